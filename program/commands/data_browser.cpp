@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <initializer_list>
 #include <optional>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -186,6 +188,20 @@ void PointRowTexts(const PointList& pt, std::int32_t index, int row, const TypeN
   if (NumberOf(pt.PointProperty(index, "prj")) == 1) cells[kPcExcluded] = kTrueText;
   cells[kPcLayer] = VariantText(pt.PointProperty(index, "Layer"));
   cells[kPcSymbolLayer] = VariantText(pt.PointProperty(index, "SimbLay"));
+}
+
+// The numbers of grid `g`'s columns `cols` (each with what it holds) through the one
+// number check, rows 1.. on (rows never shown, `RowPending`, hold their points as they
+// were): false after the box that refuses the first, naming its column and row.
+bool GridNumbersTyped(platform::FlexGrid& g, std::initializer_list<std::pair<int, program::TypedKind>> cols) {
+  for (int r = 1; r < g.Rows(); ++r) {
+    if (g.RowPending(r)) continue;
+    for (const auto& [c, kind] : cols) {
+      const std::string field = std::string(g.TextMatrix(0, c)) + " " + std::to_string(r);
+      if (!program::CheckedNumber(field, std::string(g.TextMatrix(r, c)), kind)) return false;
+    }
+  }
+  return true;
 }
 
 void FillPointsGrid(platform::FlexGrid& grid, const std::shared_ptr<PointList>& pt) {
@@ -943,6 +959,10 @@ bool frmGrid::Command2_Click() {
     platform::Host().MessageBox(refusal, platform::kMbCritical, L(10254));
     return false;
   }
+  using program::TypedKind;
+  if (!GridNumbersTyped(Flex, {{kPcX, TypedKind::kPlan}, {kPcY, TypedKind::kPlan}, {kPcZ, TypedKind::kElevation},
+                               {kPcSymbolScale, TypedKind::kAny}}))
+    return false;
   graf_.doc().Undo_Add();
   m->pt = PointsFromGrid(Flex, *m->pt);
   // The rows now show the new list's points, in order; marks go.
@@ -966,6 +986,7 @@ bool frmGrid::Command2_Click() {
 void frmGrid::Command3_Click() {
   const std::shared_ptr<workspace::Mesh> m = Model(shown_);
   if (!m || !m->Tr) return;
+  if (!GridNumbersTyped(FlexT, {{4, program::TypedKind::kAny}})) return;
   graf_.doc().Undo_Add();
   for (int r = 1; r < FlexT.Rows() && r <= m->Tr->TriangleCount(); ++r)
     m->Tr->SetGroup(r, WholeOf(base::Val(FlexT.TextMatrix(r, 4))));
@@ -975,6 +996,12 @@ void frmGrid::Command3_Click() {
 void frmGrid::Command5_Click() {
   const std::shared_ptr<workspace::Mesh> m = Model(shown_);
   if (!m) return;
+  // The base, then the two scales, through the number check before anything changes.
+  for (int r = 2; r <= 4; ++r) {
+    if (!program::CheckedNumber(std::string(FlexS.TextMatrix(r, 0)), std::string(FlexS.TextMatrix(r, 1)),
+                                r == 2 ? program::TypedKind::kElevation : program::TypedKind::kAny))
+      return;
+  }
   graf_.doc().Undo_Add();
   // The model lists and activation find a model by its name: an empty one keeps the
   // name, one another model has becomes the next free one (a box says so), shown back
@@ -996,6 +1023,8 @@ void frmGrid::Command5_Click() {
 void frmGrid::Command6_Click() {
   const std::shared_ptr<workspace::Mesh> m = Model(shown_);
   if (!m) return;
+  using program::TypedKind;
+  if (!GridNumbersTyped(FlexC, {{1, TypedKind::kPlan}, {2, TypedKind::kPlan}, {3, TypedKind::kElevation}})) return;
   graf_.doc().Undo_Add();
   auto list = std::make_shared<PointList>();
   if (m->sec.PTSez) list->Model = m->sec.PTSez->Model;
@@ -1012,6 +1041,8 @@ void frmGrid::Command6_Click() {
 void frmGrid::Command7_Click() {
   const std::shared_ptr<PointList> list = ObjectList(shown_);
   if (!list) return;
+  using program::TypedKind;
+  if (!GridNumbersTyped(FlexL, {{2, TypedKind::kPlan}, {3, TypedKind::kPlan}, {4, TypedKind::kElevation}})) return;
   graf_.doc().Undo_Add();
   // A vertex without an elevation whose Z still reads 0 keeps its mark; any other Z
   // in the grid is the user's, 0 included.

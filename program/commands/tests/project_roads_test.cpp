@@ -491,5 +491,43 @@ TEST(ProjectRoads, TheVolumesNameTheStrayPairBesideAWall) {
   }
 }
 
+// The data grid's numbers go through the one check when applied: a point's X, Y, Z or
+// symbol scale, a line's vertex: "1e9999" or NaN, refused naming column and row, the
+// survey and the undo ring as they were.
+TEST(ProjectRoads, TheDataGridRefusesAbsurdNumbersWhenApplied) {
+  {
+    for (const int column : {kPcX, kPcY, kPcZ}) {
+      for (const char* absurd : {"1e9999", "NaN", "1e308"}) {
+        Env env;
+        // Random points: each with its type and layer, as the grid asks.
+        env.host.QueueInputBox("6");
+        env.host.QueueInputBox("0");
+        env.Execute(4320);
+        frmGrid browser(*env.graf);
+        browser.Load();
+        browser.LoadObject(env.doc().MeshCollection);
+        browser.LoadObjects();
+        browser.TV_NodeClick(browser.TV.FindKey("D01|PT"));
+        ASSERT_EQ(browser.ShownPanel(), 1);
+        const std::string before = test::ProjectContent(env.doc());
+        const int undo = env.doc().UndoPosition();
+        ASSERT_TRUE(browser.Flex.UserBeginEdit(2, column));
+        browser.Flex.UserEndEdit(2, column, absurd);
+        env.host.ClearCalls();
+        EXPECT_FALSE(browser.Command2_Click());
+        const auto boxes = env.host.calls("MessageBox");
+        ASSERT_EQ(boxes.size(), 1u) << absurd;
+        EXPECT_TRUE(boxes[0].args.at(0).find("16700-") != std::string::npos ||
+                    boxes[0].args.at(0).find("14801-") != std::string::npos ||
+                    boxes[0].args.at(0).find("16701-") != std::string::npos)
+            << boxes[0].args.at(0);
+        EXPECT_NE(boxes[0].args.at(0).find(" 2\""), std::string::npos) << boxes[0].args.at(0);
+        EXPECT_EQ(test::ProjectContent(env.doc()), before);
+        EXPECT_EQ(env.doc().UndoPosition(), undo);
+      }
+    }
+  }
+}
+
 }  // namespace project_roads_test
 }  // namespace mdv::commands

@@ -166,57 +166,59 @@ TEST(TypedNumbers, EveryPromptOfTheCommandListRefusesAbsurdNumbersInWords) {
   drawing_window::SetCommandFailureObserver(&Failed);
   int checked = 0;
   std::set<std::string> numeric;
-  for (const test::Origin origin : {test::kOrigins[0], test::kOrigins[1]})
-  for (const std::int32_t id : Commands()) {
-    std::set<std::string> walked;  // prompts of this command already given the numbers
-    for (int selection = 0; selection <= 4; ++selection) {
-      std::vector<std::string> prompts;
-      {
-        WalkEnv env(origin);
-        env.Select(selection);
-        env.Execute(id);
-        prompts = env.host.prompts;
-      }
-      for (std::size_t k = 0; k < prompts.size(); ++k) {
-        const std::string& prompt = prompts[k];
-        if (TakesText(prompt) || !walked.insert(prompt).second) continue;
-        numeric.insert(prompt);
-        for (const char* absurd : {"1e308", "NaN", "1e9999", "-inf", "1e16"}) {
-          Failures().clear();
+  for (const test::Origin origin : {test::kOrigins[0], test::kOrigins[1]}) {
+    for (const std::int32_t id : Commands()) {
+      std::set<std::string> walked;  // prompts of this command already given the numbers
+      for (int selection = 0; selection <= 4; ++selection) {
+        std::vector<std::string> prompts;
+        {
           WalkEnv env(origin);
           env.Select(selection);
-          const std::string before = test::ProjectContent(env.doc());
-          const int undo_before = env.doc().UndoPosition();
-          env.host.absurd_at = static_cast<int>(k) + 1;
-          env.host.absurd = absurd;
           env.Execute(id);
-          const std::string where = "command " + std::to_string(id) + ", selection " + std::to_string(selection) +
-                                    ", \"" + absurd + "\" at: " + prompt;
-          ASSERT_GE(env.host.asked, env.host.absurd_at) << where;
-          // The first box after the prompt is the refusal.
-          const std::vector<platform::HostCall>& calls = env.host.calls();
-          int seen = 0;
-          std::string box;
-          for (const platform::HostCall& c : calls) {
-            if (c.kind == "InputBox") ++seen;
-            if (seen >= env.host.absurd_at && c.kind == "MessageBox") {
-              box = c.args.at(0);
-              break;
+          prompts = env.host.prompts;
+        }
+        for (std::size_t k = 0; k < prompts.size(); ++k) {
+          const std::string& prompt = prompts[k];
+          if (TakesText(prompt) || !walked.insert(prompt).second) continue;
+          numeric.insert(prompt);
+          for (const char* absurd : {"1e308", "NaN", "1e9999", "-inf", "1e16"}) {
+            Failures().clear();
+            WalkEnv env(origin);
+            env.Select(selection);
+            const std::string before = test::ProjectContent(env.doc());
+            const int undo_before = env.doc().UndoPosition();
+            env.host.absurd_at = static_cast<int>(k) + 1;
+            env.host.absurd = absurd;
+            env.Execute(id);
+            const std::string where = "command " + std::to_string(id) + ", selection " + std::to_string(selection) +
+                                      ", \"" + absurd + "\" at: " + prompt;
+            ASSERT_GE(env.host.asked, env.host.absurd_at) << where;
+            // The first box after the prompt is the refusal.
+            const std::vector<platform::HostCall>& calls = env.host.calls();
+            int seen = 0;
+            std::string box;
+            for (const platform::HostCall& c : calls) {
+              if (c.kind == "InputBox") ++seen;
+              if (seen >= env.host.absurd_at && c.kind == "MessageBox") {
+                box = c.args.at(0);
+                break;
+              }
             }
+            EXPECT_TRUE(SaysRefused(box)) << where << "\n" << env.host.CallLog();
+            EXPECT_EQ(test::ProjectContent(env.doc()), before) << where;
+            EXPECT_EQ(env.doc().UndoPosition(), undo_before) << where;
+            EXPECT_TRUE(Failures().empty()) << where << ": " << (Failures().empty() ? "" : Failures().front());
+            EXPECT_EQ(env.host.CallLog().find("Overflow"), std::string::npos) << where;
+            ++checked;
           }
-          EXPECT_TRUE(SaysRefused(box)) << where << "\n" << env.host.CallLog();
-          EXPECT_EQ(test::ProjectContent(env.doc()), before) << where;
-          EXPECT_EQ(env.doc().UndoPosition(), undo_before) << where;
-          EXPECT_TRUE(Failures().empty()) << where << ": " << (Failures().empty() ? "" : Failures().front());
-          EXPECT_EQ(env.host.CallLog().find("Overflow"), std::string::npos) << where;
-          ++checked;
         }
       }
     }
   }
   drawing_window::SetCommandFailureObserver(nullptr);
-  // The prompts issue after issue let numbers through: the elevation of "Points from a
-  // line", both plane prompts, Set Z, the offset, the sections' step and width.
+  // Among the prompts walked, those that had let such numbers through: the elevation of
+  // "Points from a line", both plane prompts, Set Z, the offset, the sections' step and
+  // width, the count of random points.
   const auto shown = [&](const char* mark) {
     for (const std::string& p : numeric)
       if (p.find(mark) != std::string::npos) return true;
