@@ -86,6 +86,7 @@ const char* English(Word word) {
     case Word::kPageVerticalScale: return "Vertical 1:";
     case Word::kPageCutsDrawing: return "Part of the drawing lies off this page. Print it anyway?";
     case Word::kVertexOffGrid: return "AddQuadVertex error: a vertex outside the given bounds cannot be added";
+    case Word::kDigitGroup: return ",";
     default: break;
   }
   for (const Reason& r : kReasons) {

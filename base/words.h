@@ -85,6 +85,8 @@ enum class Word {
   kPageCutsDrawing,     // "Part of the drawing lies off this page. Print it anyway?"
   // The re-index's vertex grid.
   kVertexOffGrid,       // "AddQuadVertex error: a vertex outside the given bounds cannot be added"
+  // Numbers shown: what groups the thousands of a count ("," in English, "." in Italian).
+  kDigitGroup,          // ","
   kCount
 };
 

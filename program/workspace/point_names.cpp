@@ -1,0 +1,51 @@
+#include "program/workspace/point_names.h"
+
+#include <algorithm>
+#include <string_view>
+
+#include "base/variant.h"
+#include "terrain/model/point_list.h"
+
+namespace mdv::workspace {
+
+namespace {
+
+std::string_view Trimmed(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+  return s;
+}
+
+std::string NameOf(const terrain::PointList& pt, std::int32_t i) {
+  const base::Variant v = pt.PointProperty(i, "Name");
+  if (v.IsEmpty() || v.IsNull() || v.IsObject() || v.IsArray()) return {};
+  return v.ToString();
+}
+
+}  // namespace
+
+std::int64_t FirstFreeNumber(const terrain::PointList& pt) {
+  std::int64_t top = pt.Count();
+  for (std::int32_t i = 1; i <= pt.Count(); ++i) {
+    const std::string name = NameOf(pt, i);
+    const std::string_view digits = Trimmed(name);
+    // Beyond 18 digits a name is no count a survey reaches.
+    if (digits.empty() || digits.size() > 18 ||
+        !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+      continue;
+    std::int64_t n = 0;
+    for (const char c : digits) n = n * 10 + (c - '0');
+    top = std::max(top, n);
+  }
+  return top + 1;
+}
+
+bool NameHeld(const terrain::PointList& pt, const std::string& name, std::int32_t except) {
+  const std::string_view wanted = Trimmed(name);
+  for (std::int32_t i = 1; i <= pt.Count(); ++i) {
+    if (i != except && Trimmed(NameOf(pt, i)) == wanted) return true;
+  }
+  return false;
+}
+
+}  // namespace mdv::workspace
