@@ -786,11 +786,12 @@ void ImportFromDxf2(drawing_window::GrafWindow& Graf) {
   const bool replace = ReplacesPoints(pt);
   // The extents of what comes in: paper space and refused records stay out of them.
   double xmin = 1e30, xmax = -1e30, ymin = 1e30, ymax = -1e30, zmin = 1e30, zmax = -1e30;
-  auto extend = [&](const drawing::DxfVertex& v) {
+  auto extend = [&](const drawing::DxfVertex& v, bool with_z = true) {
     xmin = std::min(xmin, v.x);
     xmax = std::max(xmax, v.x);
     ymin = std::min(ymin, v.y);
     ymax = std::max(ymax, v.y);
+    if (!with_z) return;
     zmin = std::min(zmin, v.z);
     zmax = std::max(zmax, v.z);
   };
@@ -871,9 +872,12 @@ void ImportFromDxf2(drawing_window::GrafWindow& Graf) {
         left_out.coarse_arcs += r.CoarseArcs;
         auto line = std::make_shared<terrain::PointList>();
         line->Model = constraints ? terrain::csPath : terrain::tdPolyline;
+        // A 2D line (every vertex at 0) has no elevation: taken in, it stretched the
+        // elevation legend of a survey at 400 m down to 0.
+        const bool flat = std::all_of(vertices.begin(), vertices.end(), [](const drawing::DxfVertex& v) { return v.z == 0; });
         for (const drawing::DxfVertex& v : vertices) {
           line->AddVertex(v.x, v.y, v.z);
-          extend(v);
+          extend(v, !flat);
         }
         // A closed polyline (flag 1) whose last vertex is not its first gets its closing
         // side: a pile's toe as a constraint must not miss one.
@@ -950,17 +954,11 @@ void ImportFromDxf2(drawing_window::GrafWindow& Graf) {
     ymax = std::max(ymax, p[4]);
     zmax = std::max(zmax, p[5]);
   }
-  // Drawing lines are no survey: 2D lines at 0 stretched the elevation legend of a
-  // survey at 400 m down to 0. The survey's points give the heights when it has any.
-  if (!constraints && pt.Count() > 0 && xmin <= xmax) {
-    double p[6] = {};
-    pt.GetExtents(p[0], p[1], p[2], p[3], p[4], p[5]);
-    zmin = p[2];
-    zmax = p[5];
-  }
   // Records without a vertex give no extents: the old ones stay. The heights too, or
   // the elevation bands of a survey at 250 m would span the old 0 to 20.
   if (xmin <= xmax && ymin <= ymax) {
+    // Only 2D lines came in: their plane is the heights'.
+    if (zmin > zmax) zmin = zmax = 0;
     e.xMin = xmin;
     e.xMax = xmax;
     e.yMin = ymin;
