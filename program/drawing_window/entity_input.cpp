@@ -119,10 +119,10 @@ void GrafWindow::SayPlacing() {
   if (d.Panel().Stored("pntz") || !tin) {
     where = program::GetLangString(16603, "at elevation") + " " + program::FormatNum(SettingOf(d, "pntz"));
   } else {
-    where = program::GetLangString(16604, "at the ground's elevation under the pointer");
+    where = program::GetLangString(16604, "at the ground's elevation");
   }
-  SetPanel(2, program::GetLangString(16602, "Placing points with the mouse") + " " + where + "; " +
-                  program::GetLangString(16605, "Esc or another tool stops."),
+  SetPanel(2, program::GetLangString(16602, "Placing points") + " " + where + "; " +
+                  program::GetLangString(16605, "Esc ends."),
            0, -1);
 }
 

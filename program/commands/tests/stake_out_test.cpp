@@ -30,6 +30,7 @@
 #include "program/commands/install.h"
 #include "program/commands/tests/command_env.h"
 #include "program/commands/tests/origins.h"
+#include "program/commands/volume_dialog.h"
 #include "program/drawing_window/export_dxf.h"
 #include "program/drawing_window/graf_window.h"
 #include "program/services/frame.h"
@@ -380,9 +381,12 @@ TEST(StakeOut, DxfPointsIntoANumberedSurveyTakeFreeNamesAndThePointsLayer) {
       }
       env.graf->SetSeam("FPnt", [&env] { env.graf->PointInput.CaptureMode = "SELPT"; });
       env.graf->DoAction("ID_Punto");
-      env.Click(300, 300);
-      ASSERT_EQ(env.pt().Count(), 10);
-      EXPECT_EQ(env.pt().PointProperty(10, "Name").ToString(), "10");  // held by none
+      // Clicked points are named by their index unless a point holds it: 12 does.
+      for (int k = 0; k < 3; ++k) env.Click(300 + k, 300);
+      ASSERT_EQ(env.pt().Count(), 12);
+      EXPECT_EQ(env.pt().PointProperty(10, "Name").ToString(), "10");
+      EXPECT_EQ(env.pt().PointProperty(11, "Name").ToString(), "11");
+      EXPECT_EQ(env.pt().PointProperty(12, "Name").ToString(), "17");
     }
   }
 }
@@ -601,6 +605,7 @@ TEST(StakeOut, ItalianNumbersAndSingulars) {
     ASSERT_FALSE(env.Boxes().empty());
     EXPECT_EQ(env.Boxes().back().substr(0, env.Boxes().back().find('\r')), "Importati: 1 punto, 301 linee.");
     EXPECT_EQ(drawing::GroupedCount(17388), "17.388");
+    EXPECT_EQ(FormatVolume(1234567.5), "1234567.500");  // "." is the decimal point: no grouping
     EXPECT_EQ(drawing::GroupedCount(1234567), "1.234.567");
     // The window shows the file's size and lines so.
     std::string size, lines;
@@ -629,6 +634,25 @@ TEST(StakeOut, ItalianNumbersAndSingulars) {
   base::SetWordSource(nullptr);
   program::SetInstallFolder("");
   EXPECT_EQ(drawing::GroupedCount(17388), "17,388");
+  EXPECT_EQ(FormatVolume(-1234567.5), "-1,234,567.500");
+}
+
+// An MTEXT was counted as a TEXT on the routes that load the whole file.
+TEST(StakeOut, AnMTextIsNamedSoOnEveryRoute) {
+  const std::string text =
+      "0\nSECTION\n2\nENTITIES\n0\nPOINT\n10\n1\n20\n2\n30\n3\n0\nMTEXT\n8\nT\n10\n1\n20\n1\n30\n0\n1\nnote\n"
+      "0\nTEXT\n8\nT\n10\n2\n20\n2\n30\n0\n1\nlabel\n0\nENDSEC\n0\nEOF\n";
+  for (const bool pooled : {false, true}) {
+    for (const bool constraints : {false, true}) {
+      SCOPED_TRACE(std::to_string(pooled) + std::to_string(constraints));
+      Env env;
+      ImportTarget = constraints ? ImportOption::kConstraintsOnly : ImportOption::kAdd;
+      env.ImportDxf(Put(env, "notes.dxf", text), pooled);
+      ASSERT_FALSE(env.Boxes().empty());
+      EXPECT_NE(env.Boxes().back().find("1 MTEXT"), std::string::npos) << env.Boxes().back();
+      EXPECT_NE(env.Boxes().back().find("1 TEXT"), std::string::npos) << env.Boxes().back();
+    }
+  }
 }
 
 }  // namespace stake_out_test
