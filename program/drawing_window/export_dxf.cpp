@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "base/error.h"
 #include "base/object.h"
@@ -82,8 +83,16 @@ void Export2DXF(workspace::Document& doc, const std::string& FileName) {
 std::string ScaleLayerCaption() { return program::GetLangString(10458, "Scale and grid"); }
 
 void DeclareFrameLayers() {
-  const std::string caption = ScaleLayerCaption();
-  drawing::SetFrameLayers({caption, DxfLayerName(caption)});
+  // The program's own export in any of its languages: an Italian plan read by the
+  // English program keeps its frame out too.
+  std::vector<std::string> names;
+  std::vector<std::string> captions = program::TextsInEveryLanguage(10458);
+  captions.push_back(ScaleLayerCaption());
+  for (const std::string& caption : captions) {
+    names.push_back(caption);
+    names.push_back(DxfLayerName(caption));
+  }
+  drawing::SetFrameLayers(names);
 }
 
 std::string DxfLayerName(std::string_view caption) {

@@ -48,7 +48,7 @@ std::string DxfLayerName(std::string_view caption);
 std::string ScaleLayerCaption();
 // Tells the DXF readers that the layer of the scales, grid and legend holds the frame
 // of a plan this program exported, which no reading takes in as drawing
-// (drawing::SetFrameLayers), in the interface's language.
+// (drawing::SetFrameLayers), in every language of the program.
 void DeclareFrameLayers();
 // Each triangle as a closed 3D polyline through its three vertices, on the current layer.
 void WriteTinToDxf(drawing::DXF& dxf, const terrain::TriangleMesh& tin, std::int32_t color);

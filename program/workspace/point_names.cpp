@@ -5,6 +5,7 @@
 
 #include "base/variant.h"
 #include "terrain/model/point_list.h"
+#include "terrain/model/property_bag.h"
 
 namespace mdv::workspace {
 
@@ -16,19 +17,32 @@ std::string_view Trimmed(std::string_view s) {
   return s;
 }
 
-std::string NameOf(const terrain::PointList& pt, std::int32_t i) {
-  const base::Variant v = pt.PointProperty(i, "Name");
-  if (v.IsEmpty() || v.IsNull() || v.IsObject() || v.IsArray()) return {};
-  return v.ToString();
-}
+// The name of each point in turn, its key searched once per run of points that share
+// their properties (an import's): a pass over a survey of millions stays cheap.
+class Names {
+ public:
+  explicit Names(const terrain::PointList& pt) : pt_(pt) {}
+  std::string_view Of(std::int32_t i) {
+    const base::Variant* v = lookup_.In(pt_.PointProperties(i));
+    if (v == nullptr || v->IsEmpty() || v->IsNull() || v->IsObject() || v->IsArray()) return {};
+    if (v->kind() == base::VarKind::String) return v->StringValue();
+    text_ = v->ToString();
+    return text_;
+  }
+
+ private:
+  const terrain::PointList& pt_;
+  terrain::PropertyLookup lookup_{"Name", terrain::KeyCompare::kIgnoreCase};
+  std::string text_;
+};
 
 }  // namespace
 
 std::int64_t FirstFreeNumber(const terrain::PointList& pt) {
   std::int64_t top = pt.Count();
+  Names names(pt);
   for (std::int32_t i = 1; i <= pt.Count(); ++i) {
-    const std::string name = NameOf(pt, i);
-    const std::string_view digits = Trimmed(name);
+    const std::string_view digits = Trimmed(names.Of(i));
     // Beyond 18 digits a name is no count a survey reaches.
     if (digits.empty() || digits.size() > 18 ||
         !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
@@ -42,8 +56,9 @@ std::int64_t FirstFreeNumber(const terrain::PointList& pt) {
 
 bool NameHeld(const terrain::PointList& pt, const std::string& name, std::int32_t except) {
   const std::string_view wanted = Trimmed(name);
+  Names names(pt);
   for (std::int32_t i = 1; i <= pt.Count(); ++i) {
-    if (i != except && Trimmed(NameOf(pt, i)) == wanted) return true;
+    if (i != except && Trimmed(names.Of(i)) == wanted) return true;
   }
   return false;
 }

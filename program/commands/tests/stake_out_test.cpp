@@ -637,6 +637,23 @@ TEST(StakeOut, ItalianNumbersAndSingulars) {
   EXPECT_EQ(FormatVolume(-1234567.5), "-1,234,567.500");
 }
 
+// A plan the Italian program exported keeps its frame out of the English program too.
+TEST(StakeOut, TheFrameOfAnotherLanguagesPlanStaysOut) {
+  program::SetInstallFolder(MDV_SOURCE_DIR "/data");
+  {
+    Env env;
+    const std::string text =
+        "0\nSECTION\n2\nENTITIES\n0\nLINE\n8\nScala_e_griglia\n10\n0\n20\n0\n30\n0\n11\n50\n21\n0\n31\n0\n"
+        "0\nLINE\n8\nroad\n10\n0\n20\n0\n30\n0\n11\n5\n21\n5\n31\n0\n0\nENDSEC\n0\nEOF\n";
+    for (const bool pooled : {false, true}) {
+      env.ImportDxf(Put(env, "italian.dxf", text), pooled);
+      EXPECT_EQ(env.Lines().size(), 1u);  // the road, by the plain route (the pooled takes no LINE)
+      EXPECT_NE(env.Boxes().back().find(": 1 16607-"), std::string::npos) << env.Boxes().back();
+    }
+  }
+  program::SetInstallFolder("");
+}
+
 // An MTEXT was counted as a TEXT on the routes that load the whole file.
 TEST(StakeOut, AnMTextIsNamedSoOnEveryRoute) {
   const std::string text =
