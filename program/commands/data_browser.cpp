@@ -82,7 +82,7 @@ std::int16_t IntegerFlag(bool on) { return on ? 1 : 0; }
 
 // Every digit of a coordinate: the shortest "." text that reads back as the same
 // double, never an exponent.
-std::string FullText(double v) {
+std::string EveryDigitText(double v) {
   char buf[400];
   const auto [end, error] = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
   return error == std::errc() ? std::string(buf, end) : NumText(v);
@@ -104,7 +104,7 @@ std::string CsvText(platform::FlexGrid& grid, const ShownCoordinate& coordinate 
       const std::string_view cell = grid.TextMatrix(r, c);
       double v = 0;
       if (r > 0 && coordinate && coordinate(r, c, v) && cell == NumText(v)) {
-        line += FullText(v);
+        line += EveryDigitText(v);
       } else {
         line += cell;
       }

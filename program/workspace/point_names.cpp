@@ -11,7 +11,7 @@ namespace mdv::workspace {
 
 namespace {
 
-std::string_view Trimmed(std::string_view s) {
+std::string_view NameTrimmed(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
   while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
   return s;
@@ -19,9 +19,9 @@ std::string_view Trimmed(std::string_view s) {
 
 // The name of each point in turn, its key searched once per run of points that share
 // their properties (an import's): a pass over a survey of millions stays cheap.
-class Names {
+class SurveyNames {
  public:
-  explicit Names(const terrain::PointList& pt) : pt_(pt) {}
+  explicit SurveyNames(const terrain::PointList& pt) : pt_(pt) {}
   std::string_view Of(std::int32_t i) {
     const base::Variant* v = lookup_.In(pt_.PointProperties(i));
     if (v == nullptr || v->IsEmpty() || v->IsNull() || v->IsObject() || v->IsArray()) return {};
@@ -40,9 +40,9 @@ class Names {
 
 std::int64_t FirstFreeNumber(const terrain::PointList& pt) {
   std::int64_t top = pt.Count();
-  Names names(pt);
+  SurveyNames names(pt);
   for (std::int32_t i = 1; i <= pt.Count(); ++i) {
-    const std::string_view digits = Trimmed(names.Of(i));
+    const std::string_view digits = NameTrimmed(names.Of(i));
     // Beyond 18 digits a name is no count a survey reaches.
     if (digits.empty() || digits.size() > 18 ||
         !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
@@ -55,10 +55,10 @@ std::int64_t FirstFreeNumber(const terrain::PointList& pt) {
 }
 
 bool NameHeld(const terrain::PointList& pt, const std::string& name, std::int32_t except) {
-  const std::string_view wanted = Trimmed(name);
-  Names names(pt);
+  const std::string_view wanted = NameTrimmed(name);
+  SurveyNames names(pt);
   for (std::int32_t i = 1; i <= pt.Count(); ++i) {
-    if (i != except && Trimmed(names.Of(i)) == wanted) return true;
+    if (i != except && NameTrimmed(names.Of(i)) == wanted) return true;
   }
   return false;
 }
