@@ -27,25 +27,39 @@ double DxfFitScale(double box_w, double box_h, double width, double height) {
 
 namespace {
 
-std::vector<std::string>& FrameLayers() {
-  static std::vector<std::string> folded;
-  return folded;
+// The frame's layers folded, and the last layer asked with its answer: a file's records
+// come in runs on one layer, asked about record by record.
+struct FrameLayerNames {
+  std::vector<std::string> folded;
+  std::string last;
+  bool last_is_frame = false;
+  bool asked = false;
+};
+
+FrameLayerNames& FrameLayers() {
+  static FrameLayerNames names;
+  return names;
 }
 
 }  // namespace
 
 void SetFrameLayers(const std::vector<std::string>& names) {
-  std::vector<std::string>& folded = FrameLayers();
-  folded.clear();
+  FrameLayerNames& frame = FrameLayers();
+  frame.folded.clear();
+  frame.asked = false;
   for (const std::string& n : names) {
-    if (!n.empty()) folded.push_back(base::FoldCase(n));
+    if (!n.empty()) frame.folded.push_back(base::FoldCase(n));
   }
 }
 
 bool IsFrameLayer(std::string_view layer) {
-  const std::vector<std::string>& folded = FrameLayers();
-  if (folded.empty() || layer.empty()) return false;
-  return std::find(folded.begin(), folded.end(), base::FoldCase(layer)) != folded.end();
+  FrameLayerNames& frame = FrameLayers();
+  if (frame.folded.empty() || layer.empty()) return false;
+  if (frame.asked && layer == frame.last) return frame.last_is_frame;
+  frame.last.assign(layer);
+  frame.asked = true;
+  frame.last_is_frame = std::find(frame.folded.begin(), frame.folded.end(), base::FoldCase(layer)) != frame.folded.end();
+  return frame.last_is_frame;
 }
 
 DxfLayersOut::DxfLayersOut(std::string_view list) {
@@ -59,7 +73,7 @@ DxfLayersOut::DxfLayersOut(std::string_view list) {
 }
 
 bool DxfLayersOut::Has(const std::string& layer) const {
-  if (folded_.empty() && FrameLayers().empty()) return false;
+  if (folded_.empty() && FrameLayers().folded.empty()) return false;
   if (asked_ && layer == last_) return last_out_;
   const std::string folded = base::FoldCase(layer.empty() ? std::string_view("0") : std::string_view(layer));
   last_ = layer;
