@@ -188,6 +188,7 @@ std::int32_t WordNumber(base::Word word) {
       {base::Word::kPageVerticalScale, 14700},
       {base::Word::kPageCutsDrawing, 14701},
       {base::Word::kVertexOffGrid, 15110},
+      {base::Word::kKrigedGridFlat, 16000},
   };
   for (const Row& r : kRows) {
     if (r.word == word) return r.number;

@@ -195,5 +195,94 @@ TEST(GridSurfaces, KrigingGivesOneNodePerPlaceAndKrigesAgainWhole) {
   }
 }
 
+// Kriging a surveyed TIN reads its vertices in plan order: a terraced 2 m lattice and a
+// straight-sided site (heights and positions to the millimetre), triangulated and kriged
+// with the dialog's defaults but 5 slots, give the same node heights at the origin and
+// at national-grid origins, where the TIN hands its points in another order.
+TEST(GridSurfaces, KrigingATinGivesTheSameNodesAtEveryOrigin) {
+  std::vector<std::vector<std::array<double, 3>>> surveys(2);
+  for (int j = 0; j <= 16; ++j) {
+    for (int i = 0; i <= 24; ++i) {
+      surveys[0].push_back({2.0 * i, 2.0 * j, 200 + 0.5 * std::floor(i / 6.0) + std::round(37 * std::sin(i * 0.7 + j * 0.3)) / 1000});
+    }
+  }
+  const std::array<std::array<double, 2>, 4> corners = {{{0, 0}, {52.125, 4.5}, {47.25, 41.75}, {-2.5, 36.375}}};
+  for (std::size_t c = 0; c < corners.size(); ++c) {
+    const auto& a = corners[c];
+    const auto& b = corners[(c + 1) % corners.size()];
+    for (int k = 0; k < 20; ++k) {
+      const double x = std::round((a[0] + (b[0] - a[0]) * k / 20) * 1000) / 1000;
+      const double y = std::round((a[1] + (b[1] - a[1]) * k / 20) * 1000) / 1000;
+      surveys[1].push_back({x, y, std::round((120 + 0.08 * x + 0.03 * y) * 1000) / 1000});
+    }
+  }
+  for (int k = 0; k < 60; ++k) {
+    const double x = std::round((3 + 44 * std::fmod(k * 0.618034, 1.0)) * 1000) / 1000;
+    const double y = std::round((5 + 30 * std::fmod(k * 0.754878, 1.0)) * 1000) / 1000;
+    surveys[1].push_back({x, y, std::round((121 + 0.08 * x + 0.03 * y + std::sin(x / 3)) * 1000) / 1000});
+  }
+  const Origin origins[] = {{0, 0}, {431'200, 4'587'300}, {1'725'000, 5'610'000}, {7'500'000, 3'200'000}};
+  for (std::size_t s = 0; s < surveys.size(); ++s) {
+    std::vector<Grid> grids;
+    for (const Origin o : origins) {
+      SCOPED_TRACE("survey " + std::to_string(s) + " at " + std::to_string(o.x));
+      Env env;
+      auto pts = std::make_shared<terrain::PointList>();
+      for (const auto& p : surveys[s]) pts->AddVertex(o.x + p[0], o.y + p[1], p[2]);
+      terrain::Triangulator t;
+      t.Initialise(*pts, nullptr);
+      std::unique_ptr<terrain::TriangleMesh> tin = t.GetTriangleMesh();
+      ASSERT_TRUE(tin);
+      env.model().pt = pts;
+      env.model().Tr = std::move(tin);
+      env.host.QueueFormScript("KPar", [](platform::Form& f) {
+        auto& k = static_cast<terrain::KPar&>(f);
+        k.Text7(5).Text("5");
+        k.Command1_Click();
+      });
+      env.graf->DoAction("ID_Kriging");
+      EXPECT_EQ(env.host.calls("MessageBox").size(), 0u) << env.host.CallLog();
+      grids.push_back(Read(*env.model().Tr, o));
+    }
+    for (std::size_t k = 1; k < grids.size(); ++k) ExpectSameAfterShift(grids[0], grids[k], 1e-6);
+  }
+}
+
+// "0- Block Kriging" with the dialog's defaults works around the data's mean: ten rain
+// gauges of about 53 mm kriged at the origin and at a national-grid origin give about
+// what "1- Point Kriging" gives, not a grid pulled towards 2.3 mm; a mean typed in the
+// box is the one it works around.
+TEST(GridSurfaces, TheFirstKrigingTypeWithTheDefaultsIsNearOrdinaryKriging) {
+  const double gauges[10][3] = {{0, 0, 51.2},        {8200, 1500, 55.8},  {15300, 400, 49.6},
+                                {3100, 9800, 57.1},  {11700, 7600, 52.4}, {19400, 10200, 54.9},
+                                {600, 18900, 50.3},  {9900, 16400, 56.6}, {17800, 19700, 53.7},
+                                {13200, 12900, 51.9}};
+  for (const Origin o : {Origin{0, 0}, Origin{1'634'800, 5'203'600}}) {
+    SCOPED_TRACE(o.x);
+    auto krige = [&](int type, const char* mean) {
+      Env env;
+      auto pts = std::make_shared<terrain::PointList>();
+      for (const auto& g : gauges) pts->AddVertex(o.x + g[0], o.y + g[1], g[2]);
+      env.model().pt = pts;
+      env.model().Tr = std::make_shared<terrain::TriangleMesh>();
+      env.host.QueueFormScript("KPar", [type, mean](platform::Form& f) {
+        auto& k = static_cast<terrain::KPar&>(f);
+        k.Combo1.ListIndex(type);
+        if (mean) k.Text7(6).Text(mean);
+        k.Command1_Click();
+      });
+      env.graf->DoAction("ID_Kriging");
+      const Grid g = Read(*env.model().Tr, o);
+      double sum = 0;
+      for (const auto& p : g.points) sum += p[2];
+      return g.points.empty() ? 0.0 : sum / static_cast<double>(g.points.size());
+    };
+    const double ordinary = krige(1, nullptr);
+    EXPECT_GT(ordinary, 52);
+    EXPECT_NEAR(krige(0, nullptr), ordinary, 0.01 * ordinary);
+    EXPECT_LT(krige(0, "2.302"), 0.9 * ordinary);
+  }
+}
+
 }  // namespace grid_surfaces_test
 }  // namespace mdv::commands
