@@ -278,22 +278,31 @@ TEST(KrigingTest, SamplesAsFarFromANodeGoInPlanOrderAtEveryOrigin) {
 // A node's samples and their order do not depend on the order the data come in nor on
 // where the survey lies: a terraced 2 m lattice (heights to the millimetre) and a
 // straight-sided survey (millimetre steps along its sides), kriged with 8 and 5 slots
-// onto grids whose nodes fall on the lattice's lines, in three orders at five origins.
+// (the lattice onto its cells' centres, ties at the last slot), in three orders at five
+// origins.
 TEST(KrigingTest, ANodesSamplesAreTheSameInAnyDataOrderAtEveryOrigin) {
   struct Survey {
     const char* name;
     std::vector<std::array<double, 3>> points;
     std::int32_t nx, ny;
+    double cell;  // a lattice's step, kriged onto its cells' centres; 0 for none
   };
-  std::vector<Survey> surveys(2);
-  surveys[0].name = "terraced lattice";
-  for (int j = 0; j <= 20; ++j) {
-    for (int i = 0; i <= 30; ++i) {
-      const double z = 200 + 0.5 * std::floor(i / 6.0) + std::round(37 * std::sin(i * 0.7 + j * 0.3)) / 1000;
-      surveys[0].points.push_back({2.0 * i, 2.0 * j, z});
+  std::vector<Survey> surveys(3);
+  // The terraces at 2 m, and a detail survey at 0.3 m, whose samples lie within a
+  // metre of the nodes: there a billionth of their squared distances is below the
+  // rounding of coordinates at E 7.5M.
+  for (const int k : {0, 2}) {
+    const double step = k == 0 ? 2.0 : 0.3;
+    surveys[static_cast<std::size_t>(k)] = {k == 0 ? "terraced lattice" : "detail lattice", {}, 30, 20, step};
+    for (int j = 0; j <= 20; ++j) {
+      for (int i = 0; i <= 30; ++i) {
+        const double z = 200 + 0.5 * std::floor(i / 6.0) + std::round(37 * std::sin(i * 0.7 + j * 0.3)) / 1000;
+        // From a corner at millimetres that binary fractions do not hold.
+        const double x = std::round((0.123 + step * i) * 1000) / 1000, y = std::round((0.457 + step * j) * 1000) / 1000;
+        surveys[static_cast<std::size_t>(k)].points.push_back({x, y, z});
+      }
     }
   }
-  surveys[0].nx = 31, surveys[0].ny = 21;
   surveys[1].name = "straight sides";
   const std::array<std::array<double, 2>, 5> corners = {{{0, 0}, {48.25, 3.125}, {61.5, 40}, {20.75, 52.5}, {-3.5, 30.25}}};
   for (std::size_t c = 0; c < corners.size(); ++c) {
@@ -310,7 +319,7 @@ TEST(KrigingTest, ANodesSamplesAreTheSameInAnyDataOrderAtEveryOrigin) {
     const double y = std::round((5 + 40 * std::fmod(k * 0.754878, 1.0)) * 1000) / 1000;
     surveys[1].points.push_back({x, y, std::round((151 + 0.1 * x - 0.05 * y + std::sin(x)) * 1000) / 1000});
   }
-  surveys[1].nx = 25, surveys[1].ny = 25;
+  surveys[1].nx = 25, surveys[1].ny = 25, surveys[1].cell = 0;
   const std::array<std::array<double, 2>, 5> origins = {
       {{0, 0}, {431200, 4587300}, {1725000, 5610000}, {2690250, 1251750}, {7500000, 3200000}}};
   for (const Survey& s : surveys) {
@@ -331,8 +340,10 @@ TEST(KrigingTest, ANodesSamplesAreTheSameInAnyDataOrderAtEveryOrigin) {
           }
           KrigingParameters p = Defaults();
           p.MaxDataNum = slots, p.MinDataNum = 1;
-          p.Coeff[0] = p.Aniso[0] = 9, p.Nugget = 0.1;
-          KrigingGrid g = GridOver(s.nx, s.ny, x0, x1, y0, y1);
+          p.Coeff[0] = p.Aniso[0] = s.cell > 0 ? 4.5 * s.cell : 9, p.Nugget = 0.1;
+          // A lattice's cell centres: four samples as far from each node.
+          const double h = s.cell / 2;
+          KrigingGrid g = GridOver(s.nx, s.ny, x0 + h, x1 - h, y0 + h, y1 - h);
           ASSERT_EQ(KTB2D(d.x, d.y, d.z, p, g), 0);
           if (first.empty()) first = g.z;
           ASSERT_EQ(g.z.size(), first.size());
