@@ -15,6 +15,7 @@
 #include "base/variant.h"
 #include "platform/host.h"
 #include "platform/scripted_host.h"
+#include "program/commands/install.h"
 #include "program/commands/surfaces.h"
 #include "program/commands/tests/command_env.h"
 #include "program/commands/volume_dialog.h"
@@ -36,10 +37,7 @@ struct Origin {
 constexpr Origin kOrigins[] = {{0, 0}, {500'000, 4'500'000}, {1'512'000, 5'034'000}};
 
 struct Env : test::CommandEnv {
-  Env() : CommandEnv([](drawing_window::GrafWindow& g) {
-              InstallSurfaceCommands(g);
-              InstallVolumeCommands(g);
-            }) {
+  Env() : CommandEnv(InstallCommands) {
     // No variogram yet, as at start: the command sets the defaults itself.
     terrain::SetKrigingParameter(terrain::KG_TotalVariograms, base::Variant(std::int32_t{0}));
     graf->Redraw();
@@ -196,9 +194,10 @@ TEST(GridSurfaces, KrigingGivesOneNodePerPlaceAndKrigesAgainWhole) {
 }
 
 // Kriging a surveyed TIN reads its vertices in plan order: a terraced 2 m lattice and a
-// straight-sided site (heights and positions to the millimetre), triangulated and kriged
-// with the dialog's defaults but 5 slots, give the same node heights at the origin and
-// at national-grid origins, where the TIN hands its points in another order.
+// straight-sided site (heights and positions to the millimetre), listed from another
+// point at each origin, triangulated and kriged with the dialog's defaults but 5 slots
+// (ties at the last slot), give the same node heights at the origin and at
+// national-grid origins.
 TEST(GridSurfaces, KrigingATinGivesTheSameNodesAtEveryOrigin) {
   std::vector<std::vector<std::array<double, 3>>> surveys(2);
   for (int j = 0; j <= 16; ++j) {
@@ -227,14 +226,19 @@ TEST(GridSurfaces, KrigingATinGivesTheSameNodesAtEveryOrigin) {
     for (const Origin o : origins) {
       SCOPED_TRACE("survey " + std::to_string(s) + " at " + std::to_string(o.x));
       Env env;
+      // The same points listed from another one at each origin, as a surface may hand
+      // them in another order there.
       auto pts = std::make_shared<terrain::PointList>();
-      for (const auto& p : surveys[s]) pts->AddVertex(o.x + p[0], o.y + p[1], p[2]);
-      terrain::Triangulator t;
-      t.Initialise(*pts, nullptr);
-      std::unique_ptr<terrain::TriangleMesh> tin = t.GetTriangleMesh();
-      ASSERT_TRUE(tin);
+      const std::size_t n = surveys[s].size(), from = grids.size() * 37 % n;
+      for (std::size_t k = 0; k < n; ++k) {
+        const auto& p = surveys[s][(from + k) % n];
+        pts->AddVertex(o.x + p[0], o.y + p[1], p[2]);
+      }
       env.model().pt = pts;
-      env.model().Tr = std::move(tin);
+      env.graf->DoAction("ID_Triangolazione");
+      ASSERT_TRUE(env.model().Tr);
+      ASSERT_GT(env.model().Tr->TriangleCount(), 100);
+      env.host.ClearCalls();
       env.host.QueueFormScript("KPar", [](platform::Form& f) {
         auto& k = static_cast<terrain::KPar&>(f);
         k.Text7(5).Text("5");
