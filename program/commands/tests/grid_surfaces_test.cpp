@@ -15,12 +15,15 @@
 #include "base/variant.h"
 #include "platform/host.h"
 #include "platform/scripted_host.h"
+#include "mdv_test_paths.h"
 #include "program/commands/install.h"
 #include "program/commands/surfaces.h"
 #include "program/commands/tests/command_env.h"
 #include "program/commands/volume_dialog.h"
 #include "program/commands/volumes.h"
 #include "program/drawing_window/graf_window.h"
+#include "program/services/install_folder.h"
+#include "program/services/string_table.h"
 #include "program/workspace/document.h"
 #include "terrain/analysis/triangulator.h"
 #include "terrain/generators/generators.h"
@@ -286,6 +289,30 @@ TEST(GridSurfaces, TheFirstKrigingTypeWithTheDefaultsIsNearOrdinaryKriging) {
     EXPECT_NEAR(krige(0, nullptr), ordinary, 0.01 * ordinary);
     EXPECT_LT(krige(0, "2.302"), 0.9 * ordinary);
   }
+}
+
+// Kriging three points, fewer than the 4 samples a node needs by default, estimates no
+// node and says so in the program's language, through the word tables (a literal had
+// shown the Italian text in the English program).
+TEST(GridSurfaces, AFlatKrigedGridIsSaidInTheProgramsLanguage) {
+  program::SetInstallFolder(MDV_SOURCE_DIR "/data");
+  std::vector<std::string> said;
+  for (const char* language : {"EN", "IT"}) {
+    Env env;
+    ASSERT_TRUE(program::LoadLanguageFile(language, 3, "Mendrova"));
+    auto pts = std::make_shared<terrain::PointList>();
+    for (int i = 0; i < 3; ++i) pts->AddVertex(1'512'000 + 7.0 * i, 5'034'000 + 9.0 * (i % 2), 120.5 + i);
+    env.model().pt = pts;
+    env.model().Tr = std::make_shared<terrain::TriangleMesh>();
+    env.Krige();
+    const auto boxes = env.host.calls("MessageBox");
+    ASSERT_EQ(boxes.size(), 1u) << env.host.CallLog();
+    said.push_back(boxes[0].args[0]);
+  }
+  program::StringTable.clear();
+  program::SetInstallFolder("");
+  EXPECT_EQ(said[0], "No differences in height: the kriged grid is flat, or none of its nodes has an estimate");
+  EXPECT_EQ(said[1], "Non ci sono dislivelli");
 }
 
 }  // namespace grid_surfaces_test
