@@ -304,7 +304,8 @@ TEST(KrigingTest, ANodesSamplesAreTheSameInAnyDataOrderAtEveryOrigin) {
     }
   }
   surveys[1].name = "straight sides";
-  const std::array<std::array<double, 2>, 5> corners = {{{0, 0}, {48.25, 3.125}, {61.5, 40}, {20.75, 52.5}, {-3.5, 30.25}}};
+  const std::array<std::array<double, 2>, 5> corners = {
+      {{0, 0}, {48.25, 3.125}, {61.5, 40}, {20.75, 52.5}, {-3.5, 30.25}}};
   for (std::size_t c = 0; c < corners.size(); ++c) {
     const auto& a = corners[c];
     const auto& b = corners[(c + 1) % corners.size()];

@@ -205,7 +205,8 @@ TEST(GridSurfaces, KrigingATinGivesTheSameNodesAtEveryOrigin) {
   std::vector<std::vector<std::array<double, 3>>> surveys(2);
   for (int j = 0; j <= 16; ++j) {
     for (int i = 0; i <= 24; ++i) {
-      surveys[0].push_back({2.0 * i, 2.0 * j, 200 + 0.5 * std::floor(i / 6.0) + std::round(37 * std::sin(i * 0.7 + j * 0.3)) / 1000});
+      const double z = 200 + 0.5 * std::floor(i / 6.0) + std::round(37 * std::sin(i * 0.7 + j * 0.3)) / 1000;
+      surveys[0].push_back({2.0 * i, 2.0 * j, z});
     }
   }
   const std::array<std::array<double, 2>, 4> corners = {{{0, 0}, {52.125, 4.5}, {47.25, 41.75}, {-2.5, 36.375}}};
