@@ -87,6 +87,8 @@ const char* English(Word word) {
     case Word::kPageCutsDrawing: return "Part of the drawing lies off this page. Print it anyway?";
     case Word::kVertexOffGrid: return "AddQuadVertex error: a vertex outside the given bounds cannot be added";
     case Word::kDigitGroup: return ",";
+    case Word::kKrigedGridFlat:
+      return "No differences in height: the kriged grid is flat, or none of its nodes has an estimate";
     default: break;
   }
   for (const Reason& r : kReasons) {

@@ -193,6 +193,7 @@ std::int32_t WordNumber(base::Word word) {
       {base::Word::kPageCutsDrawing, 14701},
       {base::Word::kVertexOffGrid, 15110},
       {base::Word::kDigitGroup, 16609},
+      {base::Word::kKrigedGridFlat, 16000},
   };
   for (const Row& r : kRows) {
     if (r.word == word) return r.number;
