@@ -15,20 +15,17 @@
 #include <string>
 #include <vector>
 
-#include "base/tests/scratch_dir.h"
 #include "base/variant.h"
-#include "base/words.h"
 #include "platform/command_bars.h"
 #include "platform/scripted_host.h"
-#include "platform/settings.h"
 #include "program/commands/compare.h"
 #include "program/commands/install.h"
 #include "program/commands/point_input.h"
+#include "program/commands/tests/command_env.h"
 #include "program/commands/tests/origins.h"
 #include "program/commands/tests/session_soak.h"
 #include "program/drawing_window/commands.h"
 #include "program/drawing_window/graf_window.h"
-#include "program/services/layers.h"
 #include "program/services/string_table.h"
 #include "program/services/typed_number.h"
 #include "program/workspace/document.h"
@@ -73,23 +70,10 @@ class WalkHost : public platform::ScriptedHost {
 
 // The drawing window as the program starts it, with the walk's host: a survey of 8 x 8
 // points at `o` triangulated, a breakline, a polyline and a polygon.
-struct WalkEnv {
-  test::ScratchDir dir;
-  platform::MemorySettingsStore store;
-  platform::ScopedSettings settings{store};
-  WalkHost host{dir.path()};
-  platform::ScopedHost scoped{host};
-  std::unique_ptr<drawing_window::GrafWindow> graf;
+struct WalkEnv : test::BasicCommandEnv<WalkHost> {
   platform::CommandBars bars;
 
-  explicit WalkEnv(test::Origin o) {
-    program::LanguageDebug = true;
-    base::SetWordSource(nullptr);
-    program::LoadDefaultLayers(nullptr);
-    drawing_window::SetCommandLine("");
-    graf = std::make_unique<drawing_window::GrafWindow>();
-    InstallCommands(*graf);
-    graf->Load();
+  explicit WalkEnv(test::Origin o) : BasicCommandEnv(InstallCommands) {
     workspace::Document& d = graf->doc();
     terrain::PointList& pt = *d.ActiveMesh->pt;
     for (int j = 0; j < 8; ++j)
@@ -108,13 +92,6 @@ struct WalkEnv {
     host.prompts.clear();
     host.asked = 0;
   }
-  ~WalkEnv() {
-    program::ResetLayers();
-    program::LanguageDebug = false;
-    base::SetWordSource(nullptr);
-  }
-
-  workspace::Document& doc() { return graf->doc(); }
 
   // Selection 0: none; 1: two survey points; 2..4: the drawing objects 1..3.
   void Select(int selection) {
