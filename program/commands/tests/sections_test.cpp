@@ -84,6 +84,8 @@ struct Env {
     graf->CurrentSelection = {"lin", "obj", static_cast<std::int32_t>(doc().DrawingObjects.size()), -1};
     return line;
   }
+  // The plan shown again (a section is cut from the plan).
+  void ShowPlan() { doc().ActivateMesh(doc().MeshCollection[0]->Name, false); }
   std::vector<workspace::MeshPtr> Sections() {
     std::vector<workspace::MeshPtr> out;
     for (const auto& m : doc().MeshCollection)
@@ -586,7 +588,7 @@ TEST(SectionCommands, SectionsAreRefusedOnASectionView) {
     EXPECT_EQ(env.doc().UndoPosition(), undo);
   }
   // With the plan shown again, a line of the plan makes a section.
-  env.doc().ActivateMesh(env.doc().MeshCollection[0]->Name, false);
+  env.ShowPlan();
   env.SelectLine({{0, 5, 0}, {30, 15, 0}});
   env.graf->DoAction("ID_Sezione");
   EXPECT_EQ(env.Sections().size(), 2u);
@@ -631,7 +633,7 @@ TEST(SectionCommands, RefusedByWhatTheViewShowsWhateverTheNames) {
     EXPECT_TRUE(Refused(env, "ID_Sezione"));
     EXPECT_TRUE(Refused(env, "ID_EquiSez"));
     // With the plan shown, the line is still the section's.
-    env.doc().ActivateMesh(env.doc().MeshCollection[0]->Name, false);
+    env.ShowPlan();
     EXPECT_TRUE(Refused(env, "ID_Sezione"));
   }
   {
@@ -639,7 +641,7 @@ TEST(SectionCommands, RefusedByWhatTheViewShowsWhateverTheNames) {
     Env env;
     env.SelectLine({{0, 0, 0}, {30, 10, 0}});
     env.graf->DoAction("ID_Sezione");
-    env.doc().ActivateMesh(env.doc().MeshCollection[0]->Name, false);
+    env.ShowPlan();
     env.SelectLine({{0, 5, 0}, {30, 15, 0}});
     env.doc().ActivateMesh("Sec #1", false);
     EXPECT_TRUE(Refused(env, "ID_Sezione"));
@@ -928,6 +930,7 @@ TEST(SectionExports, SaveAsWritesOneFilePerSectionWithItsLines) {
   Env env;
   env.SelectLine({{0, 0, 100}, {30, 0, 103}});
   env.graf->DoAction("ID_Sezione");
+  env.ShowPlan();
   env.SelectLine({{0, 10, 50}, {6, 18, 52}});
   env.graf->DoAction("ID_Sezione");
   auto sections = env.Sections();
@@ -976,6 +979,7 @@ TEST(SectionExports, SaveAsWritesOneFilePerSectionWithItsLines) {
 TEST(SectionExports, SectionFilesThatExistAreAskedAboutOnce) {
   Env env;
   for (const double y : {0.0, 10.0, 20.0}) {
+    env.ShowPlan();
     env.SelectLine({{0, y, 100}, {30, y, 103}});
     env.graf->DoAction("ID_Sezione");
   }
