@@ -24,6 +24,7 @@
 #include "program/services/string_table.h"
 #include "program/workspace/document.h"
 #include "program/workspace/line_marks.h"
+#include "program/workspace/section_lines.h"
 #include "terrain/model/point_list.h"
 #include "terrain/model/triangle_mesh.h"
 
@@ -301,7 +302,10 @@ void frmGroups::ShowNames() {
   std::string taken;
   if (workspace::Mesh* m = Model(); m != nullptr && Combo2.Text() != m->Name) {
     if (doc_.MeshNameTaken(Combo2.Text(), m)) taken = Combo2.Text();
-    if (renaming_ && !doc_.MeshNameTaken(name_before_, m)) m->Name = name_before_;
+    if (renaming_ && !doc_.MeshNameTaken(name_before_, m)) {
+      if (m->IsSection()) workspace::RetagSectionLines(doc_, m->Name, name_before_);
+      m->Name = name_before_;
+    }
   }
   // A typing that ends on the name it began with changed nothing: no undo step, and
   // the project is as changed as it was.
@@ -411,6 +415,8 @@ void frmGroups::Combo2_Change() {
     renaming_ = true;
     name_before_ = m->Name;
   }
+  // Lines drawn on a section are linked to it by its name.
+  if (m->IsSection()) workspace::RetagSectionLines(doc_, m->Name, text);
   m->Name = text;
 }
 

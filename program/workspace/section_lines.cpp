@@ -2,6 +2,8 @@
 
 #include "program/workspace/section_lines.h"
 
+#include <variant>
+
 #include "base/error.h"
 #include "base/text_case.h"
 #include "base/variant.h"
@@ -44,6 +46,13 @@ bool LinkedToSection(const Document& d, const terrain::PointList& line) {
     if (m && m->IsSection() && base::EqualsNoCase(m->Name, tag)) return true;
   }
   return false;
+}
+
+void RetagSectionLines(Document& d, const std::string& from, const std::string& to) {
+  for (const DrawingObject& o : d.DrawingObjects) {
+    const auto* line = std::get_if<PointListPtr>(&o);
+    if (line != nullptr && *line && base::EqualsNoCase(TagText((*line)->Tag), from)) (*line)->Tag = base::Variant(to);
+  }
 }
 
 }  // namespace mdv::workspace

@@ -25,4 +25,7 @@ std::string SectionLineTag(const Document& d);
 // view of all sections.
 bool LinkedToSection(const Document& d, const terrain::PointList& line);
 
+// A section model named `from` is renamed `to`: the lines drawn on it follow the name.
+void RetagSectionLines(Document& d, const std::string& from, const std::string& to);
+
 }  // namespace mdv::workspace
