@@ -1,8 +1,11 @@
 #include "program/commands/data_browser.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <functional>
+#include <system_error>
 #include <variant>
 #include <vector>
 
@@ -77,14 +80,34 @@ int TypeCode(std::string_view text, const TypeNames& names) {
 
 std::int16_t IntegerFlag(bool on) { return on ? 1 : 0; }
 
-// A whole grid's ";" lines.
-std::string CsvText(platform::FlexGrid& grid) {
+// Every digit of a coordinate: the shortest "." text that reads back as the same
+// double, never an exponent.
+std::string EveryDigitText(double v) {
+  char buf[400];
+  const auto [end, error] = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
+  return error == std::errc() ? std::string(buf, end) : NumText(v);
+}
+
+// The coordinate a cell of a grid shows, as (row, column) -> its point's value; false
+// for a cell that shows none.
+using ShownCoordinate = std::function<bool(int row, int col, double& value)>;
+
+// A whole grid's ";" lines. A coordinate cell that still shows its point's value goes
+// out with every digit of it, whatever the display's decimals: the file is data, not
+// the picture of the grid.
+std::string CsvText(platform::FlexGrid& grid, const ShownCoordinate& coordinate = {}) {
   std::string text;
   for (int r = 0; r < grid.Rows(); ++r) {
     std::string line;
     for (int c = 0; c < grid.Cols(); ++c) {
       if (c > 0) line += ';';
-      line += grid.TextMatrix(r, c);
+      const std::string_view cell = grid.TextMatrix(r, c);
+      double v = 0;
+      if (r > 0 && coordinate && coordinate(r, c, v) && cell == NumText(v)) {
+        line += EveryDigitText(v);
+      } else {
+        line += cell;
+      }
     }
     line += "\r\n";
     text += base::Utf8ToCp1252(line);
@@ -1052,9 +1075,32 @@ void frmGrid::Command11_Click() {
   request.filter = "File Excel (*.csv)|*.csv";
   const platform::FileDialogResult answer = platform::Host().SaveFileDialog(request);
   if (!answer.accepted || answer.path.empty()) return;
+  // The point each row shows, and the columns of its X, Y and Z.
+  std::shared_ptr<const PointList> source;
+  int first_col = 0;
+  bool by_row_data = false;
+  if (panel == 1 || panel == 5) {
+    if (const std::shared_ptr<workspace::Mesh> m = Model(shown_)) {
+      source = panel == 1 ? m->pt : m->sec.PTSez;
+      first_col = panel == 1 ? kPcX : 1;
+      by_row_data = panel == 1;
+    }
+  } else if (panel == 6) {
+    source = ObjectList(shown_);
+    first_col = 2;
+  }
+  const ShownCoordinate coordinate = [&](int row, int col, double& value) {
+    if (source == nullptr || col < first_col || col > first_col + 2) return false;
+    const std::int32_t i = by_row_data ? (grid->HasRowData(row) ? grid->RowData(row) : 0) : row;
+    if (i < 1 || i > source->Count()) return false;
+    double xyz[3] = {};
+    source->GetPoint(i, xyz[0], xyz[1], xyz[2]);
+    value = xyz[col - first_col];
+    return true;
+  };
   // Replaced whole or not at all: a full disk keeps the old file and says so.
   try {
-    base::WriteFileAtomic(answer.path, CsvText(*grid));
+    base::WriteFileAtomic(answer.path, CsvText(*grid, coordinate));
   } catch (const base::Error& e) {
     platform::Host().MessageBox(e.description(), platform::kMbOkOnly | platform::kMbCritical, Caption());
   }

@@ -23,6 +23,7 @@
 #include "program/services/number_text.h"
 #include "program/services/string_table.h"
 #include "program/workspace/line_marks.h"
+#include "program/workspace/point_names.h"
 #include "terrain/model/point_list.h"
 #include "terrain/model/terrain_types.h"
 #include "terrain/model/triangle_mesh.h"
@@ -280,14 +281,16 @@ void PolylineToPoints(GrafWindow& Graf) {
     const drawing_window::PointInputRecord& r = Graf.PointInput;
     program::SelectLayer("PT");
     std::int32_t last = source->Count();
-    // A closed ring repeats its first vertex at the end: one point for both.
-    const terrain::cEnumModel m = source->Model;
-    if ((m == terrain::tdPolygon || m == terrain::csHull || m == terrain::csHole) && last > 1) {
+    // A closed line (a ring, or a polyline that ends where it began, as a closed DXF
+    // polyline comes in) repeats its first vertex at the end: one point for a corner.
+    if (last > 2) {
       double x1 = 0, y1 = 0, z1 = 0, xn = 0, yn = 0, zn = 0;
       source->GetPoint(1, x1, y1, z1);
       source->GetPoint(last, xn, yn, zn);
       if (x1 == xn && y1 == yn) --last;
     }
+    // Names no point of the survey holds, counting on from its numbers.
+    const std::int64_t first_name = workspace::FirstFreeNumber(*pt);
     for (std::int32_t k = 1; k <= last; ++k) {
       double x = 0, y = 0, vz = 0;
       source->GetPoint(k, x, y, vz);
@@ -301,7 +304,7 @@ void PolylineToPoints(GrafWindow& Graf) {
       pt->PointProperty(i, "Type", base::Variant(r.Type));
       pt->PointProperty(i, "Layer", base::Variant(program::CurrentLayer.Caption));
       pt->PointProperty(i, "LayerVisible", base::Variant(std::int32_t{program::CurrentLayer.Visible ? 1 : 0}));
-      pt->PointProperty(i, "Name", base::Variant(std::to_string(i)));
+      pt->PointProperty(i, "Name", base::Variant(std::to_string(first_name + k - 1)));
     }
   }
   Graf.Redraw();

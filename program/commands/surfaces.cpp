@@ -117,6 +117,7 @@ void ShowKPar(GrafWindow& Graf) {
   notes.not_kept = GetLangString(14012, english.not_kept);
   notes.far_below = GetLangString(14013, english.far_below);
   notes.keep = GetLangString(14014, english.keep);
+  notes.mean_tip = GetLangString(16001, english.mean_tip);
   pt->KrigeSet(terrain::KG_DialogShow, base::Variant(std::int32_t{terrain::KG_DialogLangEnglish}));
 }
 

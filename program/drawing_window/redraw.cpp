@@ -600,6 +600,7 @@ void GrafRedraw::DrawSurveyPoints() {
 
 void GrafRedraw::DrawDxfInsert(cObj& o) {
   if (!program::FileFound(o.Bitmap)) return;
+  DeclareFrameLayers();
   SetDxfLayer(DxfOut(*doc_.CAD), o.Layer, "BMP");
   // A file that does not read as a drawing is passed over like a missing one.
   program::IgnoringErrors([&] {

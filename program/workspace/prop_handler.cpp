@@ -349,6 +349,14 @@ void PropHandler::SaveSettings(std::string_view k) {
   platform::Settings().Save(program::kAppKey, SettingsSection(p.CatId), p.key, StoredText(p.Value));
 }
 
+bool PropHandler::Stored(std::string_view k) {
+  const cProp& p = Prop(k);
+  for (const auto& [stored, value] : platform::Settings().GetAllSettings(program::kAppKey, SettingsSection(p.CatId))) {
+    if (base::EqualsNoCase(stored, p.key)) return true;
+  }
+  return false;
+}
+
 cProp* PropHandler::RowProp(int Row) {
   if (grid_ == nullptr || Row < grid_->FixedRows() || Row >= grid_->Rows() ||
       !grid_->HasRowData(Row)) {
