@@ -272,21 +272,26 @@ struct Case {
   std::function<std::vector<std::shared_ptr<TriangleMesh>>(Env&, Origin)> run;
 };
 
+// "Triangulation", then the split at `level`: the two parts' TINs.
+std::vector<std::shared_ptr<TriangleMesh>> TriangulatedAndSplit(Env& env, const char* level) {
+  env.graf->DoAction("ID_Triangolazione");
+  const std::size_t models = env.doc().MeshCollection.size();
+  env.host.QueueInputBox(level);
+  env.graf->DoAction("ID_Spianaedividi");
+  std::vector<std::shared_ptr<TriangleMesh>> parts;
+  for (std::size_t k = models; k < env.doc().MeshCollection.size(); ++k) {
+    parts.push_back(env.doc().MeshCollection[k]->Tr);
+  }
+  return parts;
+}
+
 const std::vector<Case>& Cases() {
   static const std::vector<Case> cases = {
       // Below 120.03 m the lower part holds only the arc's vertices inside it.
       {"split inside the arc",
        [](Env& env, Origin o) {
          ArcSite(env, o);
-         env.graf->DoAction("ID_Triangolazione");
-         const std::size_t models = env.doc().MeshCollection.size();
-         env.host.QueueInputBox("120.03");
-         env.graf->DoAction("ID_Spianaedividi");
-         std::vector<std::shared_ptr<TriangleMesh>> parts;
-         for (std::size_t k = models; k < env.doc().MeshCollection.size(); ++k) {
-           parts.push_back(env.doc().MeshCollection[k]->Tr);
-         }
-         return parts;
+         return TriangulatedAndSplit(env, "120.03");
        }},
       // The rim survey closed down to a plane at 90 m by a 24-gon about the rim: the
       // bottom face holds only points on one circle.
@@ -366,15 +371,7 @@ const std::vector<Case>& Cases() {
       {"pad and terraces split",
        [](Env& env, Origin o) {
          PadAndTerraces(env, o);
-         env.graf->DoAction("ID_Triangolazione");
-         const std::size_t models = env.doc().MeshCollection.size();
-         env.host.QueueInputBox("119.05");
-         env.graf->DoAction("ID_Spianaedividi");
-         std::vector<std::shared_ptr<TriangleMesh>> parts;
-         for (std::size_t k = models; k < env.doc().MeshCollection.size(); ++k) {
-           parts.push_back(env.doc().MeshCollection[k]->Tr);
-         }
-         return parts;
+         return TriangulatedAndSplit(env, "119.05");
        }},
   };
   return cases;
