@@ -166,7 +166,9 @@ class Document {
   void DropObjectsOfGoneSurveys();
 
   // --- Undo -------------------------------------------------------------------------------
-  void Undo_Add();
+  // False when Esc was confirmed while the snapshot was written (a command that lets Esc
+  // stop it then stops, the snapshot taken back); the snapshot is whole either way.
+  bool Undo_Add();
   void Undo_Restore();
   void Undo_Init();
   // Where a step that may change nothing after all begins (an import that brings no
@@ -210,7 +212,7 @@ class Document {
     bool replaced = false;  // an older snapshot in its slot waits in the aside file
   };
   std::optional<LastSnapshot> last_snapshot_;
-  std::string save_buffer_;  // the payload being written, kept between saves
+  bool save_stopped_ = false;  // Esc was confirmed during the last SavePrj
 };
 
 }  // namespace mdv::workspace
