@@ -13,13 +13,14 @@
 //     volume command on, and the line says when it took effect.
 //
 // Prints one line: for each step <step>_ms (wall) and <step>_cpu_ms (CPU of every
-// thread), its share of the whole wall time (<step>_share) and <step>_gap_ms (the
-// longest time without a progress report, the step's start and end counted as
-// reports) and <step>_reports (how many); held_bytes_a_point (the heap the first survey holds once triangulated,
-// points, TIN and drawing, a point, with the snapshots Undo took by then; of_them_points
-// once imported), end_bytes_a_point (the heap held at the end by both surveys, a survey
-// point), resident_bytes_a_point (the first survey as the process's resident set grew),
-// maxrss_kb (the process's peak) and the volumes.
+// thread), its share of the whole wall time (<step>_share), <step>_gap_ms (the longest
+// time without a progress report, the step's start and end counted as reports) and
+// <step>_reports (how many); held_bytes_a_point (the heap the first survey holds once
+// triangulated, points, TIN and drawing, a point, with the snapshots Undo took by then;
+// of_them_points once imported), end_bytes_a_point (the heap held at the end by both
+// surveys, a survey point), resident_bytes_a_point (the first survey as the process's
+// resident set grew), maxrss_kb (the process's peak), volume_peak_add_kb (what the
+// volume command added to the resident set at its peak) and the volumes.
 
 #include <malloc.h>
 #include <unistd.h>
@@ -200,6 +201,11 @@ int Run(std::int64_t n, const std::string& dir, bool undo, double esc_s) {
   host.QueueInputBox("0");
   host.QueueMessageBox(platform::kMbResYes);
   commands::LastVolumeTable = {};
+  // The process's peak so far, then the peak set back to the resident set, so that the
+  // volume command's own peak can be read (Linux: "5" to clear_refs).
+  const long peak_before_volume = bench::MaxRssKb();
+  std::ofstream("/proc/self/clear_refs") << "5";
+  const long rss_before_volume = bench::RssKb();
   Clock::time_point pressed{};
   double esc_effect_ms = -1;
   steps.push_back(Timed("volume", [&] {
@@ -215,6 +221,9 @@ int Run(std::int64_t n, const std::string& dir, bool undo, double esc_s) {
   const std::string cut = done ? commands::LastVolumeTable.Rows[3][1] : "-";
   const std::string fill = done ? commands::LastVolumeTable.Rows[4][1] : "-";
   const double end_held = HeapBytes() - heap0;
+  // What the volume command added to the resident set at its peak.
+  const long volume_peak_add_kb = bench::MaxRssKb() - rss_before_volume;
+  const long peak_kb = std::max(peak_before_volume, bench::MaxRssKb());
   double whole = 0;
   for (const Step& st : steps) whole += st.ms;
   for (const Step& st : steps) {
@@ -223,10 +232,10 @@ int Run(std::int64_t n, const std::string& dir, bool undo, double esc_s) {
   }
   std::printf(
       "held_bytes_a_point=%.1f of_them_points=%.1f end_bytes_a_point=%.1f resident_bytes_a_point=%.1f maxrss_kb=%ld "
-      "triangles=%d cut=%s fill=%s done=%d",
+      "volume_peak_add_kb=%ld triangles=%d cut=%s fill=%s done=%d",
       held / static_cast<double>(n), held_points / static_cast<double>(n), end_held / static_cast<double>(2 * n),
-      resident / static_cast<double>(n), bench::MaxRssKb(), m1->Tr->TriangleCount(), cut.c_str(), fill.c_str(),
-      done ? 1 : 0);
+      resident / static_cast<double>(n), peak_kb, volume_peak_add_kb, m1->Tr->TriangleCount(), cut.c_str(),
+      fill.c_str(), done ? 1 : 0);
   if (esc_s >= 0) std::printf(" esc_at_ms=%.0f esc_took_effect_after_ms=%.0f", 1000 * esc_s, esc_effect_ms);
   std::printf("\n");
   return done || esc_s >= 0 ? 0 : 1;

@@ -542,7 +542,7 @@ void Triangulate(GrafWindow& Graf) {
     // The snapshot of a large project takes seconds: the bar moves and Esc stops the
     // command there, nothing changed.
     EscStops esc;
-    snapshot_whole = d.Undo_Add();
+    snapshot_whole = d.Undo_Add(true);
   }
   Graf.SetPanel(2, "", 0, 0);
   if (!snapshot_whole) {

@@ -1095,12 +1095,13 @@ void Document::WithAppGroup(const std::function<void()>& fn, bool draw_after) {
 
 namespace {
 
-// A large project takes seconds to write: the bar moves with the bytes as they go out
-// (about as many as the tables hold) and Esc is looked at. Esc stops nothing here: a
-// command that lets it stop its snapshot asks afterwards (Undo_Add).
+// A large project takes seconds to write. For a command that lets Esc stop its snapshot
+// (Undo_Add) the bar moves with the bytes as they go out (about as many as the tables
+// hold) and Esc is looked at; it asks afterwards. Other saves report nothing, as before:
+// the bar is not theirs and the key is left to the command's own run.
 class SaveProgress {
  public:
-  explicit SaveProgress(const std::vector<MeshPtr>& meshes) {
+  SaveProgress(const std::vector<MeshPtr>& meshes, bool reads_esc) : reads_esc_(reads_esc) {
     for (const MeshPtr& m : meshes) {
       // Each byte is put together, then written.
       total_ += 2 * (48.0 * m->pt->Count() + 20.0 * m->Tr->TriangleCount() + 32.0 * m->Tr->PointCount());
@@ -1111,13 +1112,18 @@ class SaveProgress {
     Report();
   }
   void Report() {
-    const double percent = total_ > 0 ? std::min(99.0, 100 * done_ / total_) : 0;
-    terrain::CurrentStatus().SendEvents(static_cast<std::int32_t>(percent), true);
-    if (terrain::TakeCancel()) stopped_ = true;
+    const auto percent = static_cast<std::int32_t>(total_ > 0 ? std::min(99.0, 100 * done_ / total_) : 0);
+    terrain::Status& status = terrain::CurrentStatus();
+    if (reads_esc_) {
+      status.SendEvents(percent, true);
+      if (terrain::TakeCancel()) stopped_ = true;
+      return;
+    }
   }
   bool stopped() const { return stopped_; }
 
  private:
+  bool reads_esc_;
   double total_ = 0, done_ = 0;
   bool stopped_ = false;
 };
@@ -1127,7 +1133,7 @@ class SaveProgress {
 void Document::SavePrj(const std::string& File, bool FromUndo) {
   platform::HostServices& host = platform::Host();
   if (!FromUndo) host.SetCursor(platform::Cursor::kHourglass);
-  SaveProgress progress(MeshCollection);
+  SaveProgress progress(MeshCollection, save_reads_esc_);
   save_stopped_ = false;
   try {
     // The settings chunk holds the program settings whatever page the panel shows.
@@ -1883,7 +1889,7 @@ std::string Document::UndoFile(int k) const {
   return undo_folder_ + name;
 }
 
-bool Document::Undo_Add() {
+bool Document::Undo_Add(bool esc_stops) {
   // Every changing command takes its snapshot first, with undo on or off.
   ProjectChanged = true;
   ++undo_snapshots_;
@@ -1898,6 +1904,11 @@ bool Document::Undo_Add() {
   const bool replaced = std::filesystem::is_regular_file(file, ec) && (std::filesystem::rename(file, aside, ec), !ec);
   try {
     ::mkdir(undo_folder_.c_str(), 0700);
+    save_reads_esc_ = esc_stops;
+    struct Reset {
+      bool& flag;
+      ~Reset() { flag = false; }
+    } reset{save_reads_esc_};
     SavePrj(file, true);
   } catch (const std::exception& e) {
     // The ring stays as it was; the command goes on without a snapshot.

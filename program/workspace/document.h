@@ -166,9 +166,10 @@ class Document {
   void DropObjectsOfGoneSurveys();
 
   // --- Undo -------------------------------------------------------------------------------
-  // False when Esc was confirmed while the snapshot was written (a command that lets Esc
-  // stop it then stops, the snapshot taken back); the snapshot is whole either way.
-  bool Undo_Add();
+  // With `esc_stops`, the snapshot looks at Esc as it reports and answers false when it
+  // was confirmed (the command then stops and takes the snapshot back); the snapshot is
+  // whole either way. Without, the key is left to the command's own run.
+  bool Undo_Add(bool esc_stops = false);
   void Undo_Restore();
   void Undo_Init();
   // Where a step that may change nothing after all begins (an import that brings no
@@ -212,7 +213,8 @@ class Document {
     bool replaced = false;  // an older snapshot in its slot waits in the aside file
   };
   std::optional<LastSnapshot> last_snapshot_;
-  bool save_stopped_ = false;  // Esc was confirmed during the last SavePrj
+  bool save_stopped_ = false;    // Esc was confirmed during the last SavePrj
+  bool save_reads_esc_ = false;  // the snapshot being written looks at Esc
 };
 
 }  // namespace mdv::workspace

@@ -1117,6 +1117,40 @@ TEST(FootprintsTest, APlaneThroughASlopingFloorBesideAWall) {
   }
 }
 
+// A basin dug at constant depth under sloping ground, shrink 0 (a sloping floor, vertical
+// walls), against planes under the floor, through it beside the walls, through the walls
+// alone and over the rim: cut and fill are the oracle's, with and without the lines, at
+// the origin and at survey coordinates.
+TEST(FootprintsTest, ADugBasinAgainstPlanesThroughItsSlopingFloor) {
+  platform::ScriptedHost host;
+  platform::ScopedHost scope(host);
+  const auto slope = [](double x, double y) { return 410 + 0.03 * x + 0.02 * y; };
+  for (const double X : {0.0, 2487300.0}) {
+    const double Y = X == 0 ? 0 : 1108650.0;
+    const auto ground = Survey(900, X, Y, 300, 200, 17, slope, false);
+    const auto path = std::make_shared<PointList>();
+    path->Model = tdPolygon;
+    for (const auto& [x, y] : {std::pair{90.0, 60.0}, {210.0, 60.0}, {210.0, 140.0}, {90.0, 140.0}}) {
+      path->AddVertex(X + x, Y + y, 0);
+    }
+    const auto basin = ground->Excavation(path.get(), 2.35, nullptr, 0, 0);
+    ASSERT_NE(basin, nullptr);
+    // The floor runs from slope(90, 60) - 2.35 to slope(210, 140) - 2.35.
+    for (const double z : {410.0, slope(150, 100) - 2.35, slope(200, 130) - 2.35, slope(150, 100) - 1, 430.0}) {
+      for (const bool lines : {false, true}) {
+        SCOPED_TRACE(std::to_string(X) + " plane " + std::to_string(z) + (lines ? " lines" : ""));
+        const auto plane = Plane(X - 50, Y - 50, X + 350, Y + 250, z);
+        double cut = 0, fill = 0;
+        base::CollectionPtr got;
+        ASSERT_TRUE(basin->CutAndFillVolumesOnly(plane.get(), lines ? &got : nullptr, cut, fill));
+        const OracleVolumes want = OverlayOracle(*basin, *plane);
+        EXPECT_NEAR(cut, want.cut, 1e-6 * std::max(1.0, want.cut));
+        EXPECT_NEAR(fill, want.fill, 1e-6 * std::max(1.0, want.fill));
+      }
+    }
+  }
+}
+
 // Esc confirmed at each report of the commands' call, with and without the lines: the
 // call stops there, false, the volumes and the lines as they were. The reports are
 // the first of each step, some within the overlay, the lines and the volumes (each

@@ -1,5 +1,6 @@
 // A project save, and so every undo snapshot, leaves nothing behind in memory but what
-// it held before: a triangulated survey as the commands leave it keeps its size.
+// it held before: a triangulated survey as the commands leave it keeps its size. A
+// snapshot reports as it writes, and Esc then stops the triangulation it is taken for.
 
 #include <malloc.h>
 
@@ -16,6 +17,8 @@
 #include "program/commands/import_formats.h"
 #include "program/commands/tests/csv_import_env.h"
 #include "program/commands/tin_commands.h"
+#include "program/services/texts.h"
+#include "terrain/model/terrain_types.h"
 #include "program/workspace/document.h"
 #include "program/workspace/mesh.h"
 #include "terrain/model/point_list.h"
@@ -71,6 +74,33 @@ TEST(SaveMemory, ASaveLeavesNoLastingMemoryOnATriangulatedSurvey) {
   EXPECT_LT(after_snapshot - after_save, 1.0 * kPoints);
   // The names read as the file gave them.
   EXPECT_EQ(d.ActiveMesh->pt->PointProperty(kPoints / 2, "Name").ToString(), std::to_string(kPoints / 2));
+}
+
+// Esc while the triangulation's snapshot is written: the command stops there, said as a
+// stopped run, the snapshot taken back and the survey without a TIN as before.
+TEST(SaveMemory, EscDuringTheSnapshotStopsTheTriangulation) {
+  CsvImportEnv env;
+  workspace::Document& d = env.doc();
+  commands::ImportRequest = CsvFormat();
+  commands::ImportRequest.FileName = env.Write("survey.csv", Survey(400, 2618400, 1187300));
+  commands::ImportaFromASCII(*env.graf);
+  ASSERT_EQ(d.ActiveMesh->pt->Count(), 400);
+  const int undo = d.UndoPosition();
+  // Every report passes the reporter's delay; the key is down at the first.
+  env.host.SetClock(60000);
+  env.host.SetClockStep(1000);
+  env.host.QueueEscKey(true);
+  env.host.ClearCalls();
+  commands::Triangulate(*env.graf);
+  EXPECT_EQ(d.ActiveMesh->Tr->TriangleCount(), 0);
+  EXPECT_EQ(d.UndoPosition(), undo);
+  const auto boxes = env.host.calls("MessageBox");
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes.back().args.at(0), program::ProcessErrorText(terrain::ecInterruptByUser));
+  // Without the key the same command triangulates.
+  commands::Triangulate(*env.graf);
+  EXPECT_GT(d.ActiveMesh->Tr->TriangleCount(), 400);
+  EXPECT_EQ(d.UndoPosition(), undo + 1);
 }
 
 }  // namespace
