@@ -1112,13 +1112,10 @@ class SaveProgress {
     Report();
   }
   void Report() {
+    if (!reads_esc_) return;
     const auto percent = static_cast<std::int32_t>(total_ > 0 ? std::min(99.0, 100 * done_ / total_) : 0);
-    terrain::Status& status = terrain::CurrentStatus();
-    if (reads_esc_) {
-      status.SendEvents(percent, true);
-      if (terrain::TakeCancel()) stopped_ = true;
-      return;
-    }
+    terrain::CurrentStatus().SendEvents(percent, true);
+    if (terrain::TakeCancel()) stopped_ = true;
   }
   bool stopped() const { return stopped_; }
 

@@ -26,7 +26,7 @@ std::int32_t PlanDuplicateBesideWalls(const TriangleMesh& tin, const CheckSpan* 
   const auto stopped = [&](std::int64_t done) { return progress && !progress->Report(done); };
   if (stopped(0)) return -1;
   // No two points of the table within 1 mm: none of those kept below are either. The
-  // check of the whole table runs on the threads; the exact search, one a thread, runs
+  // check of the whole table runs on the threads; the exact search, on one thread, runs
   // only for a TIN with such a pair (walls, or a duplicate to name).
   const std::vector<TerrainPoint>& table = tin.points();
   if (table.size() < 2 || !AnyPairNear(std::span<const TerrainPoint>(table).subspan(1), {}, 0.001)) return 0;
