@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <algorithm>
 #include <cmath>
@@ -386,6 +387,61 @@ TEST(View3DTest, TheStandInHasNoPinholesInWireframe) {
     env.graf->PX.MouseUp(1, 0, 10, 400);
     EXPECT_EQ(dev.GetRenderState(scene3d::D3DRS_FILLMODE), scene3d::D3DFILL_WIREFRAME);
   }
+}
+
+// A release the view never got (the button let go outside it): the next move with no
+// button down shows the whole TIN again, in the fill it had.
+TEST(View3DTest, AMissedReleaseBringsTheWholeTinBack) {
+  Env env(true);
+  auto tr = site_tin::SiteTin(260, 2, site_tin::kNationalE, site_tin::kNationalN);
+  for (int i = 1; i <= tr->TriangleCount(); ++i) tr->SetColor(i, 0x008000);
+  env.Activate(tr);
+  env.Execute(7870);
+  scene3d::Dx8Engine& e = env.Engine();
+  const View3D& view = env.graf->view3d();
+  auto& dev = *scene3d::Globals().g_dev;
+  e.RenderMode(0);
+  const auto fill = dev.GetRenderState(scene3d::D3DRS_FILLMODE);
+  env.graf->PX.MouseDown(1, 0, 100, 75);
+  env.graf->PX.MouseMove(1, 0, 120, 80);
+  ASSERT_TRUE(e.Frame_Visible(view.DragFrame()));
+  env.graf->PX.MouseMove(0, 0, 130, 85);
+  EXPECT_TRUE(e.Frame_Visible(view.WholeFrame()));
+  EXPECT_FALSE(e.Frame_Visible(view.DragFrame()));
+  EXPECT_EQ(dev.GetRenderState(scene3d::D3DRS_FILLMODE), fill);
+}
+
+// The stand-in's triangles are wound as the whole TIN's, so the same side of the ground
+// faces up: wound the other way, it showed its back faces while turning.
+TEST(View3DTest, TheStandInIsWoundAsTheWholeTin) {
+  Env env(true);
+  auto tr = site_tin::SiteTin(260, 2, site_tin::kNationalE, site_tin::kNationalN);
+  env.Activate(tr);
+  env.Execute(7870);
+  scene3d::Dx8Engine& e = env.Engine();
+  const View3D& view = env.graf->view3d();
+  ASSERT_FALSE(view.DragFrame().empty());
+  // The sign of the up component (the engine's Y) of each face's normal, by frame.
+  std::map<std::string, std::set<int>> signs;
+  for (int m = 1; m <= e.Mesh_Count(); ++m) {
+    const std::string name = e.Mesh_GetObject(static_cast<std::int16_t>(m))->ObjectName;
+    e.Mesh_ExposeData(name);
+    const std::string frame = e.Mesh_GetParentFrame(name);
+    const std::int32_t faces = e.Mesh_GetNumFaces(name);
+    for (std::int32_t f = 1; f <= faces; f += 97) {
+      std::int32_t k[3] = {};
+      e.Mesh_GetFaceT(name, f, k[0], k[1], k[2]);
+      float v[3][3] = {};
+      for (int j = 0; j < 3; ++j) e.Mesh_GetVertex(name, k[j], v[j][0], v[j][1], v[j][2]);
+      const double ux = v[1][0] - v[0][0], uz = v[1][2] - v[0][2];
+      const double wx = v[2][0] - v[0][0], wz = v[2][2] - v[0][2];
+      const double up = uz * wx - ux * wz;
+      if (up != 0) signs[frame].insert(up > 0 ? 1 : -1);
+    }
+  }
+  ASSERT_EQ(signs[view.WholeFrame()].size(), 1u);
+  ASSERT_EQ(signs[view.DragFrame()].size(), 1u);
+  EXPECT_EQ(*signs[view.DragFrame()].begin(), *signs[view.WholeFrame()].begin());
 }
 
 // Triangles of one colour whose groups carry different textures go into different
