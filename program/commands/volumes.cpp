@@ -138,7 +138,7 @@ bool HasTin(Document& d) {
 // The checks a command runs before its question take as long as the volumes on a large
 // survey: the bar moves through them and Esc stops the command, said as a stopped
 // computation is, nothing changed. The bar goes again before the question.
-enum class Checked { kPassed, kRefused, kStopped };
+enum class CheckEnd { kPassed, kRefused, kStopped };
 
 class CheckScope {
  public:
@@ -152,8 +152,8 @@ class CheckScope {
   EscStops esc_;
 };
 
-bool Stopped(GrafWindow& Graf, Checked c) {
-  if (c != Checked::kStopped) return false;
+bool Stopped(GrafWindow& Graf, CheckEnd c) {
+  if (c != CheckEnd::kStopped) return false;
   Graf.redraw().ShowExtents();
   platform::Host().MessageBox(program::ProcessErrorText(terrain::ecInterruptByUser), platform::kMbInformation,
                               GetLangString(10729));
@@ -167,14 +167,14 @@ bool Stopped(GrafWindow& Graf, Checked c) {
 // the volumes: the wall has no plan area and the ground on either side is one surface.
 // Any other pair the excavation left is named as its own; else it is two survey points
 // within 1 mm of each other.
-Checked OneVertexPerPlanPosition(const workspace::Mesh& survey, const terrain::CheckSpan& span) {
+CheckEnd OneVertexPerPlanPosition(const workspace::Mesh& survey, const terrain::CheckSpan& span) {
   std::int32_t found = 0;
   std::unique_ptr<terrain::PointList> points;
   {
     CheckScope scope;
     found = terrain::PlanDuplicateBesideWalls(*survey.Tr, &span);
-    if (found < 0) return Checked::kStopped;
-    if (found < 1) return Checked::kPassed;
+    if (found < 0) return CheckEnd::kStopped;
+    if (found < 1) return CheckEnd::kPassed;
     points = survey.Tr->GetPointList();
   }
   double x = 0, y = 0, z = 0;
@@ -185,13 +185,13 @@ Checked OneVertexPerPlanPosition(const workspace::Mesh& survey, const terrain::C
                                   FormatNum(x) + ", Y " + FormatNum(y) + ".\r\n\r\n" +
                                   GetLangString(dug ? 11935 : 13001),
                               platform::kMbExclamation, GetLangString(10729));
-  return Checked::kRefused;
+  return CheckEnd::kRefused;
 }
 
 // One survey's plane commands: its TIN has one vertex per plan position, else nothing.
 bool SurveyChecked(GrafWindow& Graf, const workspace::Mesh& survey) {
-  const Checked c = OneVertexPerPlanPosition(survey, {0, 100});
-  return !Stopped(Graf, c) && c == Checked::kPassed;
+  const CheckEnd c = OneVertexPerPlanPosition(survey, {0, 100});
+  return !Stopped(Graf, c) && c == CheckEnd::kPassed;
 }
 
 // A TIN whose triangles all stand upright (walls with the ground around them gone)
@@ -203,7 +203,7 @@ bool CoversGround(GrafWindow& Graf, const workspace::Mesh& survey, const terrain
     CheckScope scope;
     ground = terrain::FootprintsOverlap(*survey.Tr, plane, terrain::CheckSpan{0, 100});
   }
-  if (Stopped(Graf, ground ? Checked::kPassed : Checked::kStopped)) return false;
+  if (Stopped(Graf, ground ? CheckEnd::kPassed : CheckEnd::kStopped)) return false;
   if (*ground) return true;
   platform::Host().MessageBox(GetLangString(15465) + " \"" + survey.Name + "\" " + GetLangString(15466),
                               platform::kMbExclamation, GetLangString(10729));
@@ -345,8 +345,8 @@ void Spiana2(GrafWindow& Graf) {
   }
   // One bar through the three checks, about as their time goes.
   for (const auto& [survey, span] : {std::pair{a.get(), terrain::CheckSpan{0, 15}}, {b.get(), {15, 30}}}) {
-    const Checked c = OneVertexPerPlanPosition(*survey, span);
-    if (Stopped(Graf, c) || c != Checked::kPassed) return;
+    const CheckEnd c = OneVertexPerPlanPosition(*survey, span);
+    if (Stopped(Graf, c) || c != CheckEnd::kPassed) return;
   }
   // Surveys of different places have no ground in common: said in words, no table (the
   // library found no point of one in the other and failed with a bare run-time error).
@@ -355,7 +355,7 @@ void Spiana2(GrafWindow& Graf) {
     CheckScope scope;
     overlap = terrain::FootprintsOverlap(*a->Tr, *b->Tr, terrain::CheckSpan{30, 100});
   }
-  if (Stopped(Graf, overlap ? Checked::kPassed : Checked::kStopped)) return;
+  if (Stopped(Graf, overlap ? CheckEnd::kPassed : CheckEnd::kStopped)) return;
   if (!*overlap) {
     host.MessageBox(GetLangString(13550) + " \"" + a->Name + "\" " + GetLangString(13551) + " \"" + b->Name +
                         "\" " + GetLangString(13552),

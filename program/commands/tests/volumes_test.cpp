@@ -87,6 +87,18 @@ std::pair<double, double> Library(terrain::TriangleMesh& a, const terrain::Trian
   return {cut, fill};
 }
 
+// A second survey, "under" the pyramid, and a chooser that ticks every survey.
+void AddSecondSurveyBothTicked(Env& env) {
+  workspace::Document& d = env.doc();
+  auto second = std::make_shared<workspace::Mesh>();
+  second->Name = "under";
+  second->Tr = Pyramid(1, 2, 3, 2);
+  d.MeshCollection.push_back(second);
+  env.graf->SetSeam("ChooseDTM", [&d] {
+    for (auto& m : d.MeshCollection) m->Selected = true;
+  });
+}
+
 TEST(VolumeCommands, ShowVolFillsCutAndFillAPyramidAbovePlaneIsAllCut) {
   Env env;
   workspace::Document& d = env.doc();
@@ -141,14 +153,7 @@ TEST(VolumeCommands, EscInTheChecksStopsBeforeTheQuestion) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.command) + " Esc at report " + std::to_string(c.esc.size()));
     Env env;
-    workspace::Document& d = env.doc();
-    auto second = std::make_shared<workspace::Mesh>();
-    second->Name = "under";
-    second->Tr = Pyramid(1, 2, 3, 2);
-    d.MeshCollection.push_back(second);
-    env.graf->SetSeam("ChooseDTM", [&d] {
-      for (auto& m : d.MeshCollection) m->Selected = true;
-    });
+    AddSecondSurveyBothTicked(env);
     env.host.SetClock(60000);
     env.host.SetClockStep(1000);
     for (const bool down : c.esc) env.host.QueueEscKey(down);
@@ -510,13 +515,7 @@ TEST(VolumeCommands, EscStopsTheCutAndFillInEveryPhaseAndChangesNothing) {
       SCOPED_TRACE(std::string(run.command) + (stopped ? " Esc in " + run.phases[esc_at] : " to the end"));
       Env env;
       workspace::Document& d = env.doc();
-      auto second = std::make_shared<workspace::Mesh>();
-      second->Name = "under";
-      second->Tr = Pyramid(1, 2, 3, 2);
-      d.MeshCollection.push_back(second);
-      env.graf->SetSeam("ChooseDTM", [&d] {
-        for (auto& m : d.MeshCollection) m->Selected = true;
-      });
+      AddSecondSurveyBothTicked(env);
       for (const auto& [x, y, z] : {std::tuple{0.0, 0.0, 5.0}, {10.0, 0.0, 4.0}, {0.0, 10.0, 6.0}}) {
         program::AddPoint3D(x, y, z);
       }
