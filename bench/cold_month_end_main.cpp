@@ -1,23 +1,26 @@
 // mdv_cold_month_end: a quarry's month-end in one fresh process, as the program runs it.
 //
-//   mdv_cold_month_end N [dir]
+//   mdv_cold_month_end N [dir] [undo=off] [esc=SECONDS]
 //     writes two survey files of N points each ("name;x;y;z" lines, before the clock) at
 //     E 2,618,400 N 1,187,300 on a jittered grid about 1 point in 0.1 m2, the second
 //     with a stockpile grown on the first (a cone in the middle, a tenth of the side
-//     across); then, each step timed: imports the first
-//     ("ID_Importa"'s reading, into a drawing window of its own) and triangulates it
-//     (the Triangulate command), the same for the second, and the volume between them
-//     as "Volume between two surveys" computes it (the footprints' check, then
-//     CutAndFillVolumesOnly). Every step reports progress and stops on Esc as the
-//     commands do; nobody presses it here.
+//     across); then, each step timed, in one drawing window with the program's settings
+//     (Undo on unless undo=off): imports the first ("ID_Importa"'s reading) and
+//     triangulates it (the Triangulate command), the same for the second in a model of
+//     its own, and runs "Volume between two surveys" (the command: its checks, the
+//     reference elevation 0, Yes, the table). Every step reports progress and stops on
+//     Esc as the commands do; with esc=S the Esc key is down from S seconds into the
+//     volume command on, and the line says when it took effect.
 //
 // Prints one line: for each step <step>_ms (wall) and <step>_cpu_ms (CPU of every
-// thread) and its share of the whole wall time (<step>_share), held_bytes_a_point
-// (the heap the first survey's window holds once triangulated, points, TIN and
-// drawing, a point; of_them_points once imported), resident_bytes_a_point (the same as
-// the process's resident set grew: room a table holds and has handed back to the
-// system does not count there), maxrss_kb (the process's peak)
-// and the volumes.
+// thread), its share of the whole wall time (<step>_share), <step>_gap_ms (the longest
+// time without a progress report, the step's start and end counted as reports) and
+// <step>_reports (how many); held_bytes_a_point (the heap the first survey holds once
+// triangulated, points, TIN and drawing, a point, with the snapshots Undo took by then;
+// of_them_points once imported), end_bytes_a_point (the heap held at the end by both
+// surveys, a survey point), resident_bytes_a_point (the first survey as the process's
+// resident set grew), maxrss_kb (the process's peak), volume_peak_add_kb (what the
+// volume command added to the resident set at its peak) and the volumes.
 
 #include <malloc.h>
 #include <unistd.h>
@@ -44,8 +47,9 @@
 #include "program/commands/tin_commands.h"
 #include "program/drawing_window/graf_window.h"
 #include "program/workspace/document.h"
-#include "terrain/analysis/footprints.h"
+#include "program/commands/volumes.h"
 #include "terrain/model/point_list.h"
+#include "terrain/model/status.h"
 #include "terrain/model/triangle_mesh.h"
 
 namespace cold_month_end_main {
@@ -85,86 +89,179 @@ void WriteSurvey(const std::string& path, std::int64_t n, unsigned seed, bool gr
   std::fclose(f);
 }
 
+using Clock = std::chrono::steady_clock;
+
+double MsSince(Clock::time_point t0) { return std::chrono::duration<double, std::milli>(Clock::now() - t0).count(); }
+
+// Every progress report's time.
+std::vector<Clock::time_point> Reports;
+
 struct Step {
   const char* name;
-  double ms = 0, cpu_ms = 0;
+  double ms = 0, cpu_ms = 0, gap_ms = 0;
+  std::size_t reports = 0;
 };
 
 template <class F>
 Step Timed(const char* name, F&& f) {
   Step s{name};
   const double c0 = bench::CpuMs();
-  const auto t0 = std::chrono::steady_clock::now();
+  const auto t0 = Clock::now();
+  Reports.clear();
   f();
-  s.ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+  const auto t1 = Clock::now();
+  s.ms = std::chrono::duration<double, std::milli>(t1 - t0).count();
   s.cpu_ms = bench::CpuMs() - c0;
+  auto last = t0;
+  for (const auto t : Reports) {
+    s.gap_ms = std::max(s.gap_ms, std::chrono::duration<double, std::milli>(t - last).count());
+    last = t;
+  }
+  s.gap_ms = std::max(s.gap_ms, std::chrono::duration<double, std::milli>(t1 - last).count());
+  s.reports = Reports.size();
+  if (std::getenv("MDV_MONTH_END_TRACE") != nullptr) {
+    std::fprintf(stderr, "%s:", name);
+    for (const auto t : Reports) std::fprintf(stderr, " %.0f", std::chrono::duration<double, std::milli>(t - t0).count());
+    std::fprintf(stderr, " end %.0f\n", s.ms);
+  }
   return s;
 }
 
-std::unique_ptr<drawing_window::GrafWindow> Window() {
-  auto graf = std::make_unique<drawing_window::GrafWindow>();
-  commands::InstallCommands(*graf);
-  graf->Load();
-  graf->doc().Panel().Value("UndoOn", base::Variant(false));
-  return graf;
-}
+// The program's host as the reports meet it: the real clock (the reporter's timer), a
+// pump with nothing to do, and the Esc key down from a set time on, as a user presses it
+// during a long step. Nothing of these is recorded.
+class EscHost : public platform::ScriptedHost {
+ public:
+  using ScriptedHost::ScriptedHost;
+  void PressAt(Clock::time_point t) {
+    armed_ = true;
+    at_ = t;
+  }
+  bool EscKeyDown() override { return armed_ && Clock::now() >= at_; }
+  void PumpMessages() override {}
+  std::uint64_t MonotonicMs() override {
+    return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start_).count());
+  }
 
-int Run(std::int64_t n, const std::string& dir) {
+ private:
+  bool armed_ = false;
+  Clock::time_point at_{};
+  Clock::time_point start_ = Clock::now();
+};
+
+int Run(std::int64_t n, const std::string& dir, bool undo, double esc_s) {
   const std::string first = dir + "/month-1.csv", second = dir + "/month-2.csv";
   WriteSurvey(first, n, 1, false);
   WriteSurvey(second, n, 2, true);
 
   platform::MemorySettingsStore store;
   platform::ScopedSettings settings{store};
-  platform::ScriptedHost host{dir};
+  EscHost host{dir};
   platform::ScopedHost scoped{host};
-  std::unique_ptr<drawing_window::GrafWindow> g1 = Window(), g2 = Window();
-  const auto import = [](drawing_window::GrafWindow& g, const std::string& path) {
+  auto g = std::make_unique<drawing_window::GrafWindow>();
+  commands::InstallCommands(*g);
+  g->Load();
+  workspace::Document& d = g->doc();
+  if (!undo) d.Panel().Value("UndoOn", base::Variant(false));
+  {
+    terrain::Status& status = terrain::CurrentStatus();
+    auto shown = status.Progress;
+    status.Progress = [shown](std::int32_t percent) {
+      Reports.push_back(Clock::now());
+      if (shown) shown(percent);
+    };
+  }
+  const auto import = [&](const std::string& path) {
     commands::ImportRequest = test::CsvFormat();
     commands::ImportRequest.FileName = path;
-    commands::ImportaFromASCII(g);
+    commands::ImportaFromASCII(*g);
   };
   std::vector<Step> steps;
   const double heap0 = HeapBytes();
   const double rss0 = static_cast<double>(bench::RssKb());
-  steps.push_back(Timed("import1", [&] { import(*g1, first); }));
+  steps.push_back(Timed("import1", [&] { import(first); }));
   const double held_points = HeapBytes() - heap0;
-  steps.push_back(Timed("tin1", [&] { commands::Triangulate(*g1); }));
+  steps.push_back(Timed("tin1", [&] { commands::Triangulate(*g); }));
   const double held = HeapBytes() - heap0;
   const double resident = 1024 * (static_cast<double>(bench::RssKb()) - rss0);
-  steps.push_back(Timed("import2", [&] { import(*g2, second); }));
-  steps.push_back(Timed("tin2", [&] { commands::Triangulate(*g2); }));
-  const auto& m1 = g1->doc().ActiveMesh;
-  const auto& m2 = g2->doc().ActiveMesh;
-  if (!m1 || !m2 || !m1->Tr || !m2->Tr || m1->pt->Count() != n || m2->pt->Count() != n) {
+  const workspace::MeshPtr m1 = d.ActiveMesh;
+  auto m2 = std::make_shared<workspace::Mesh>();
+  m2->Name = d.NewMeshName("DTM");
+  d.MeshCollection.push_back(m2);
+  d.ActiveMesh = m2;
+  steps.push_back(Timed("import2", [&] { import(second); }));
+  steps.push_back(Timed("tin2", [&] { commands::Triangulate(*g); }));
+  if (!m1->Tr || !m2->Tr || m1->pt->Count() != n || m2->pt->Count() != n || m1->Tr->TriangleCount() == 0 ||
+      m2->Tr->TriangleCount() == 0) {
     std::fprintf(stderr, "a survey was not imported or triangulated\n");
     return 1;
   }
-  double cut = 0, fill = 0;
-  bool done = false;
+  // The grown survey is the active one: "Volume between two surveys" ticks the first.
+  g->SetSeam("ChooseDTM", [&] { m1->Selected = true; });
+  host.QueueInputBox("0");
+  host.QueueMessageBox(platform::kMbResYes);
+  commands::LastVolumeTable = {};
+  // The process's peak so far, then the peak set back to the resident set, so that the
+  // volume command's own peak can be read (Linux: "5" to clear_refs).
+  const long peak_before_volume = bench::MaxRssKb();
+  std::ofstream("/proc/self/clear_refs") << "5";
+  const long rss_before_volume = bench::RssKb();
+  Clock::time_point pressed{};
+  double esc_effect_ms = -1;
   steps.push_back(Timed("volume", [&] {
-    done = terrain::FootprintsOverlap(*m2->Tr, *m1->Tr) && m2->Tr->CutAndFillVolumesOnly(m1->Tr.get(), nullptr, cut, fill);
+    const auto t0 = Clock::now();
+    if (esc_s >= 0) {
+      pressed = t0 + std::chrono::milliseconds(static_cast<std::int64_t>(1000 * esc_s));
+      host.PressAt(pressed);
+    }
+    g->DoAction("ID_Spiana2");
+    if (esc_s >= 0) esc_effect_ms = MsSince(pressed);
   }));
+  const bool done = commands::LastVolumeTable.Rows.size() >= 5;
+  const std::string cut = done ? commands::LastVolumeTable.Rows[3][1] : "-";
+  const std::string fill = done ? commands::LastVolumeTable.Rows[4][1] : "-";
+  const double end_held = HeapBytes() - heap0;
+  // What the volume command added to the resident set at its peak.
+  const long volume_peak_add_kb = bench::MaxRssKb() - rss_before_volume;
+  const long peak_kb = std::max(peak_before_volume, bench::MaxRssKb());
   double whole = 0;
-  for (const Step& s : steps) whole += s.ms;
-  for (const Step& s : steps) {
-    std::printf("%s_ms=%.0f %s_cpu_ms=%.0f %s_share=%.3f ", s.name, s.ms, s.name, s.cpu_ms, s.name, s.ms / whole);
+  for (const Step& st : steps) whole += st.ms;
+  for (const Step& st : steps) {
+    std::printf("%s_ms=%.0f %s_cpu_ms=%.0f %s_share=%.3f %s_gap_ms=%.0f %s_reports=%zu ", st.name, st.ms, st.name,
+                st.cpu_ms, st.name, st.ms / whole, st.name, st.gap_ms, st.name, st.reports);
   }
-  std::printf("held_bytes_a_point=%.1f of_them_points=%.1f resident_bytes_a_point=%.1f maxrss_kb=%ld triangles=%d cut=%.3f fill=%.3f done=%d\n",
-              held / static_cast<double>(n), held_points / static_cast<double>(n), resident / static_cast<double>(n), bench::MaxRssKb(),
-              m1->Tr->TriangleCount(), cut, fill, done ? 1 : 0);
-  return done ? 0 : 1;
+  std::printf(
+      "held_bytes_a_point=%.1f of_them_points=%.1f end_bytes_a_point=%.1f resident_bytes_a_point=%.1f maxrss_kb=%ld "
+      "volume_peak_add_kb=%ld triangles=%d cut=%s fill=%s done=%d",
+      held / static_cast<double>(n), held_points / static_cast<double>(n), end_held / static_cast<double>(2 * n),
+      resident / static_cast<double>(n), peak_kb, volume_peak_add_kb, m1->Tr->TriangleCount(), cut.c_str(),
+      fill.c_str(), done ? 1 : 0);
+  if (esc_s >= 0) std::printf(" esc_at_ms=%.0f esc_took_effect_after_ms=%.0f", 1000 * esc_s, esc_effect_ms);
+  std::printf("\n");
+  return done || esc_s >= 0 ? 0 : 1;
 }
 
 }  // namespace cold_month_end_main
 
 int main(int argc, char** argv) {
-  if (argc < 2 || argc > 3) {
-    std::fprintf(stderr, "usage: %s N [dir]\n", argv[0]);
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: %s N [dir] [undo=off] [esc=SECONDS]\n", argv[0]);
     return 2;
   }
   const std::int64_t n = std::atoll(argv[1]);
-  std::string dir = argc == 3 ? argv[2] : "";
+  std::string dir;
+  bool undo = true;
+  double esc_s = -1;
+  for (int i = 2; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a == "undo=off") {
+      undo = false;
+    } else if (a.rfind("esc=", 0) == 0) {
+      esc_s = std::atof(a.c_str() + 4);
+    } else {
+      dir = a;
+    }
+  }
   bool made = false;
   if (dir.empty()) {
     std::string pattern = (std::filesystem::temp_directory_path() / "mdv-month-end-XXXXXX").string();
@@ -172,7 +269,7 @@ int main(int argc, char** argv) {
     dir = pattern;
     made = true;
   }
-  const int rc = cold_month_end_main::Run(n, dir);
+  const int rc = cold_month_end_main::Run(n, dir, undo, esc_s);
   if (made) std::filesystem::remove_all(dir);
   return rc;
 }

@@ -537,8 +537,20 @@ void Triangulate(GrafWindow& Graf) {
   }
   Graf.SetPanel(2, L(11471), 0, 1);
   const workspace::Document::UndoMark mark = d.Undo_Mark();
-  d.Undo_Add();
+  bool snapshot_whole = true;
+  {
+    // The snapshot of a large project takes seconds: the bar moves and Esc stops the
+    // command there, nothing changed.
+    EscStops esc;
+    snapshot_whole = d.Undo_Add(true);
+  }
   Graf.SetPanel(2, "", 0, 0);
+  if (!snapshot_whole) {
+    d.Undo_TakeBack(mark);
+    program::ProgressValue(0);
+    host.MessageBox(program::ProcessErrorText(terrain::ecInterruptByUser), platform::kMbInformation, L(10756));
+    return;
+  }
   Graf.SetPanel(2, L(11472), 0, 1);
   const double tol = Setting(d, "pntDecTol");
   const bool duplicates = input->CheckForDuplicates(tol, false, false) == 1;

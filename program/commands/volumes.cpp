@@ -32,7 +32,6 @@
 #include "program/workspace/document.h"
 #include "program/workspace/line_marks.h"
 #include "terrain/analysis/footprints.h"
-#include "terrain/analysis/footprints.h"
 #include "terrain/analysis/triangulator.h"
 #include "terrain/model/point_list.h"
 #include "terrain/model/terrain_types.h"
@@ -136,6 +135,31 @@ bool HasTin(Document& d) {
   return false;
 }
 
+// The checks a command runs before its question take as long as the volumes on a large
+// survey: the bar moves through them and Esc stops the command, said as a stopped
+// computation is, nothing changed. The bar goes again before the question.
+enum class CheckEnd { kPassed, kRefused, kStopped };
+
+class CheckScope {
+ public:
+  CheckScope() { program::ProgressStart(100); }
+  ~CheckScope() { program::ProgressValue(0); }
+  CheckScope(const CheckScope&) = delete;
+  CheckScope& operator=(const CheckScope&) = delete;
+
+ private:
+  PointerScope pointer_;
+  EscStops esc_;
+};
+
+bool Stopped(GrafWindow& Graf, CheckEnd c) {
+  if (c != CheckEnd::kStopped) return false;
+  Graf.redraw().ShowExtents();
+  platform::Host().MessageBox(program::ProcessErrorText(terrain::ecInterruptByUser), platform::kMbInformation,
+                              GetLangString(10729));
+  return true;
+}
+
 // Two vertices of a TIN at one plan position leave no single surface over that point
 // to compare. The library refuses such a TIN with a bare message and the command showed
 // a table of zeros; here the refusal comes first, says why and what to do, and shows no
@@ -143,13 +167,14 @@ bool HasTin(Document& d) {
 // the volumes: the wall has no plan area and the ground on either side is one surface.
 // Any other pair the excavation left is named as its own; else it is two survey points
 // within 1 mm of each other.
-bool OneVertexPerPlanPosition(const workspace::Mesh& survey) {
+CheckEnd OneVertexPerPlanPosition(const workspace::Mesh& survey, const terrain::CheckSpan& span) {
   std::int32_t found = 0;
   std::unique_ptr<terrain::PointList> points;
   {
-    PointerScope pointer;  // a second at a million points
-    found = terrain::PlanDuplicateBesideWalls(*survey.Tr);
-    if (found < 1) return true;
+    CheckScope scope;
+    found = terrain::PlanDuplicateBesideWalls(*survey.Tr, &span);
+    if (found < 0) return CheckEnd::kStopped;
+    if (found < 1) return CheckEnd::kPassed;
     points = survey.Tr->GetPointList();
   }
   double x = 0, y = 0, z = 0;
@@ -160,19 +185,26 @@ bool OneVertexPerPlanPosition(const workspace::Mesh& survey) {
                                   FormatNum(x) + ", Y " + FormatNum(y) + ".\r\n\r\n" +
                                   GetLangString(dug ? 11935 : 13001),
                               platform::kMbExclamation, GetLangString(10729));
-  return false;
+  return CheckEnd::kRefused;
+}
+
+// One survey's plane commands: its TIN has one vertex per plan position, else nothing.
+bool SurveyChecked(GrafWindow& Graf, const workspace::Mesh& survey) {
+  const CheckEnd c = OneVertexPerPlanPosition(survey, {0, 100});
+  return !Stopped(Graf, c) && c == CheckEnd::kPassed;
 }
 
 // A TIN whose triangles all stand upright (walls with the ground around them gone)
 // covers no ground in plan: against a plane it has no cut or fill, and the library
 // fails on it with a bare run-time error. Said by name before the question.
-bool CoversGround(const workspace::Mesh& survey, const terrain::TriangleMesh& plane) {
-  bool ground = false;
+bool CoversGround(GrafWindow& Graf, const workspace::Mesh& survey, const terrain::TriangleMesh& plane) {
+  std::optional<bool> ground;
   {
-    PointerScope pointer;
-    ground = terrain::FootprintsOverlap(*survey.Tr, plane);
+    CheckScope scope;
+    ground = terrain::FootprintsOverlap(*survey.Tr, plane, terrain::CheckSpan{0, 100});
   }
-  if (ground) return true;
+  if (Stopped(Graf, ground ? CheckEnd::kPassed : CheckEnd::kStopped)) return false;
+  if (*ground) return true;
   platform::Host().MessageBox(GetLangString(15465) + " \"" + survey.Name + "\" " + GetLangString(15466),
                               platform::kMbExclamation, GetLangString(10729));
   return false;
@@ -181,7 +213,8 @@ bool CoversGround(const workspace::Mesh& survey, const terrain::TriangleMesh& pl
 }  // namespace
 
 void ShowVol(GrafWindow& Graf, double vol, double sterro, double riporto, double qv,
-             const std::string& dex, const std::string& upper, const std::string& lower) {
+             const std::string& dex, const std::string& upper, const std::string& lower,
+             std::optional<double> plane) {
   // Named, the rows say which surface is which: 'Cut: "ground" above "design"'.
   const bool named = !upper.empty() && !lower.empty();
   const std::string quoted = "\"" + upper + "\"";
@@ -197,13 +230,15 @@ void ShowVol(GrafWindow& Graf, double vol, double sterro, double riporto, double
       {sense(10982, 14150), FormatNum(sterro)},
       {sense(10983, 14151), FormatNum(riporto)},
   };
+  // Tables at several planes differ by it alone.
+  if (plane) LastVolumeTable.Rows.push_back({GetLangString(16200), FormatNum(*plane)});
   Graf.RunSeam("fDett");
 }
 
 void Spiana1(GrafWindow& Graf) {
   Document& d = Graf.doc();
   platform::HostServices& host = platform::Host();
-  if (!HasTin(d) || !OneVertexPerPlanPosition(*d.ActiveMesh)) return;
+  if (!HasTin(d) || !SurveyChecked(Graf, *d.ActiveMesh)) return;
   terrain::TriangleMesh& tin = *d.ActiveMesh->Tr;
   // Cancel or Esc ends the command; an empty answer confirmed with OK reads 0.
   const std::optional<std::string> typed = host.AskText(GetLangString(10361), d.AppTitle, "");
@@ -213,7 +248,7 @@ void Spiana1(GrafWindow& Graf) {
   if (!typed_z) return;
   const double z = *typed_z;
   std::shared_ptr<terrain::TriangleMesh> plane = Plane(d, tin, [z](double, double) { return z; });
-  if (!CoversGround(*d.ActiveMesh, *plane)) return;
+  if (!CoversGround(Graf, *d.ActiveMesh, *plane)) return;
   const double r = Setting(d, "TriRifVol");
   const std::string question = GetLangString(10726) + " " + FormatNum(z) + "\r\n" +
                                GetLangString(10727) + " " + FormatNum(r) + "\r\n" +
@@ -234,7 +269,7 @@ void Spiana1(GrafWindow& Graf) {
   }
   // Earthwork terms: cut is where the model lies above the plane (the library's fill
   // with the model as this mesh), fill where it lies below.
-  ShowVol(Graf, tin.Volume(r), v.fill, v.cut, r, GetLangString(10730), d.ActiveMesh->Name, GetLangString(14152));
+  ShowVol(Graf, tin.Volume(r), v.fill, v.cut, r, GetLangString(10730), d.ActiveMesh->Name, GetLangString(14152), z);
 }
 
 void Spiana3(GrafWindow& Graf) {
@@ -245,13 +280,13 @@ void Spiana3(GrafWindow& Graf) {
     host.MessageBox(GetLangString(10734), platform::kMbOkOnly, d.AppTitle);
     return;
   }
-  if (!HasTin(d) || !OneVertexPerPlanPosition(*d.ActiveMesh)) return;
+  if (!HasTin(d) || !SurveyChecked(Graf, *d.ActiveMesh)) return;
   terrain::TriangleMesh& tin = *d.ActiveMesh->Tr;
   terrain::Triangulator& t = *d.Triangulator;
   std::shared_ptr<terrain::TriangleMesh> plane = Plane(d, tin, [&](double x, double y) {
     return t.GetZFromPlane(p[0].X, p[0].Y, p[0].Z, p[1].X, p[1].Y, p[1].Z, p[2].X, p[2].Y, p[2].Z, x, y);
   });
-  if (!CoversGround(*d.ActiveMesh, *plane)) return;
+  if (!CoversGround(Graf, *d.ActiveMesh, *plane)) return;
   const double r = Setting(d, "TriRifVol");
   const std::string question =
       GetLangString(10735) + " " + FormatNum(r) + "\r\n" + GetLangString(10736);
@@ -308,15 +343,20 @@ void Spiana2(GrafWindow& Graf) {
     host.MessageBox(GetLangString(10731), platform::kMbExclamation, d.AppTitle);
     return;
   }
-  if (!OneVertexPerPlanPosition(*a) || !OneVertexPerPlanPosition(*b)) return;
+  // One bar through the three checks, about as their time goes.
+  for (const auto& [survey, span] : {std::pair{a.get(), terrain::CheckSpan{0, 15}}, {b.get(), {15, 30}}}) {
+    const CheckEnd c = OneVertexPerPlanPosition(*survey, span);
+    if (Stopped(Graf, c) || c != CheckEnd::kPassed) return;
+  }
   // Surveys of different places have no ground in common: said in words, no table (the
   // library found no point of one in the other and failed with a bare run-time error).
-  bool overlap = false;
+  std::optional<bool> overlap;
   {
-    PointerScope pointer;
-    overlap = terrain::FootprintsOverlap(*a->Tr, *b->Tr);
+    CheckScope scope;
+    overlap = terrain::FootprintsOverlap(*a->Tr, *b->Tr, terrain::CheckSpan{30, 100});
   }
-  if (!overlap) {
+  if (Stopped(Graf, overlap ? CheckEnd::kPassed : CheckEnd::kStopped)) return;
+  if (!*overlap) {
     host.MessageBox(GetLangString(13550) + " \"" + a->Name + "\" " + GetLangString(13551) + " \"" + b->Name +
                         "\" " + GetLangString(13552),
                     platform::kMbExclamation, GetLangString(10733));

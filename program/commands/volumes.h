@@ -3,6 +3,7 @@
 // picked points or another model, and the table of their results.
 
 #include <array>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,9 +40,11 @@ extern VolumeTable LastVolumeTable;
 // Fills LastVolumeTable: reference elevation, volume, cut ("sterro": the model above
 // the other surface) and fill ("riporto"), then runs the window's seam "fDett". With
 // `upper` (the model's name) and `lower` (the other surface, as said), the rows name
-// them: 'Cut: "upper" above lower'.
+// them: 'Cut: "upper" above lower'. With `plane`, a last row says the elevation of the
+// horizontal plane the cut and fill are taken against.
 void ShowVol(GrafWindow& Graf, double vol, double sterro, double riporto, double qv,
-             const std::string& dex, const std::string& upper = "", const std::string& lower = "");
+             const std::string& dex, const std::string& upper = "", const std::string& lower = "",
+             std::optional<double> plane = std::nullopt);
 
 void InstallVolumeCommands(GrafWindow& Graf);
 

@@ -41,6 +41,7 @@
 #include "program/workspace/line_marks.h"
 #include "program/workspace/project_file.h"
 #include "program/workspace/settings_catalogue.h"
+#include "terrain/model/status.h"
 #include "terrain/analysis/triangulator.h"
 #include "terrain/model/point_list.h"
 #include "terrain/model/triangle_mesh.h"
@@ -61,9 +62,10 @@ double* ExtentField(DrawingExtentsRecord& e, int i) {
 // Within what the program writes (kMostStoredNumber).
 bool StorableNumber(double v) { return std::fabs(v) <= kMostStoredNumber; }
 
-void StreamList(const terrain::PointList& list, std::string& payload) {
+void StreamList(const terrain::PointList& list, std::string& payload,
+                const std::function<void(std::size_t)>& grown = {}) {
   payload.clear();
-  StringSink sink(payload);
+  StringSink sink(payload, grown);
   std::ostream out(&sink);
   list.SaveToStream(out);
 }
@@ -1117,21 +1119,60 @@ void Document::WithAppGroup(const std::function<void()>& fn, bool draw_after) {
 
 // --- Project file --------------------------------------------------------------------------
 
+namespace {
+
+// A large project takes seconds to write. For a command that lets Esc stop its snapshot
+// (Undo_Add) the bar moves with the bytes as they go out (about as many as the tables
+// hold) and Esc is looked at; it asks afterwards. Other saves report nothing, as before:
+// the bar is not theirs and the key is left to the command's own run.
+class SaveProgress {
+ public:
+  SaveProgress(const std::vector<MeshPtr>& meshes, bool reads_esc) : reads_esc_(reads_esc) {
+    for (const MeshPtr& m : meshes) {
+      // Each byte is put together, then written.
+      total_ += 2 * (48.0 * m->pt->Count() + 20.0 * m->Tr->TriangleCount() + 32.0 * m->Tr->PointCount());
+    }
+  }
+  void Written(std::size_t bytes) {
+    done_ += static_cast<double>(bytes);
+    Report();
+  }
+  void Report() {
+    if (!reads_esc_) return;
+    const auto percent = static_cast<std::int32_t>(total_ > 0 ? std::min(99.0, 100 * done_ / total_) : 0);
+    terrain::CurrentStatus().SendEvents(percent, true);
+    if (terrain::TakeCancel()) stopped_ = true;
+  }
+  bool stopped() const { return stopped_; }
+
+ private:
+  bool reads_esc_;
+  double total_ = 0, done_ = 0;
+  bool stopped_ = false;
+};
+
+}  // namespace
+
 void Document::SavePrj(const std::string& File, bool FromUndo) {
   platform::HostServices& host = platform::Host();
   if (!FromUndo) host.SetCursor(platform::Cursor::kHourglass);
+  SaveProgress progress(MeshCollection, save_reads_esc_);
+  save_stopped_ = false;
   try {
     // The settings chunk holds the program settings whatever page the panel shows.
     WithAppGroup(
         [&] {
-          // Each payload goes through one buffer kept between saves (a snapshot is taken
-          // before every change), then straight into the file in its blocks.
+          // Each payload goes through one buffer, then straight into the file in its
+          // blocks. The buffer goes with the save: kept, it held the size of the
+          // largest payload for good after the first save or snapshot.
           // A snapshot is scratch: it goes with the program, no flush to disk.
           base::WriteFileAtomic(File, [&](std::ostream& file_out) {
             std::int64_t length = 0;
-            std::string& payload = save_buffer_;
+            std::string payload;
+            const std::function<void(std::size_t)> written = [&](std::size_t n) { progress.Written(n); };
             auto chunk = [&](std::string_view tag, std::string_view bytes) {
-              WriteChunk(file_out, tag, bytes, length);
+              WriteChunk(file_out, tag, bytes, length, written);
+              progress.Report();
             };
             base::BinaryWriter app;
             app.I32(panel_->nProps());
@@ -1145,18 +1186,21 @@ void Document::SavePrj(const std::string& File, bool FromUndo) {
               m->SaveToBinary(record);
               chunk("mesh", record.Buffer());
               if (m->pt->Count() > 0) {
-                StreamList(*m->pt, payload);
+                StreamList(*m->pt, payload, written);
                 chunk("pt", payload);
               }
               if (m->Tr->TriangleCount() > 0) {
                 payload.clear();
-                StringSink sink(payload);
+                StringSink sink(payload, written);
                 std::ostream out(&sink);
                 // A TIN is written as opening the file leaves it (re-indexed), so that
                 // an opened project saved again gives the bytes it was read from: a
                 // command's TIN numbers its points in its own order and may keep
                 // points in no triangle, which are damage to the reader.
-                if (!m->Tr->AsReindexed()) m->Tr->Reindex();
+                if (!m->Tr->AsReindexed()) {
+                  m->Tr->Reindex();
+                  progress.Report();
+                }
                 if (!m->Tr->SaveToStream(out, true)) {
                   // A TIN whose vertices carry no point numbers gets them here, as
                   // opening the file would give them, so the project still saves.
@@ -1214,6 +1258,7 @@ void Document::SavePrj(const std::string& File, bool FromUndo) {
     if (!FromUndo) host.SetCursor(platform::Cursor::kDefault);
     throw;
   }
+  save_stopped_ = progress.stopped();
   if (!FromUndo) {
     ProjectFileName = File;
     host.SetCursor(platform::Cursor::kDefault);
@@ -1867,12 +1912,12 @@ std::string Document::UndoFile(int k) const {
   return undo_folder_ + name;
 }
 
-void Document::Undo_Add() {
+bool Document::Undo_Add(bool esc_stops) {
   // Every changing command takes its snapshot first, with undo on or off.
   ProjectChanged = true;
   ++undo_snapshots_;
   last_snapshot_.reset();
-  if (!UndoOn()) return;
+  if (!UndoOn()) return true;
   const int n = undo_position_ + 1 > kUndoSlots ? 1 : undo_position_ + 1;
   // The snapshot this one replaces waits aside until the next: should the step change
   // nothing, it comes back.
@@ -1882,16 +1927,22 @@ void Document::Undo_Add() {
   const bool replaced = std::filesystem::is_regular_file(file, ec) && (std::filesystem::rename(file, aside, ec), !ec);
   try {
     ::mkdir(undo_folder_.c_str(), 0700);
+    save_reads_esc_ = esc_stops;
+    struct Reset {
+      bool& flag;
+      ~Reset() { flag = false; }
+    } reset{save_reads_esc_};
     SavePrj(file, true);
   } catch (const std::exception& e) {
     // The ring stays as it was; the command goes on without a snapshot.
     if (replaced) std::filesystem::rename(aside, file, ec);
     SetPanel(2, program::GetLangString(10988, base::Variant(std::string("Undo snapshot failed:"))) + " " +
                     ErrorText(e));
-    return;
+    return true;
   }
   last_snapshot_ = LastSnapshot{undo_snapshots_, undo_position_, replaced};
   undo_position_ = n;
+  return !save_stopped_;
 }
 
 void Document::Undo_TakeBack(const UndoMark& mark) {

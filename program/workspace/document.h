@@ -166,7 +166,10 @@ class Document {
   void DropObjectsOfGoneSurveys();
 
   // --- Undo -------------------------------------------------------------------------------
-  void Undo_Add();
+  // With `esc_stops`, the snapshot looks at Esc as it reports and answers false when it
+  // was confirmed (the command then stops and takes the snapshot back); the snapshot is
+  // whole either way. Without, the key is left to the command's own run.
+  bool Undo_Add(bool esc_stops = false);
   void Undo_Restore();
   void Undo_Init();
   // Where a step that may change nothing after all begins (an import that brings no
@@ -210,7 +213,8 @@ class Document {
     bool replaced = false;  // an older snapshot in its slot waits in the aside file
   };
   std::optional<LastSnapshot> last_snapshot_;
-  std::string save_buffer_;  // the payload being written, kept between saves
+  bool save_stopped_ = false;    // Esc was confirmed during the last SavePrj
+  bool save_reads_esc_ = false;  // the snapshot being written looks at Esc
 };
 
 }  // namespace mdv::workspace

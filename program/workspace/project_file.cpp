@@ -21,6 +21,8 @@ VolumeData VolumeRecord;
 namespace {
 
 constexpr std::int64_t kMaxLong = std::numeric_limits<std::int32_t>::max();
+// Blocks written between two reports of a chunk's writing: 16 MB.
+constexpr std::size_t kReportBlocks = 16384;
 
 template <class T>
 void Put(std::string& out, T v) {
@@ -44,11 +46,15 @@ StringSink::int_type StringSink::overflow(int_type c) {
 
 std::streamsize StringSink::xsputn(const char* p, std::streamsize n) {
   s_.append(p, static_cast<std::size_t>(n));
+  if (grown_ && s_.size() - told_ >= kReportBlocks * kBlockBytes) {
+    grown_(s_.size() - told_);
+    told_ = s_.size();
+  }
   return n;
 }
 
 void WriteChunk(std::ostream& out, std::string_view tag, std::string_view payload,
-                std::int64_t& file_length) {
+                std::int64_t& file_length, const std::function<void(std::size_t)>& written) {
   const std::string tag_bytes = base::Utf8ToCp1252(tag);
   const std::size_t nblocks = (payload.size() + kBlockBytes - 1) / kBlockBytes;
   if (payload.size() > static_cast<std::size_t>(kMaxLong) || file_length + 1 > kMaxLong ||
@@ -76,6 +82,7 @@ void WriteChunk(std::ostream& out, std::string_view tag, std::string_view payloa
     out.write(payload.data() + from, static_cast<std::streamsize>(n));
     if (n < kBlockBytes)
       out.write(kZeros, static_cast<std::streamsize>(kBlockBytes - n));  // filler
+    if (written && (k + 1) % kReportBlocks == 0) written(kReportBlocks * kBlockBytes);
   }
   std::string tail;
   Put<std::int32_t>(tail, static_cast<std::int32_t>(nblocks));

@@ -16,7 +16,9 @@
 #include <streambuf>
 #include <span>
 #include <string>
+#include <functional>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "base/error.h"
@@ -32,16 +34,19 @@ inline constexpr std::size_t kBlockBytes = 1024;
 
 // Writes one chunk record to `out`, whose length so far is `file_length` (updated).
 // Error 6 when the payload or the file passes the format's 2 GB limit; nothing is
-// written then.
+// written then. `written`, when set, hears of the payload's bytes as they go out, a
+// few MB at a time.
 void WriteChunk(std::ostream& out, std::string_view tag, std::string_view payload,
-                std::int64_t& file_length);
+                std::int64_t& file_length, const std::function<void(std::size_t)>& written = {});
 // The same, appended to the file bytes `file`.
 void WriteChunk(std::string& file, std::string_view tag, std::string_view payload);
 
 // A stream buffer that appends to a string, whose memory a caller may reuse.
 class StringSink : public std::streambuf {
  public:
-  explicit StringSink(std::string& s) : s_(s) {}
+  // `grown`, when set, hears of the bytes appended, a few MB at a time.
+  explicit StringSink(std::string& s, std::function<void(std::size_t)> grown = {})
+      : s_(s), grown_(std::move(grown)), told_(s.size()) {}
 
  protected:
   int_type overflow(int_type c) override;
@@ -49,6 +54,8 @@ class StringSink : public std::streambuf {
 
  private:
   std::string& s_;
+  std::function<void(std::size_t)> grown_;
+  std::size_t told_;
 };
 
 // Where a chunk's record lies in the file bytes.

@@ -22,8 +22,6 @@
 #include <utility>
 #include <vector>
 
-#include "terrain/analysis/footprints.h"
-
 #include "terrain/analysis/box_pairs_p.h"
 #include "terrain/analysis/exact_predicates_p.h"
 #include "terrain/analysis/on_threads_p.h"
@@ -592,63 +590,6 @@ bool OverlayVolumes(const TriangleMesh& a, const TriangleMesh& b, double& above,
   below += down;
   if (shared != nullptr) *shared += area_sum;
   return true;
-}
-
-// Two triangles share no ground when a side of one has the whole other beyond it, or
-// within 1 mm of its line. Only triangles over the common box take part, the second
-// mesh's filed by the cells they reach, so each triangle of the first meets its
-// neighbours alone; the first pair that shares ground ends the search. Coordinates are
-// taken relative to the box's corner: survey sites lie at national-grid coordinates.
-bool FootprintsOverlap(const TriangleMesh& a, const TriangleMesh& b) {
-  constexpr double kSliver = 0.001;
-  double ax0 = 0, ay0 = 0, ax1 = 0, ay1 = 0, bx0 = 0, by0 = 0, bx1 = 0, by1 = 0, z = 0;
-  a.GetExtents(ax0, ay0, z, ax1, ay1, z);
-  b.GetExtents(bx0, by0, z, bx1, by1, z);
-  const double x0 = std::max(ax0, bx0), y0 = std::max(ay0, by0);
-  const double w = std::min(ax1, bx1) - x0, h = std::min(ay1, by1) - y0;
-  if (!(w > kSliver && h > kSliver)) return false;
-
-  // Triangle i of m about (x0, y0), when it is finite and reaches into the common box.
-  const auto over_box = [&](const TriangleMesh& m, std::int32_t i, PlanTriangle& t) {
-    double z1 = 0, z2 = 0, z3 = 0;
-    m.GetTriangle(i, t.x[0], t.y[0], z1, t.x[1], t.y[1], z2, t.x[2], t.y[2], z3);
-    for (int k = 0; k < 3; ++k) t.x[k] -= x0, t.y[k] -= y0;
-    const PlanBox box = t.Box();
-    return box.Finite() && !(box.xmax <= 0 || box.xmin >= w || box.ymax <= 0 || box.ymin >= h);
-  };
-  // Every side of p, read inwards, leaves some corner of q more than a sliver inside.
-  const auto reaches = [](const PlanTriangle& p, const PlanTriangle& q) {
-    const double turn = (p.x[1] - p.x[0]) * (p.y[2] - p.y[0]) - (p.y[1] - p.y[0]) * (p.x[2] - p.x[0]);
-    if (turn == 0) return false;
-    const double sense = turn > 0 ? 1 : -1;
-    for (int i = 0; i < 3; ++i) {
-      const int j = i == 2 ? 0 : i + 1;
-      double inside = -std::numeric_limits<double>::infinity();
-      for (int k = 0; k < 3; ++k) {
-        inside = std::max(inside, sense * SignedLineDistance(q.x[k], q.y[k], p.x[i], p.y[i], p.x[j], p.y[j]));
-      }
-      if (!(inside > kSliver)) return false;
-    }
-    return true;
-  };
-  std::vector<PlanTriangle> tb(1);
-  for (std::int32_t i = 1; i <= b.TriangleCount(); ++i) {
-    PlanTriangle t;
-    if (over_box(b, i, t)) tb.push_back(t);
-  }
-  if (tb.size() == 1) return false;
-  const BoxPairs cells(tb);
-  std::vector<std::int32_t> near;
-  for (std::int32_t m = 1; m <= a.TriangleCount(); ++m) {
-    PlanTriangle p;
-    if (!over_box(a, m, p)) continue;
-    cells.Candidates(p, near);
-    for (const std::int32_t n : near) {
-      const PlanTriangle& q = tb[static_cast<std::size_t>(n)];
-      if (reaches(p, q) && reaches(q, p)) return true;
-    }
-  }
-  return false;
 }
 
 }  // namespace mdv::terrain

@@ -6,17 +6,31 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "terrain/analysis/footprints.h"
+#include "terrain/analysis/near_pairs_p.h"
+#include "terrain/model/status.h"
 #include "terrain/model/point_list.h"
 #include "terrain/model/triangle_mesh.h"
 
 namespace mdv::terrain {
 
-std::int32_t PlanDuplicateBesideWalls(const TriangleMesh& tin) {
+std::int32_t PlanDuplicateBesideWalls(const TriangleMesh& tin, const CheckSpan* span) {
+  std::optional<PercentSpan> progress;
+  if (span != nullptr) progress.emplace(span->from, span->to, 3);
+  const auto stopped = [&](std::int64_t done) { return progress && !progress->Report(done); };
+  if (stopped(0)) return -1;
+  // No two points of the table within 1 mm: none of those kept below are either. The
+  // check of the whole table runs on the threads; the exact search, on one thread, runs
+  // only for a TIN with such a pair (walls, or a duplicate to name).
+  const std::vector<TerrainPoint>& table = tin.points();
+  if (table.size() < 2 || !AnyPairNear(std::span<const TerrainPoint>(table).subspan(1), {}, 0.001)) return 0;
+  if (stopped(1)) return -1;
   // The ends of every edge that stands straight up: its two corners at one plan
   // position, bit for bit, at different elevations.
   std::vector<std::array<double, 3>> ends;
@@ -64,6 +78,7 @@ std::int32_t PlanDuplicateBesideWalls(const TriangleMesh& tin) {
     }
     checked = &kept;
   }
+  if (stopped(2)) return -1;
   std::string found;
   if (checked->CheckForDuplicates(0.001, false, true, &found) < 1) return 0;
   std::int32_t first = 0;

@@ -17,6 +17,11 @@ void TriangleMesh::Reindex() {
   // Corners merged into one point leave triangles that name it twice: they have no
   // area and no file can hold them, so they go, and the rest is numbered again (the
   // points only they used go too). Each round drops a triangle, so this ends.
+  // The vertex list goes with the call: kept, it held a second copy of the points
+  // after every re-index (every save of a fresh TIN).
+  struct Release {
+    ~Release() { ReleaseVertexGrid(); }
+  } release;
   for (;;) {
     ReindexOnce();
     const std::span<const CompactTriangle> tris = triangles_.compact_triangles();
@@ -27,7 +32,7 @@ void TriangleMesh::Reindex() {
       if (drop.empty()) drop.assign(tris.size(), false);
       drop[t] = true;
     }
-    if (drop.empty()) return;
+    if (drop.empty()) break;
     RemoveTriangles(drop);
   }
 }

@@ -287,9 +287,24 @@ void MeshTriangleTable::Translate(double x, double y, double z) {
 
 void MeshTriangleTable::Renumber(const std::vector<std::int32_t>& numbers,
                                  std::vector<TerrainPoint>&& points, bool copies) {
-  Touch();
   const std::size_t n = size() - 1;
   if (copies && !expanded_) {
+    // A pending edge list is not built for the change: it remembers what each new
+    // number was.
+    TouchFields();
+    if (edges_.pending && !numbers.empty()) {
+      std::vector<std::int32_t> old(points.size(), 0);
+      const auto was = [&](std::int32_t k) {
+        return edges_.old_numbers.empty() ? k : edges_.old_numbers[static_cast<std::size_t>(k)];
+      };
+      for (std::size_t t = 1; t <= n; ++t) {
+        const std::int32_t* m = numbers.data() + 3 * (t - 1);
+        old[static_cast<std::size_t>(m[0])] = was(compact_[t].I1);
+        old[static_cast<std::size_t>(m[1])] = was(compact_[t].I2);
+        old[static_cast<std::size_t>(m[2])] = was(compact_[t].I3);
+      }
+      edges_.old_numbers = std::move(old);
+    }
     // No numbers: every corner keeps its own.
     for (std::size_t t = 1; t <= n && !numbers.empty(); ++t) {
       const std::int32_t* m = numbers.data() + 3 * (t - 1);
@@ -300,6 +315,7 @@ void MeshTriangleTable::Renumber(const std::vector<std::int32_t>& numbers,
     points_ = std::move(points);
     return;
   }
+  Touch();
   // Every corner takes the point it now names: a vertex merged into a nearby point
   // moves onto it, so the table is what a save and an open give back.
   TriangleBuffer compact(n + 1);
@@ -321,7 +337,8 @@ void MeshTriangleTable::Renumber(const std::vector<std::int32_t>& numbers,
 }
 
 void MeshTriangleTable::NumberPoints() {
-  Touch();
+  // The corners keep their numbers: a pending edge list stays so.
+  TouchFields();
   points_[0] = TerrainPoint{};
   for (std::size_t i = 1; i < points_.size(); ++i) points_[i].T = static_cast<double>(i);
 }

@@ -77,6 +77,12 @@ struct SharedEntries {
     }
     // A copy of row `row`'s value, written out alone.
     base::Variant Copy(std::size_t row) const;
+    // Row `row`'s value as At gives it; a counting column's text is written into `spare`
+    // alone and the column keeps counting (a save reads each row once).
+    const base::Variant& AtOnce(std::size_t row, base::Variant& spare) const {
+      if (counting_ && Values.empty()) return spare = Copy(row);
+      return At(row);
+    }
 
     // Filled by Add; a counting column's texts only once read (At).
     mutable std::vector<base::Variant> Values;
@@ -118,6 +124,12 @@ class PropertySet {
   const base::Variant& Value(std::size_t k) const {
     if (!Shared()) return (*Mine())[k].Value;
     return Run()->Columns[k].At(static_cast<std::size_t>(row_));
+  }
+  // Value(k), leaving names kept as numbers so: a counting value is spelled into
+  // `spare` alone.
+  const base::Variant& ValueOnce(std::size_t k, base::Variant& spare) const {
+    if (!Shared()) return (*Mine())[k].Value;
+    return Run()->Columns[k].AtOnce(static_cast<std::size_t>(row_), spare);
   }
 
  private:

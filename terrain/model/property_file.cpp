@@ -26,8 +26,10 @@ void WriteSet(base::BinaryWriter& out, const PropertySet& set, std::int16_t dele
   out.TableDescriptor(count);
   if (count > 0) {
     out.EmptyPropertyEntry();
+    // Names an import keeps as numbers stay so: the texts are made one at a time.
+    base::Variant spare;
     for (std::size_t k = 0; k < static_cast<std::size_t>(count); ++k) {
-      out.PropertyEntry(set.Key(k), set.Value(k));
+      out.PropertyEntry(set.Key(k), set.ValueOnce(k, spare));
     }
   }
   out.I32(count);

@@ -236,11 +236,18 @@ void MeshTriangleTable::BuildEdges() const {
   }
   list.assign(n + 1, MeshEdge{});
   const MeshTriangleReader tris = reader();
+  // The numbers the corners had when the list was asked for.
+  std::vector<std::int32_t> old;
+  old.swap(edges_.old_numbers);
+  const auto was = [&old](double v) {
+    const std::int32_t k = base::CLng(v);
+    return old.empty() ? k : old[static_cast<std::size_t>(k)];
+  };
   for (std::int32_t t = 1; t <= nt; ++t) {
     const MeshTriangle tri = tris[At(t)];
-    const std::int32_t a = base::CLng(tri.V1.T);
-    const std::int32_t b = base::CLng(tri.V2.T);
-    const std::int32_t c = base::CLng(tri.V3.T);
+    const std::int32_t a = was(tri.V1.T);
+    const std::int32_t b = was(tri.V2.T);
+    const std::int32_t c = was(tri.V3.T);
     const std::size_t e = 3 * At(t) - 2;
     list[e] = MeshEdge{a, b, t, false, 0};
     list[e + 1] = MeshEdge{b, c, t, false, 0};

@@ -40,6 +40,7 @@ class Object;
 
 namespace mdv::terrain {
 
+struct CheckSpan;
 class PointList;
 class QuadMesh;
 class TriangleIndex;
@@ -191,6 +192,7 @@ class MeshTriangleTable {
   // Asks for the edge list of the triangles as they stand; the old list goes.
   void RequestEdges() {
     std::vector<MeshEdge>(1).swap(edges_.list);
+    std::vector<std::int32_t>().swap(edges_.old_numbers);
     edges_.pending = true;
   }
   const std::vector<MeshEdge>& edges() const {
@@ -350,6 +352,10 @@ class MeshTriangleTable {
     EdgeList& operator=(EdgeList&&) noexcept = default;
     std::vector<MeshEdge> list = std::vector<MeshEdge>(1);
     bool pending = false;
+    // While pending, by point number the number the point had when the list was asked
+    // for (empty: the same): a re-index that only renumbers the corners keeps the list
+    // pending (built then, it took more memory than the triangles).
+    std::vector<std::int32_t> old_numbers;
   };
 
   bool expanded_ = false;
@@ -793,6 +799,8 @@ class TriangleMesh : public base::Dispatch<TriangleMesh> {
   friend struct TriangleMeshTestAccess;
   friend struct MeshQueryTestAccess;
   friend struct ExcavationTestAccess;
+  // Reads the point table as it stands (footprints.h).
+  friend std::int32_t PlanDuplicateBesideWalls(const TriangleMesh& tin, const CheckSpan* span);
 
   std::int32_t model_ = tdTriangleMesh;
   std::int32_t group_count_ = 0;

@@ -84,6 +84,12 @@ void CoincidenceHash::Clear(double bucket) {
   next_.assign(1, 0);
 }
 
+void CoincidenceHash::Release() {
+  std::vector<Slot>().swap(slots_);
+  std::vector<std::int32_t>().swap(next_);
+  Clear();
+}
+
 double CoincidenceHash::BucketFor(const Extents& E, double items) {
   // Buckets about as wide as the spacing of the points, so that a lookup mostly
   // touches one short bucket.
@@ -133,6 +139,18 @@ void InitVertexGrid(const Extents& E) {
   s.cell_of.assign(s.vertices.size(), -1);
   s.near.Clear();
   s.unfiled_to = 1;
+}
+
+void ReleaseVertexGrid() {
+  GridState& s = State();
+  s.vertices = std::vector<TerrainPoint>(1);
+  s.cell_width = s.cell_height = 0;
+  s.cell_of = {};
+  s.near.Release();
+  s.unfiled_to = 1;
+  s.unfiled_bounds = {};
+  s.heads = {};
+  s.links = {};
 }
 
 bool GridPointsEqual(const TerrainPoint& A, const TerrainPoint& B) {

@@ -37,6 +37,11 @@ double GridCellHeight();
 // Sets the cell size from E and empties every cell.
 void InitVertexGrid(const Extents& E);
 
+// Hands back the vertex list, the grid and their room: the state of a library just
+// loaded. A re-index ends with it (the list is as large as the mesh, and nothing reads
+// it between calls).
+void ReleaseVertexGrid();
+
 // The number of the vertex that coincides with P in P's cell (the first filed one),
 // adding P to the list and the cell when there is none. A cell outside the grid shows
 // base::Word::kVertexOffGrid ("AddQuadVertex error: a vertex outside the given bounds
@@ -91,6 +96,8 @@ class CoincidenceHash {
 
   // Empties the hash and sets the bucket size (kMinBucket when smaller or not finite).
   void Clear(double bucket = kMinBucket);
+  // Clear, the room of the tables handed back too.
+  void Release();
   void Reserve(std::size_t items);
   // Files `id` (> every id filed before) at (x, y); non-finite positions are not filed.
   void Add(std::int32_t id, double x, double y);

@@ -340,19 +340,22 @@ TEST(VertexGridTest, AddQuadVertexOutsideTheGridShowsTheMessage) {
   EXPECT_EQ(boxes[0].args[0], "program's words");
 }
 
-// A re-index of a point table files its vertices in a grid of its own; a lookup after
-// it must still find them in their cells.
-TEST(VertexGridTest, AddQuadVertexAfterAReindexOfNumbersFindsItsVertices) {
+// A re-index hands the library's vertex list and grid back when it ends (kept, they held
+// a copy of the TIN's points): the list is empty after it, and a lookup over a grid set
+// up anew files from the start.
+TEST(VertexGridTest, AReindexLeavesNoVertexListBehind) {
   TriangleMesh m;
   m.AddPoints({{}, {0, 0, 0, 0}, {100, 0, 1, 0}, {0, 100, 2, 0}, {100, 100, 3, 0}});
   m.AddTriangles({{}, {1, 2, 3}, {3, 2, 4}});
   m.Reindex();
-  ASSERT_EQ(GridVertexCount(), 4);
+  EXPECT_EQ(GridVertexCount(), 0);
+  EXPECT_EQ(m.PointCount(), 4);
   const Extents E{{0, 0, 0, 0}, {100, 100, 3, 0}};
-  EXPECT_EQ(AddQuadVertex(E, {100.0005, 0, 1, 0}), 2);
-  EXPECT_EQ(AddQuadVertex(E, {99.9995, 99.9995, 3.001, 0}), 4);
-  EXPECT_EQ(AddQuadVertex(E, {50, 50, 0, 0}), 5);
-  EXPECT_EQ(AddQuadVertex(E, {50.001, 50, 0, 0}), 5);
+  InitVertexGrid(E);
+  EXPECT_EQ(AddQuadVertex(E, {100, 0, 1, 0}), 1);
+  EXPECT_EQ(AddQuadVertex(E, {100.0005, 0, 1, 0}), 1);
+  EXPECT_EQ(AddQuadVertex(E, {50, 50, 0, 0}), 2);
+  EXPECT_EQ(AddQuadVertex(E, {50.001, 50, 0, 0}), 2);
 }
 
 TEST(VertexGridTest, CoincidenceHashTellsApartItemsOfBucketsThatShareAKey) {

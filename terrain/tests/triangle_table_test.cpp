@@ -583,12 +583,26 @@ TEST(TriangleTableTest, ReindexOfNumbersGivesWhatRecordsGive) {
     auto records = build();
     Access::Expand(*records);
     ASSERT_TRUE(Access::Compact(*numbers));
+    // An edge list asked for before the re-index holds the numbers of then: the full
+    // records build it at the re-index, the numbers keep it asked for until it is read.
+    numbers->GenerateEdgeList();
+    records->GenerateEdgeList();
     host.ClearCalls();
     numbers->Reindex();
     const std::size_t boxes = host.calls("MessageBox").size();
     host.ClearCalls();
     records->Reindex();
     EXPECT_EQ(boxes, host.calls("MessageBox").size());
+    const auto edges = [](const TriangleMesh& m) {
+      std::vector<std::array<std::int32_t, 4>> e;
+      for (std::int32_t i = 1; i <= m.EdgeCount(); ++i) {
+        std::array<std::int32_t, 4> v{};
+        m.GetEdge(i, v[0], v[1], v[2], v[3]);
+        e.push_back(v);
+      }
+      return e;
+    };
+    EXPECT_EQ(edges(*numbers), edges(*records));
     EXPECT_EQ(Access::Compact(*numbers), Access::Compact(*records));
     EXPECT_TRUE(SameReading(observe.Of(*numbers), observe.Of(*records)));
   }

@@ -1081,6 +1081,76 @@ TEST(FootprintsTest, AVerticalWallsEndsAreOnePoint) {
   EXPECT_NEAR(fill, 50, 1e-12);
 }
 
+// A basin's sloping floor beside its vertical wall, the plane through the floor: over
+// 10 x 10 m the left half is a floor at 0.1 y, the right half ground 2 m above it, a
+// wall between at x = 5. Against the plane at 0.5 each side of the floor holds 6.25 m3
+// and the ground 100: with and without the lines, the wall's ends one point or two.
+TEST(FootprintsTest, APlaneThroughASlopingFloorBesideAWall) {
+  const auto basin = [](bool split) {
+    const TerrainPoint l0{0, 0, 0, 0}, l1{5, 0, 0, 0}, l2{5, 10, 1, 0}, l3{0, 10, 1, 0};
+    const TerrainPoint r0{5, 0, 2, 0}, r1{10, 0, 2, 0}, r2{10, 10, 3, 0}, r3{5, 10, 3, 0};
+    const TerrainPoint lm{5, 5, 0.5, 0}, rm{5, 5, 2.5, 0};
+    std::vector<Tri> t = {{l0, l1, l2}, {l0, l2, l3}, {r0, r1, r2}, {r0, r2, r3}, {l1, r0, r3}, {l1, r3, l2}};
+    if (split) {
+      t = {{l0, l1, lm}, {l0, lm, l2}, {l0, l2, l3}, {r0, r1, r2}, {rm, r2, r3}, {r0, r2, rm},
+           {l1, r0, rm}, {l1, rm, lm}, {lm, rm, r3}, {lm, r3, l2}};
+    }
+    return Mesh(t);
+  };
+  platform::ScriptedHost host;
+  platform::ScopedHost scope(host);
+  for (const double X : {0.0, 2487300.0}) {
+    for (const bool split : {false, true}) {
+      for (const bool lines : {false, true}) {
+        SCOPED_TRACE(std::to_string(X) + (split ? " split" : "") + (lines ? " lines" : ""));
+        auto m = basin(split);
+        m->Translate(X, X / 2, 0);
+        const auto plane = Plane(X - 50, X / 2 - 50, X + 50, X / 2 + 50, 0.5);
+        double cut = 0, fill = 0;
+        base::CollectionPtr got;
+        ASSERT_TRUE(m->CutAndFillVolumesOnly(plane.get(), lines ? &got : nullptr, cut, fill));
+        EXPECT_TRUE(host.calls("MessageBox").empty());
+        EXPECT_NEAR(cut, 6.25, 1e-9);
+        EXPECT_NEAR(fill, 106.25, 1e-9);
+      }
+    }
+  }
+}
+
+// A basin dug at constant depth under sloping ground, shrink 0 (a sloping floor, vertical
+// walls), against planes under the floor, through it beside the walls, through the walls
+// alone and over the rim: cut and fill are the oracle's, with and without the lines, at
+// the origin and at survey coordinates.
+TEST(FootprintsTest, ADugBasinAgainstPlanesThroughItsSlopingFloor) {
+  platform::ScriptedHost host;
+  platform::ScopedHost scope(host);
+  const auto slope = [](double x, double y) { return 410 + 0.03 * x + 0.02 * y; };
+  for (const double X : {0.0, 2487300.0}) {
+    const double Y = X == 0 ? 0 : 1108650.0;
+    const auto ground = Survey(900, X, Y, 300, 200, 17, slope, false);
+    const auto path = std::make_shared<PointList>();
+    path->Model = tdPolygon;
+    for (const auto& [x, y] : {std::pair{90.0, 60.0}, {210.0, 60.0}, {210.0, 140.0}, {90.0, 140.0}}) {
+      path->AddVertex(X + x, Y + y, 0);
+    }
+    const auto basin = ground->Excavation(path.get(), 2.35, nullptr, 0, 0);
+    ASSERT_NE(basin, nullptr);
+    // The floor runs from slope(90, 60) - 2.35 to slope(210, 140) - 2.35.
+    for (const double z : {410.0, slope(150, 100) - 2.35, slope(200, 130) - 2.35, slope(150, 100) - 1, 430.0}) {
+      for (const bool lines : {false, true}) {
+        SCOPED_TRACE(std::to_string(X) + " plane " + std::to_string(z) + (lines ? " lines" : ""));
+        const auto plane = Plane(X - 50, Y - 50, X + 350, Y + 250, z);
+        double cut = 0, fill = 0;
+        base::CollectionPtr got;
+        ASSERT_TRUE(basin->CutAndFillVolumesOnly(plane.get(), lines ? &got : nullptr, cut, fill));
+        const OracleVolumes want = OverlayOracle(*basin, *plane);
+        EXPECT_NEAR(cut, want.cut, 1e-6 * std::max(1.0, want.cut));
+        EXPECT_NEAR(fill, want.fill, 1e-6 * std::max(1.0, want.fill));
+      }
+    }
+  }
+}
+
 // Esc confirmed at each report of the commands' call, with and without the lines: the
 // call stops there, false, the volumes and the lines as they were. The reports are
 // the first of each step, some within the overlay, the lines and the volumes (each

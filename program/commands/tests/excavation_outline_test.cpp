@@ -536,7 +536,7 @@ TEST(ExcavationOutlines, AVerticalWalledBasinIsMeasuredAsItsPrism) {
       env.host.QueueInputBox("99.95");
       env.host.QueueMessageBox(platform::kMbResYes);
       env.graf->DoAction("ID_Spiana1");
-      ASSERT_EQ(LastVolumeTable.Rows.size(), 5u) << env.host.calls("MessageBox").back().args.at(0);
+      ASSERT_EQ(LastVolumeTable.Rows.size(), 6u) << env.host.calls("MessageBox").back().args.at(0);
       EXPECT_NEAR(row(3), ground_on_field - ground_on_basin - (field - area) * plane, shown());
       EXPECT_NEAR(row(4), area * plane - c.floor_on_basin, shown());
     }

@@ -180,7 +180,7 @@ TEST(GridSurfaces, KrigingGivesOneNodePerPlaceAndKrigesAgainWhole) {
       env.host.QueueInputBox("102");
       env.host.QueueMessageBox(platform::kMbResNo);
       env.graf->DoAction("ID_Spiana1");
-      EXPECT_EQ(LastVolumeTable.Rows.size(), 5u);
+      EXPECT_EQ(LastVolumeTable.Rows.size(), 6u);
       EXPECT_EQ(env.host.calls("MessageBox").size(), 1u);  // the question, no refusal
 
       // Kriging the kriged TIN's vertices: every node estimated, the whole grid again.

@@ -258,7 +258,7 @@ TEST(TinLines, AnOutlineOnTheGroundFollowsItWhateverItsVertexCount) {
       env.host.QueueInputBox(std::to_string(level));
       env.host.QueueMessageBox(platform::kMbResNo);
       env.graf->DoAction("ID_Spiana1");
-      ASSERT_EQ(LastVolumeTable.Rows.size(), 5u);
+      ASSERT_EQ(LastVolumeTable.Rows.size(), 6u);
       EXPECT_EQ(LastVolumeTable.Rows[3][1], program::FormatNum(above));
       EXPECT_EQ(LastVolumeTable.Rows[4][1], program::FormatNum(below));
       said.push_back(LastVolumeTable.Rows[3][1] + " " + LastVolumeTable.Rows[4][1]);

@@ -87,6 +87,18 @@ std::pair<double, double> Library(terrain::TriangleMesh& a, const terrain::Trian
   return {cut, fill};
 }
 
+// A second survey, "under" the pyramid, and a chooser that ticks every survey.
+void AddSecondSurveyBothTicked(Env& env) {
+  workspace::Document& d = env.doc();
+  auto second = std::make_shared<workspace::Mesh>();
+  second->Name = "under";
+  second->Tr = Pyramid(1, 2, 3, 2);
+  d.MeshCollection.push_back(second);
+  env.graf->SetSeam("ChooseDTM", [&d] {
+    for (auto& m : d.MeshCollection) m->Selected = true;
+  });
+}
+
 TEST(VolumeCommands, ShowVolFillsCutAndFillAPyramidAbovePlaneIsAllCut) {
   Env env;
   workspace::Document& d = env.doc();
@@ -95,7 +107,7 @@ TEST(VolumeCommands, ShowVolFillsCutAndFillAPyramidAbovePlaneIsAllCut) {
   env.host.QueueInputBox("0");
   env.host.QueueMessageBox(platform::kMbResNo);
   env.graf->DoAction("ID_Spiana1");
-  ASSERT_EQ(LastVolumeTable.Rows.size(), 5u);
+  ASSERT_EQ(LastVolumeTable.Rows.size(), 6u);
   EXPECT_EQ(LastVolumeTable.Title.substr(0, 6), "10730-");
   // The library on its own: the pyramid is its fill against the plane under it.
   const auto [lib_cut, lib_fill] = Library(*d.ActiveMesh->Tr, *Pyramid(0, 0), 0);
@@ -109,6 +121,50 @@ TEST(VolumeCommands, ShowVolFillsCutAndFillAPyramidAbovePlaneIsAllCut) {
   // Answered No: no snapshot, no crossing lines.
   EXPECT_EQ(d.DrawingObjects.size(), objects);
   EXPECT_EQ(d.UndoPosition(), undo);
+  // The last row says the plane's elevation, the reference staying the setting's.
+  for (const double z : {0.0, 2.5}) {
+    env.host.QueueInputBox(program::FormatNum(z));
+    env.host.QueueMessageBox(platform::kMbResNo);
+    env.graf->DoAction("ID_Spiana1");
+    ASSERT_EQ(LastVolumeTable.Rows.size(), 6u);
+    EXPECT_EQ(LastVolumeTable.Rows[5][0].substr(0, 6), "16200-");
+    EXPECT_EQ(LastVolumeTable.Rows[5][1], program::FormatNum(z));
+    EXPECT_EQ(LastVolumeTable.Rows[1][1], program::FormatNum(0.0));
+  }
+}
+
+// Esc during the checks a volume command runs before its question (each survey's plan
+// duplicates, the ground in common or under the plane) stops the command there: said as
+// a stopped computation, no question, no table.
+TEST(VolumeCommands, EscInTheChecksStopsBeforeTheQuestion) {
+  const struct Case {
+    const char* command;
+    std::vector<bool> esc;  // the key at each report, from the first
+    std::size_t asked;      // input boxes before the stop
+  } cases[] = {
+      // The survey's duplicates (the plane's triangulation reports before the ground
+      // under it is looked for).
+      {"Graf.Spiana1", {true}, 0},
+      // Each survey's duplicates, then the ground in common.
+      {"Graf.Spiana2", {true}, 0},
+      {"Graf.Spiana2", {false, true}, 0},
+      {"Graf.Spiana2", {false, false, true}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.command) + " Esc at report " + std::to_string(c.esc.size()));
+    Env env;
+    AddSecondSurveyBothTicked(env);
+    env.host.SetClock(60000);
+    env.host.SetClockStep(1000);
+    for (const bool down : c.esc) env.host.QueueEscKey(down);
+    if (std::string(c.command) == "Graf.Spiana1") env.host.QueueInputBox("5");
+    env.graf->RunSeam(c.command);
+    EXPECT_TRUE(LastVolumeTable.Rows.empty());
+    const auto boxes = env.host.calls("MessageBox");
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes.back().args.at(0), program::ProcessErrorText(terrain::ecInterruptByUser));
+    EXPECT_EQ(env.host.calls("InputBox").size(), c.asked);
+  }
 }
 
 TEST(VolumeCommands, PlaneThroughThePyramidAnsweredYesAddsItsCrossingLines) {
@@ -142,7 +198,7 @@ TEST(VolumeCommands, PlaneThroughThePyramidAnsweredYesAddsItsCrossingLines) {
   const std::string first_line = question.substr(0, question.find("\r\n"));
   EXPECT_EQ(first_line.rfind("10726-", 0), 0u) << question;
   EXPECT_TRUE(first_line.ends_with(" " + program::FormatNum(0.0))) << question;
-  EXPECT_EQ(LastVolumeTable.Rows.size(), 5u);
+  EXPECT_EQ(LastVolumeTable.Rows.size(), 6u);
 
   // Cancel ends before anything is computed or shown.
   LastVolumeTable = {};
@@ -241,7 +297,7 @@ TEST(VolumeCommands, ThePlaneCoversTheTinWhateverTheExtents) {
     env.host.QueueMessageBox(platform::kMbResNo);
     env.graf->DoAction("ID_Spiana1");
     EXPECT_EQ(env.host.calls("MessageBox").size(), 1u);  // the question alone
-    ASSERT_EQ(LastVolumeTable.Rows.size(), 5u);
+    ASSERT_EQ(LastVolumeTable.Rows.size(), 6u);
     EXPECT_EQ(LastVolumeTable.Rows[3][1], program::FormatNum(1000.0 / 3));
     EXPECT_EQ(LastVolumeTable.Rows[4][1], program::FormatNum(0.0));
   }
@@ -459,13 +515,7 @@ TEST(VolumeCommands, EscStopsTheCutAndFillInEveryPhaseAndChangesNothing) {
       SCOPED_TRACE(std::string(run.command) + (stopped ? " Esc in " + run.phases[esc_at] : " to the end"));
       Env env;
       workspace::Document& d = env.doc();
-      auto second = std::make_shared<workspace::Mesh>();
-      second->Name = "under";
-      second->Tr = Pyramid(1, 2, 3, 2);
-      d.MeshCollection.push_back(second);
-      env.graf->SetSeam("ChooseDTM", [&d] {
-        for (auto& m : d.MeshCollection) m->Selected = true;
-      });
+      AddSecondSurveyBothTicked(env);
       for (const auto& [x, y, z] : {std::tuple{0.0, 0.0, 5.0}, {10.0, 0.0, 4.0}, {0.0, 10.0, 6.0}}) {
         program::AddPoint3D(x, y, z);
       }
@@ -810,7 +860,7 @@ TEST(ShapeCommands, ExcavationKindsAsThePromptNumbersThemAndVolumesAfterVertical
     ASSERT_EQ(boxes.size(), 1u);
     const std::string said = boxes[0].args.at(0);
     EXPECT_EQ(said.rfind("10726-", 0), 0u) << said;  // the question
-    EXPECT_EQ(LastVolumeTable.Rows.size(), 5u);
+    EXPECT_EQ(LastVolumeTable.Rows.size(), 6u);
   }
 }
 

@@ -1,0 +1,107 @@
+// A project save, and so every undo snapshot, leaves nothing behind in memory but what
+// it held before: a triangulated survey as the commands leave it keeps its size. A
+// snapshot reports as it writes, and Esc then stops the triangulation it is taken for.
+
+#include <malloc.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <random>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "base/variant.h"
+#include "program/commands/import_ascii.h"
+#include "program/commands/import_formats.h"
+#include "program/commands/tests/csv_import_env.h"
+#include "program/commands/tin_commands.h"
+#include "program/services/texts.h"
+#include "terrain/model/terrain_types.h"
+#include "program/workspace/document.h"
+#include "program/workspace/mesh.h"
+#include "terrain/model/point_list.h"
+#include "terrain/model/triangle_mesh.h"
+
+namespace mdv::test {
+namespace {
+
+// Heap bytes in use: blocks handed back and kept by the allocator do not count.
+double HeapBytes() {
+  const struct mallinfo2 m = mallinfo2();
+  return static_cast<double>(m.uordblks) + static_cast<double>(m.hblkhd);
+}
+
+// A jittered grid of `n` points with numbers for names, as a drone survey's file.
+std::string Survey(int n, double e, double north) {
+  const int side = static_cast<int>(std::ceil(std::sqrt(n)));
+  std::mt19937 rng(7);
+  std::uniform_real_distribution<double> jitter(-0.08, 0.08);
+  std::string text;
+  char line[96];
+  for (int k = 0; k < n; ++k) {
+    const double x = (k % side) * 0.316 + jitter(rng), y = (k / side) * 0.316 + jitter(rng);
+    std::snprintf(line, sizeof line, "%d;%.3f;%.3f;%.3f\n", k + 1, e + x, north + y, 400 + 0.01 * x + std::sin(y));
+    text += line;
+  }
+  return text;
+}
+
+// The first save of a freshly triangulated survey (its TIN as the triangulation left it,
+// its edge list asked for and not built, its names as imported) and a snapshot after it:
+// the heap is what it was before, but for the few bytes a point the TIN's re-index keeps
+// (its edge list's numbers of then).
+TEST(SaveMemory, ASaveLeavesNoLastingMemoryOnATriangulatedSurvey) {
+  constexpr int kPoints = 60000;
+  CsvImportEnv env;
+  workspace::Document& d = env.doc();
+  d.Panel().Value("UndoOn", base::Variant(false));
+  commands::ImportRequest = CsvFormat();
+  commands::ImportRequest.FileName = env.Write("survey.csv", Survey(kPoints, 2618400, 1187300));
+  commands::ImportaFromASCII(*env.graf);
+  commands::Triangulate(*env.graf);
+  ASSERT_EQ(d.ActiveMesh->pt->Count(), kPoints);
+  ASSERT_GT(d.ActiveMesh->Tr->TriangleCount(), kPoints);
+
+  const double before = HeapBytes();
+  d.SavePrj(env.dir.File("month.mdv"), false);
+  const double after_save = HeapBytes();
+  d.Panel().Value("UndoOn", base::Variant(true));
+  d.Undo_Add();
+  const double after_snapshot = HeapBytes();
+  EXPECT_LT(after_save - before, 16.0 * kPoints);
+  EXPECT_LT(after_snapshot - after_save, 1.0 * kPoints);
+  // The names read as the file gave them.
+  EXPECT_EQ(d.ActiveMesh->pt->PointProperty(kPoints / 2, "Name").ToString(), std::to_string(kPoints / 2));
+}
+
+// Esc while the triangulation's snapshot is written: the command stops there, said as a
+// stopped run, the snapshot taken back and the survey without a TIN as before.
+TEST(SaveMemory, EscDuringTheSnapshotStopsTheTriangulation) {
+  CsvImportEnv env;
+  workspace::Document& d = env.doc();
+  commands::ImportRequest = CsvFormat();
+  commands::ImportRequest.FileName = env.Write("survey.csv", Survey(400, 2618400, 1187300));
+  commands::ImportaFromASCII(*env.graf);
+  ASSERT_EQ(d.ActiveMesh->pt->Count(), 400);
+  const int undo = d.UndoPosition();
+  // Every report passes the reporter's delay; the key is down at the first.
+  env.host.SetClock(60000);
+  env.host.SetClockStep(1000);
+  env.host.QueueEscKey(true);
+  env.host.ClearCalls();
+  commands::Triangulate(*env.graf);
+  EXPECT_EQ(d.ActiveMesh->Tr->TriangleCount(), 0);
+  EXPECT_EQ(d.UndoPosition(), undo);
+  const auto boxes = env.host.calls("MessageBox");
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes.back().args.at(0), program::ProcessErrorText(terrain::ecInterruptByUser));
+  // Without the key the same command triangulates.
+  commands::Triangulate(*env.graf);
+  EXPECT_GT(d.ActiveMesh->Tr->TriangleCount(), 400);
+  EXPECT_EQ(d.UndoPosition(), undo + 1);
+}
+
+}  // namespace
+}  // namespace mdv::test
