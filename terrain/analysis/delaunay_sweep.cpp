@@ -86,9 +86,7 @@ constexpr std::uint64_t kFlatTag = 0x7FF80000DEAD0002ull;
 
 TinBuilder::TinBuilder(std::vector<PlanPoint> points, std::int32_t n, double height,
                        TriangulationStats* stats)
-    : n_(n), height_(height), pt_(std::move(points)), stats_(stats) {
-  Init();
-}
+    : n_(n), height_(height), pt_(std::move(points)), stats_(stats) {}
 
 void TinBuilder::Init() {
   const std::int32_t n = n_;
@@ -866,6 +864,7 @@ void TinBuilder::InsertPlain(std::int32_t i) {
 }
 
 bool TinBuilder::Sweep(TriangulationProgress& progress) {
+  if (count_ == 0) Init();
   auto percent_of = [this](std::int32_t i) {
     return std::min<std::int32_t>(100, base::CLng(static_cast<double>(i) / n_ * 100));
   };
@@ -1170,6 +1169,7 @@ void TinBuilder::DropClearedTriangles() {
 bool TinBuilder::MayHoldTies() const {
   // Looser than the rule's own tests (plan points of the working frame, twice the
   // bounds), so that the pass is skipped only where it would change nothing.
+  if (triangulated_) return may_hold_ties_;
   if (plain_) return true;  // no neighbours kept
   // Whether any triangle may hold a tie: the chunks of the records look apart, and
   // the first that finds one stops the others.

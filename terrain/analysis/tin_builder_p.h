@@ -213,6 +213,10 @@ class TinBuilder {
   TinBuilder(const TinBuilder&) = delete;
   TinBuilder& operator=(const TinBuilder&) = delete;
 
+  // The Delaunay triangulation of vertices 1..n, its triangles in slots of their own
+  // (triangulation_core.cpp), ready for the constraints as after DropSuperTriangles;
+  // false when cancelled through `progress`.
+  bool Triangulate(TriangulationProgress& progress);
   // The incremental insertion of vertices 1..n into the super-triangle; false when
   // cancelled through `progress`.
   bool Sweep(TriangulationProgress& progress);
@@ -461,6 +465,10 @@ class TinBuilder {
   void Init();
   // The mend's flip of the edge across corner k of id t (MendHull).
   void Flip(std::int32_t t, std::int32_t k);
+
+  struct Core;
+  bool triangulated_ = false;   // by Triangulate
+  bool may_hold_ties_ = false;  // its answer for MayHoldTies
 
   std::int32_t n_;
   double height_;
