@@ -488,8 +488,9 @@ bool TinBuilder::Triangulate(TriangulationProgress& progress) {
   room.reserve(slots);
   auto* base = reinterpret_cast<unsigned char*>(room.data());
   const size_t offset = (sizeof(CompactTriangle) - sizeof(IndexTriangle)) * slots;
-  std::uninitialized_value_construct_n(reinterpret_cast<IndexTriangle*>(base + offset), slots);
-  IndexTriangle* out = std::launder(reinterpret_cast<IndexTriangle*>(base + offset));
+  // Every slot is written once below: constructed there, not filled twice.
+  ::new (static_cast<void*>(base + offset)) IndexTriangle{};
+  auto* out = reinterpret_cast<IndexTriangle*>(base + offset);
   for (const Core::Rec& rec : c.r) {
     const std::int32_t* tv = rec.v;
     if (Core::Dead(rec) || Core::Ghost(rec)) continue;
@@ -498,9 +499,10 @@ bool TinBuilder::Triangulate(TriangulationProgress& progress) {
     if (tv[1] < tv[k]) k = 1;
     if (tv[2] < tv[k]) k = 2;
     const std::int32_t lo = tv[k];
-    out[first[static_cast<size_t>(lo)]++] = IndexTriangle{lo, tv[kPrev[k]], tv[kNext[k]]};
+    ::new (static_cast<void*>(out + first[static_cast<size_t>(lo)]++)) IndexTriangle{lo, tv[kPrev[k]], tv[kNext[k]]};
   }
   core.reset();
+  out = std::launder(out);
   // Within one lowest corner (a few triangles): by the next corner.
   for (size_t s = 1; s < slots;) {
     size_t e = s + 1;
