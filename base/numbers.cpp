@@ -274,6 +274,10 @@ float CSng(double value) {
 double Fix(double value) { return std::trunc(value); }
 double Int(double value) { return std::floor(value); }
 
+double RoundingNudge(int32_t decimals) {
+  return decimals <= 2 ? 1e-5 : std::pow(10.0, -static_cast<double>(decimals) - 3);
+}
+
 double Val(std::string_view text) {
   Scanner sc(text, /*skip_blanks=*/true);
   double v = 0.0;

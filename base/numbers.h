@@ -23,6 +23,12 @@ float CSng(double value);
 double Fix(double value);
 double Int(double value);
 
+// How far a value is moved away from zero before it is written with `decimals`
+// decimals, so that a binary near-half such as 2.675 (2.67499999...) rounds up: 1e-5
+// up to 2 decimals, and a thousandth of the last decimal shown beyond, so that the
+// nudge itself never shows (a whole metre at 6 decimals stays .000000).
+double RoundingNudge(int32_t decimals);
+
 // Val: reads the longest number at the start of the text and ignores
 // the rest. Blanks, tabs and line feeds are skipped everywhere ("1 2" reads 12); then
 // an optional sign, digits with at most one ".", and an exponent "E" or "D" with an

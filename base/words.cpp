@@ -86,6 +86,9 @@ const char* English(Word word) {
     case Word::kPageVerticalScale: return "Vertical 1:";
     case Word::kPageCutsDrawing: return "Part of the drawing lies off this page. Print it anyway?";
     case Word::kVertexOffGrid: return "AddQuadVertex error: a vertex outside the given bounds cannot be added";
+    case Word::kDigitGroup: return ",";
+    case Word::kKrigedGridFlat:
+      return "No differences in height: the kriged grid is flat, or none of its nodes has an estimate";
     default: break;
   }
   for (const Reason& r : kReasons) {

@@ -85,6 +85,10 @@ enum class Word {
   kPageCutsDrawing,     // "Part of the drawing lies off this page. Print it anyway?"
   // The re-index's vertex grid.
   kVertexOffGrid,       // "AddQuadVertex error: a vertex outside the given bounds cannot be added"
+  // Numbers shown: what groups the thousands of a count ("," in English, "." in Italian).
+  kDigitGroup,          // ","
+  // Kriging: every node of its grid has one elevation, or none has an estimate.
+  kKrigedGridFlat,      // "No differences in height: the kriged grid is flat, or none of its nodes has an estimate"
   kCount
 };
 

@@ -260,9 +260,13 @@ std::int32_t Plandrix::dwPolyLine(std::vector<double>& x, std::vector<double>& y
   RequireVertices(x, y, nv);
   if (CanvasShared().gDXFCapture) {
     if (!mDXF) return 0;
-    mDXF->WritePolyLine_BEGIN(nv, true, std::nullopt, mDXF->QBColorToAutoCADColor(Color));
+    // A line that ends where it began (a contour round a hill) goes out closed: the
+    // closed flag, not the first vertex again, as a CAD program reads a closed line.
+    const bool closed = nv > 3 && x[1] == x[nv] && y[1] == y[nv];
+    const std::int32_t written = closed ? nv - 1 : nv;
+    mDXF->WritePolyLine_BEGIN(written, true, std::nullopt, mDXF->QBColorToAutoCADColor(Color), closed);
     const bool flip = CanvasShared().gInvertOrigin;
-    for (std::int32_t i = 1; i <= nv; ++i) {
+    for (std::int32_t i = 1; i <= written; ++i) {
       mDXF->WritePolyLine_VERTEX(x[i], flip ? Extents.YMax - y[i] : y[i], z1);
     }
     mDXF->WritePolyLine_END();
@@ -312,7 +316,6 @@ std::int32_t Plandrix::dwBezier(std::vector<double>& x, std::vector<double>& y,
   RequireVertices(x, y, nv);
   if (CanvasShared().gDXFCapture) {
     if (!mDXF) return 0;
-    mDXF->WritePolyLine_BEGIN(nv, true, std::nullopt, mDXF->QBColorToAutoCADColor(Color));
     // The exchange polyline carries the sampled curve, twice as many points as the
     // control polygon; the caller gets them back in its arrays.
     std::vector<PointXY> ctrl(static_cast<std::size_t>(nv));
@@ -327,7 +330,12 @@ std::int32_t Plandrix::dwBezier(std::vector<double>& x, std::vector<double>& y,
       x[i + 1] = curve[i].X;
       y[i + 1] = curve[i].Y;
     }
-    for (std::size_t i = 1; i <= curve.size(); ++i) mDXF->WritePolyLine_VERTEX(x[i], y[i], z1);
+    // A curve that ends where it began (a contour round a hill) goes out closed.
+    const bool closed = curve.size() > 3 && curve.front().X == curve.back().X && curve.front().Y == curve.back().Y;
+    const std::size_t written = closed ? curve.size() - 1 : curve.size();
+    mDXF->WritePolyLine_BEGIN(static_cast<std::int32_t>(written), true, std::nullopt,
+                              mDXF->QBColorToAutoCADColor(Color), closed);
+    for (std::size_t i = 1; i <= written; ++i) mDXF->WritePolyLine_VERTEX(x[i], y[i], z1);
     mDXF->WritePolyLine_END();
     return 0;
   }

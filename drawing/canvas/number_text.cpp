@@ -87,7 +87,7 @@ std::string FmtDecimals(double v, int32_t ndc, uint8_t Segno) {
   if (Segno == 0) v = std::fabs(v);
   const double sign = v > 0 ? 1.0 : (v < 0 ? -1.0 : 0.0);
   // The nudge makes binary near-halves such as 2.675 (2.67499999...) round up.
-  const double x = v + 0.00001 * sign;
+  const double x = v + base::RoundingNudge(ndc) * sign;
   std::string s = FormatFixed(x, ndc);
   if (s.size() > 1 && s.back() == '.') s.pop_back();
   return s;

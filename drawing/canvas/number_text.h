@@ -26,7 +26,7 @@ double SafeVal(std::string_view s);
 base::Variant SafeValVar(const base::Variant& v);
 
 // `v` with `ndc` decimals: when `Segno` is 0 the absolute value is written; the
-// value is first moved 0.00001 away from zero, then rounded half away from zero on
+// value is first moved away from zero (base::RoundingNudge), then rounded half away from zero on
 // its 15 significant digits. A whole number (ndc 0) has no point: 3.14159 / 2 gives
 // "3.14", -2.5 / 0 / Segno 0 gives "3", 2.675 / 2 gives "2.68". A negative value that
 // rounds to zero keeps its sign ("-0.00"). Error 5 for a negative ndc, Error 6 for an

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "drawing/exchange/dxf_filter.h"
 #include "drawing/exchange/dxf_pooled.h"
 
 namespace mdv::drawing {
@@ -15,6 +16,8 @@ std::optional<DxfDrawnBox> DrawnExtents(const cDXFPooled& drawing) {
     if (r.PaperSpace || (r.Kind != kDxfLine && r.Kind != kDxfPolyline && r.Kind != kDxfText)) {
       continue;
     }
+    // The frame of a plan is not drawn: the drawing is fitted without it.
+    if (IsFrameLayer(r.Layer)) continue;
     // A polyline mesh (flag 16 or 64) is not drawn.
     if (r.Kind == kDxfPolyline && (r.Flag & (16 | 64)) != 0) continue;
     for (const DxfVertex& v : drawing.Vertices(i)) {

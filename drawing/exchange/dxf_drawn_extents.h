@@ -17,7 +17,7 @@ struct DxfDrawnBox {
 // The box of the vertices of the records cDXFPooled::Draw shows: lines, polylines and
 // texts (their insertion points) of model space; polyline meshes are not drawn. A
 // polyline's header point and a polyface's face records are no vertices of a loaded
-// drawing; paper space, block definitions, coordinates that are no finite number and
+// drawing; paper space, the frame's layers (IsFrameLayer), block definitions, coordinates that are no finite number and
 // the header's $EXTMIN and $EXTMAX (often stale) play no part. nullopt when nothing
 // is drawn.
 std::optional<DxfDrawnBox> DrawnExtents(const cDXFPooled& drawing);

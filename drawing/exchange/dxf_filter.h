@@ -31,8 +31,16 @@ DxfFilterRecord& DxfFilter();
 // axes on which both the box and the drawing have a size; 1 when there is none.
 double DxfFitScale(double box_w, double box_h, double width, double height);
 
+// The layers that hold a plan's frame (the scale bar, grid and legend the program draws
+// round its own export): no part of the drawing, so a DXF read in never draws, measures,
+// offers or imports them. Names as the file writes them, matched without regard to
+// case; the program declares them, the library knows none.
+void SetFrameLayers(const std::vector<std::string>& names);
+bool IsFrameLayer(std::string_view layer);
+
 // The layers a drawing leaves out, from a list with "|" before each name (the window's
-// LayerList). Names match without regard to case; an entity without a layer is on "0".
+// LayerList), and the frame's layers. Names match without regard to case; an entity
+// without a layer is on "0".
 class DxfLayersOut {
  public:
   explicit DxfLayersOut(std::string_view list);

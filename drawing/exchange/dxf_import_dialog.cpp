@@ -36,7 +36,8 @@ void FileLayers(DXF& reader, std::string& out) {
   out = "|0";
   std::unordered_set<std::string> seen = {"0"};
   auto add = [&](const std::string& name) {
-    if (name.empty() || !seen.insert(base::FoldCase(name)).second) return;
+    // A plan's frame is no drawing: it is never drawn, so never offered.
+    if (name.empty() || IsFrameLayer(name) || !seen.insert(base::FoldCase(name)).second) return;
     out += '|';
     out += name;
   };

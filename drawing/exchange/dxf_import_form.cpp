@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "base/error.h"
+#include "base/words.h"
 #include "drawing/canvas/number_text.h"
 #include "drawing/exchange/dxf_filter.h"
 
@@ -86,9 +87,11 @@ std::string GroupedCount(long long n) {
   if (n == 0) return "";
   const bool negative = n < 0;
   std::string digits = std::to_string(negative ? -n : n);
+  // The language's grouping: "17,388" reads as 17.4 to an Italian.
+  const std::string group = base::Say(base::Word::kDigitGroup);
   std::string out;
   for (std::size_t i = 0; i < digits.size(); ++i) {
-    if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
+    if (i > 0 && (digits.size() - i) % 3 == 0) out += group;
     out += digits[i];
   }
   return negative ? "-" + out : out;

@@ -43,7 +43,8 @@ class FImpDXF : public platform::Form {
   std::deque<platform::TextBox> texts_;   // by index 0..10
 };
 
-// A count as the window shows it: digits grouped by threes with ","; 0 gives "".
+// A count as the window shows it: digits grouped by threes with the language's
+// separator (base::Word::kDigitGroup: "," in English); 0 gives "".
 std::string GroupedCount(long long n);
 
 }  // namespace mdv::drawing

@@ -883,6 +883,7 @@ class DxfLoader {
     if (kind_ == kDxfText) {
       r.HAlign = h_align_;
       r.VAlign = v_align_;
+      r.MText = mtext_;
     }
     r.first_vertex = store.size();
     for (std::int32_t i = 1; i <= n; ++i) {

@@ -358,6 +358,14 @@ std::vector<DxfLackingEntity> cDXFPooled::LackingDrawn() const {
   return out;
 }
 
+std::int64_t cDXFPooled::FrameEntities() const {
+  std::int64_t n = 0;
+  for (const DxfEntityRecord& r : records_) n += !r.PaperSpace && IsFrameLayer(r.Layer) ? 1 : 0;
+  for (const DxfOtherEntities& o : other_entities_) n += !o.PaperSpace && IsFrameLayer(o.Layer) ? o.Count : 0;
+  for (const DxfLackingEntity& e : lacking_) n += !e.PaperSpace && IsFrameLayer(e.Layer) ? 1 : 0;
+  return n;
+}
+
 cDXFPooled::ArcCounts cDXFPooled::DrawnArcs() const {
   ArcCounts arcs;
   const DxfLayersOut left_out(LayersOut);

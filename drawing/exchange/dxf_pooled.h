@@ -68,6 +68,7 @@ struct DxfEntityRecord {
   // justified TEXT's point is its second (group 11), where it is aligned.
   std::int8_t HAlign = 0;
   std::int8_t VAlign = 0;
+  bool MText = false;  // a text record read from an MTEXT, so a report names it so
 };
 
 // Entities of the ENTITIES section that no record holds (3DFACE, HATCH, DIMENSION...),
@@ -228,6 +229,9 @@ class cDXFPooled : public base::Dispatch<cDXFPooled> {
     std::int64_t Coarse = 0;
   };
   ArcCounts DrawnArcs() const;
+  // The entities of model space on the frame's layers (IsFrameLayer), which nothing
+  // draws or imports.
+  std::int64_t FrameEntities() const;
   // The records the last Draw passed over because the canvas refused them, and the
   // first refusal's description.
   std::int64_t DrawFaults() const { return draw_faults_; }

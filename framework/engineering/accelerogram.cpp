@@ -3,9 +3,11 @@
 #include <cfloat>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 #include "base/error.h"
 #include "base/numbers.h"
+#include "base/text_case.h"
 #include "framework/engineering/geometry.h"
 
 namespace mdv::framework {
@@ -68,12 +70,19 @@ class ReadTracker {
     return true;
   }
   void BeyondSingle(std::int64_t line, std::string_view field) {
-    report_.stop = ReadStop::kBeyondSingle;
+    Stop(ReadStop::kBeyondSingle, line, field);
+  }
+  void NotFinite(std::int64_t line, std::string_view field) {
+    Stop(ReadStop::kNotFinite, line, field);
+  }
+
+ private:
+  void Stop(ReadStop stop, std::int64_t line, std::string_view field) {
+    report_.stop = stop;
     report_.line = line;
     report_.field = TrimFieldBlanks(field);
   }
 
- private:
   ReadReport& report_;
   bool any_sample_ = false;
   float previous_t_ = 0;
@@ -81,8 +90,9 @@ class ReadTracker {
   std::string previous_field_;
 };
 
-// The first two fields of a line split at every separator; a blank separator
-// treats a run of blanks as one. False when the line has fewer than two.
+// The first two fields of a line split at every separator; after a blank separator
+// further blanks and tabs belong to it, and the second field ends at a blank or a tab.
+// False when the line has fewer than two.
 bool FirstTwoFields(std::string_view line, char sep, std::string_view& f1,
                     std::string_view& f2) {
   const size_t a = line.find(sep);
@@ -90,11 +100,25 @@ bool FirstTwoFields(std::string_view line, char sep, std::string_view& f1,
   f1 = line.substr(0, a);
   size_t from = a + 1;
   if (sep == ' ') {
-    while (from < line.size() && line[from] == ' ') ++from;
+    while (from < line.size() && (line[from] == ' ' || line[from] == '\t')) ++from;
   }
-  const size_t b = line.find(sep, from);
+  const size_t b = sep == ' ' ? line.find_first_of(" \t", from) : line.find(sep, from);
   f2 = line.substr(from, b == std::string_view::npos ? std::string_view::npos : b - from);
   return true;
+}
+
+// How a line's two fields read: a sample, no record, or a record with a value written
+// as NaN or an infinity (`bad` is that field).
+enum class FieldPair { kSample, kNotARecord, kNotFinite };
+FieldPair ClassifyFields(std::string_view f1, std::string_view f2, std::string_view& bad) {
+  const bool n1 = IsNumberField(f1), n2 = IsNumberField(f2);
+  if (n1 && n2) return FieldPair::kSample;
+  const bool x1 = !n1 && IsNonFiniteField(f1), x2 = !n2 && IsNonFiniteField(f2);
+  if ((n1 || x1) && (n2 || x2)) {
+    bad = x1 ? f1 : f2;
+    return FieldPair::kNotFinite;
+  }
+  return FieldPair::kNotARecord;
 }
 
 // Single narrowing that reports overflow instead of raising.
@@ -151,6 +175,13 @@ bool IsNumberField(std::string_view field) {
   return i == f.size();
 }
 
+bool IsNonFiniteField(std::string_view field) {
+  std::string_view f = TrimFieldBlanks(field);
+  if (!f.empty() && (f.front() == '+' || f.front() == '-')) f.remove_prefix(1);
+  return base::EqualsNoCase(f, "nan") || base::EqualsNoCase(f, "inf") ||
+         base::EqualsNoCase(f, "infinity");
+}
+
 ImportExtraction ExtractAccelerogram(const std::vector<std::string>& lines, int first_line,
                                      int separator_index, int unit_index, float scale) {
   static constexpr char kSeparators[] = {' ', '\t', ',', '.', ';'};
@@ -168,10 +199,16 @@ ImportExtraction ExtractAccelerogram(const std::vector<std::string>& lines, int 
   for (size_t k = first_line < 1 ? 0 : static_cast<size_t>(first_line) - 1; k < lines.size();
        ++k) {
     const auto line = static_cast<std::int64_t>(k) + 1;
-    std::string_view f1, f2;
-    if (!FirstTwoFields(lines[k], sep, f1, f2) || !IsNumberField(f1) || !IsNumberField(f2)) {
+    std::string_view f1, f2, bad;
+    const FieldPair kind = FirstTwoFields(lines[k], sep, f1, f2) ? ClassifyFields(f1, f2, bad)
+                                                                 : FieldPair::kNotARecord;
+    if (kind == FieldPair::kNotARecord) {
       track.NotARecord(line, lines[k]);
       continue;
+    }
+    if (kind == FieldPair::kNotFinite) {
+      track.NotFinite(line, bad);
+      return x;
     }
     float t = 0, a = 0;
     bool fits = false;
@@ -197,6 +234,8 @@ ImportExtraction ExtractAccelerogram(const std::vector<std::string>& lines, int 
     }
     x.times.push_back(t);
     x.accelerations.push_back(a);
+    if (x.times.size() == 2) x.line_1 = line;
+    if (x.times.size() == 3) x.line_2 = line;
     if (std::fabs(a) > x.pga) x.pga = std::fabs(a);
   }
   x.completed = true;
@@ -311,12 +350,21 @@ bool ReadAccelerogramRecord(std::string_view text, std::string_view separator,
     }
     const std::string_view left = line.substr(0, at);
     std::string_view right = line.substr(at + separator.size());
-    while (!right.empty() && right.front() == ' ') right.remove_prefix(1);
+    // Blanks and tabs after a blank separator are one separator.
+    while (!right.empty() && (right.front() == ' ' || (blank && right.front() == '\t'))) {
+      right.remove_prefix(1);
+    }
     // The acceleration is one field: a third column is not part of it.
     right = right.substr(0, blank ? right.find_first_of(" \t") : right.find(separator));
-    if (!IsNumberField(left) || !IsNumberField(right)) {
+    std::string_view bad;
+    const FieldPair kind = ClassifyFields(left, right, bad);
+    if (kind == FieldPair::kNotARecord) {
       track.NotARecord(line_number, line);
       continue;
+    }
+    if (kind == FieldPair::kNotFinite) {
+      track.NotFinite(line_number, bad);
+      break;
     }
     float t = 0, a = 0;
     bool fits = false;
@@ -371,6 +419,14 @@ bool SegmentTerm(const float* T, const float* A, std::int32_t i, double& s) {
 
 }  // namespace
 
+std::int32_t FirstSquareBeyondSingle(const AccelerogramRecord& r) {
+  if (!RecordFits(r)) return 0;
+  for (std::int32_t i = 1; i <= r.NP; ++i) {
+    if (static_cast<double>(r.A[i]) * r.A[i] > FLT_MAX) return i;
+  }
+  return 0;
+}
+
 bool AriasIntensity(const AccelerogramRecord& r, float pi, float& Ia) {
   if (!RecordFits(r) || FirstTimeGoingBack(r) != 0) return false;
   double sum = 0;
@@ -420,18 +476,27 @@ bool CrossingIntensity(const AccelerogramRecord& r, float& intensity) {
 bool TrifunacDuration(const AccelerogramRecord& r, float pi, float Ia, float& duration) {
   if (!RecordFits(r) || FirstTimeGoingBack(r) != 0) return false;
   const float I5 = static_cast<float>(0.05 * Ia), I95 = static_cast<float>(0.95 * Ia);
-  float t5 = -1, t95 = -1;
+  // Whether a level was reached is kept apart from its time: any time, -1 s included,
+  // can be where it is reached.
+  std::optional<float> t5, t95;
+  bool any_segment = false;
   double cumulative = 0;
   for (std::int32_t i = 1; i < r.NP; ++i) {
     if (r.T[i + 1] == r.T[i]) continue;
+    any_segment = true;
     double s = 0;
     if (!SegmentTerm(r.T.data(), r.A.data(), i, s)) return false;
     cumulative = static_cast<double>(pi) * s / kTwiceGravity + cumulative;
     if (!(cumulative <= FLT_MAX)) return false;
-    if (t5 == -1 && cumulative >= I5) t5 = r.T[i];
-    if (t95 == -1 && cumulative >= I95) t95 = r.T[i];
+    if (!t5 && cumulative >= I5) t5 = r.T[i];
+    if (!t95 && cumulative >= I95) t95 = r.T[i];
   }
-  const float d = t95 - t5;
+  if (!any_segment) {
+    duration = 0;
+    return true;
+  }
+  if (!t5 || !t95) return false;
+  const float d = *t95 - *t5;
   if (!std::isfinite(d)) return false;
   duration = d;
   return true;

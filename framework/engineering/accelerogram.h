@@ -25,11 +25,16 @@ std::vector<std::string> SplitAccelerogramLines(std::string_view text);
 // dates ("1994/01/17") and clock times ("12:30") fail.
 bool IsNumberField(std::string_view field);
 
+// True when the field, without blanks and tabs around it, is a written non-finite
+// value: "NaN", "inf" or "infinity" in any case, with an optional sign.
+bool IsNonFiniteField(std::string_view field);
+
 // Why a reading stopped before the end of its lines.
 enum class ReadStop {
   kNone,
   kTimeGoesBack,  // a time below the one before: the reading is refused as a whole
   kBeyondSingle,  // a value beyond single range: the samples before its line stay
+  kNotFinite,     // a NaN or an infinity written out: the samples before its line stay
 };
 
 // What a reading met, for the window to say: the line it stopped at (1-based, counting
@@ -53,16 +58,20 @@ struct ImportExtraction {
   SampleArray times, accelerations;  // 0 .. n (n may be 0)
   float pga = 0;                     // largest |acceleration|
   ReadReport report;
+  std::int64_t line_1 = 0, line_2 = 0;  // the lines of samples 1 and 2 (0: none)
 };
 
 // Reads lines first_line .. end (1-based; below 1 reads from the first). Separator
 // index 0 blank (a run of blanks is one separator), 1 tab, 2 ",", 3 ".", 4 ";"; any
-// other index does nothing. A line is a sample when its first two fields are numbers
-// (IsNumberField); others are skipped, and those before the first sample reported.
+// other index does nothing; after a blank separator, further blanks and tabs belong to
+// it. A line is a sample when its first two fields are numbers (IsNumberField); others
+// are skipped, and those before the first sample reported, but a line whose fields are
+// numbers and a written NaN or infinity ends the extraction before it, as a value
+// beyond single range does.
 // Accelerations are Valr x 9.81 for unit index 0 (g), then x scale, each as single.
-// A value beyond single range ends the extraction before its line (completed =
-// false), keeping the samples before it; a time below the one before refuses the
-// whole extraction (completed = false, no sample).
+// A value beyond single range or not finite ends the extraction before its line
+// (completed = false), keeping the samples before it; a time below the one before
+// refuses the whole extraction (completed = false, no sample).
 ImportExtraction ExtractAccelerogram(const std::vector<std::string>& lines, int first_line,
                                      int separator_index, int unit_index, float scale);
 
@@ -101,14 +110,16 @@ std::string RecordSeparator(std::string_view list_text);
 
 // Reads a record from a text: every line split at the first occurrence of the
 // separator; the time is the part before it, the acceleration the field after it
-// (leading blanks removed, so a run of blanks separates) up to the next separator, or
-// with the blank separator the next blank or tab: further columns are not part of it.
-// A line is a sample when both fields are numbers (IsNumberField). A UTF-8 byte-order
-// mark is skipped. Times are Valr x time_factor, accelerations Valr x acc_factor, as
-// single. The record is replaced; a value beyond single range ends the reading before
-// its line; a time below the one before refuses the file: the record is left as it
-// was and false returned. True when at least one sample was read. `report`, when
-// given, says where and why the reading stopped and which leading lines it skipped.
+// (leading blanks removed, so a run of blanks separates; with the blank separator
+// tabs too) up to the next separator, or with the blank separator the next blank or
+// tab: further columns are not part of it. A line is a sample when both fields are
+// numbers (IsNumberField). A UTF-8 byte-order mark is skipped. Times are Valr x
+// time_factor, accelerations Valr x acc_factor, as single. The record is replaced; a
+// value beyond single range, or a NaN or an infinity written in place of a number,
+// ends the reading before its line; a time below the one before refuses the file: the
+// record is left as it was and false returned. True when at least one sample was read.
+// `report`, when given, says where and why the reading stopped and which leading lines
+// it skipped.
 bool ReadAccelerogramRecord(std::string_view text, std::string_view separator,
                             float time_factor, float acc_factor, AccelerogramRecord& record,
                             ReadReport* report = nullptr);
@@ -116,6 +127,9 @@ bool ReadAccelerogramRecord(std::string_view text, std::string_view separator,
 // The first sample i (1 .. NP - 1) whose next time T(i + 1) is below T(i); 0 when the
 // times never go back (or the record does not fit its arrays).
 std::int32_t FirstTimeGoingBack(const AccelerogramRecord& r);
+// The first sample i (1 .. NP) whose acceleration squared is beyond single range, as
+// the Arias intensity takes it; 0 when none (or the record does not fit its arrays).
+std::int32_t FirstSquareBeyondSingle(const AccelerogramRecord& r);
 
 // Gravity as the Arias formulas take it: 2 g = 19.612.
 inline constexpr double kTwiceGravity = 19.612;
@@ -133,7 +147,9 @@ bool AriasIntensity(const AccelerogramRecord& r, float pi, float& Ia);
 // one crossing, so it counts once.
 bool CrossingIntensity(const AccelerogramRecord& r, float& intensity);
 // t95 - t5 with t5, t95 the start times of the segments where the running Arias
-// intensity (summed in double, as Ia) first reaches 5 % and 95 % of Ia.
+// intensity (summed in double, as Ia) first reaches 5 % and 95 % of Ia; false as well
+// when no segment reaches them (an Ia above the record's), 0 for a record without a
+// segment of non-zero length.
 bool TrifunacDuration(const AccelerogramRecord& r, float pi, float Ia, float& duration);
 
 namespace ModuleArias {

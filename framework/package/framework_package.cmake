@@ -9,12 +9,32 @@ set(MDV_FRAMEWORK_VERSION 1.0.0)
 set(MDV_PACKAGE_DIR lib/cmake/MendrovaFramework CACHE INTERNAL "")
 set(MDV_INCLUDE_DIR include/mendrova CACHE INTERNAL "")
 
-install(TARGETS mdv_base mdv_platform mdv_framework_engineering mdv_framework
+# What an outside program builds with: the standard the headers are written in (a
+# compiler's default may be older), and code a shared library (a plug-in, a Python
+# extension) can take in. Inside the program's own link the linker turns the position-
+# independent accesses back into direct ones; without semantic interposition the
+# compiler still inlines and calls directly within the archives.
+foreach(target mdv_base mdv_platform mdv_framework_engineering mdv_framework)
+  target_compile_features(${target} PUBLIC cxx_std_20)
+  set_target_properties(${target} PROPERTIES POSITION_INDEPENDENT_CODE ON)
+  if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
+    target_compile_options(${target} PRIVATE -fno-semantic-interposition)
+  endif()
+endforeach()
+
+# The calculations and the services are exported apart, so that the package defines
+# the services' target only where what they link is found.
+install(TARGETS mdv_base mdv_platform mdv_framework_engineering
         EXPORT MendrovaFrameworkTargets
         ARCHIVE DESTINATION lib COMPONENT mdv_framework
         INCLUDES DESTINATION ${MDV_INCLUDE_DIR})
 install(EXPORT MendrovaFrameworkTargets NAMESPACE Mendrova:: DESTINATION ${MDV_PACKAGE_DIR}
         COMPONENT mdv_framework)
+install(TARGETS mdv_framework EXPORT MendrovaFrameworkServicesTargets
+        ARCHIVE DESTINATION lib COMPONENT mdv_framework
+        INCLUDES DESTINATION ${MDV_INCLUDE_DIR})
+install(EXPORT MendrovaFrameworkServicesTargets NAMESPACE Mendrova::
+        DESTINATION ${MDV_PACKAGE_DIR} COMPONENT mdv_framework)
 # Public headers keep their folders ("framework/engineering/accelerogram.h"); private
 # ones (_p.h) stay behind.
 foreach(dir base platform framework/engineering framework/services)

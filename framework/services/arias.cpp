@@ -61,6 +61,66 @@ const Math& LibraryMath() {
   return math;
 }
 
+// The peak of the velocity integrated from the record; false when it has none: no
+// sample, arrays shorter than NP, an acceleration whose square the intensity cannot
+// take (its velocity is no more a number to show than its intensity), an overflow.
+bool RecordPeakVelocity(const AccelerogramRecord& r, float& peak) {
+  const std::int32_t np = r.NP;
+  if (np < 1 || static_cast<size_t>(np) >= r.T.size() || static_cast<size_t>(np) >= r.A.size() ||
+      FirstSquareBeyondSingle(r) != 0) {
+    return false;
+  }
+  try {
+    SampleArray V;
+    const SampleArray A(r.A.begin(), r.A.begin() + np + 1);
+    ModuleArias::CumulativeTrapezoid(A, r.T, V, 0);
+    peak = ModuleArias::PeakAbsValue(V);
+  } catch (const base::Error&) {
+    return false;
+  }
+  return true;
+}
+
+// Why a computation of the record gave no result, one sentence each.
+std::string SquareBeyondSingleText(const std::string& lang, const AccelerogramRecord& r,
+                                   std::int32_t i) {
+  const std::string at = base::CStr(i), a = base::CStr(r.A[i]);
+  return lang == "IT" ? "Campione " + at + ": il quadrato dell'accelerazione " + a +
+                            " supera la precisione singola; l'intensit\u00e0 di Arias, la "
+                            "durata e la velocit\u00e0 massima non sono state calcolate."
+                      : "Sample " + at + ": the acceleration " + a +
+                            " squared is beyond single precision; the Arias intensity, the "
+                            "duration and the peak velocity were not computed.";
+}
+
+enum class NotComputed { kIntensity, kNoSpan, kCrossing, kDuration, kShortArrays };
+
+std::string NotComputedText(const std::string& lang, NotComputed what) {
+  const bool it = lang == "IT";
+  switch (what) {
+    case NotComputed::kIntensity:
+      return it ? "L'intensit\u00e0 di Arias dell'accelerogramma supera la precisione singola; "
+                  "essa e la durata non sono state calcolate."
+                : "The Arias intensity of the record is beyond single precision; it and the "
+                  "duration were not computed.";
+    case NotComputed::kNoSpan:
+      return it ? "Il primo e l'ultimo tempo dell'accelerogramma coincidono; l'intensit\u00e0 "
+                  "degli incroci non \u00e8 stata calcolata."
+                : "The first and last times of the record are equal; the crossing intensity "
+                  "was not computed.";
+    case NotComputed::kCrossing:
+      return it ? "L'intensit\u00e0 degli incroci supera la precisione singola e non \u00e8 "
+                  "stata calcolata."
+                : "The crossing intensity is beyond single precision and was not computed.";
+    case NotComputed::kDuration:
+      return it ? "La durata non \u00e8 stata calcolata." : "The duration was not computed.";
+    case NotComputed::kShortArrays:
+      break;
+  }
+  return it ? "L'accelerogramma ha meno campioni del suo numero NP; nulla \u00e8 stato calcolato."
+            : "The record holds fewer samples than its count NP; nothing was computed.";
+}
+
 }  // namespace
 
 std::string AriasText(const std::string& lang, int number) {
@@ -146,10 +206,12 @@ void FRM_ARIAS::Form_Load() {
   for (const char* item : {"Space", ";", "|", "Tab", ","}) cmb_SeparatoreFile.AddItem(item);
   cmb_SeparatoreFile.ListIndex(0);
   FillGrid();
+  // The results come with the record from the caller; the velocity, which the caller
+  // does not hand in, is this record's, not the one of the window's last use.
   txt_IntensitaArias.Text(FixedDecimals(s.IntensitaArias, 6));
   txt_IntensitaIncrociAsseTempi.Text(FixedDecimals(s.IntensitaIncrociAsseTempi, 6));
   txt_DurataTrifunac.Text(FixedDecimals(s.DurataTrifunac, 6));
-  Text_Vmax.Text(FixedDecimals(s.peak_velocity, 6));
+  ShowPeakVelocity();
   if (s.FattoreConversioneAssitempi <= 0) s.FattoreConversioneAssitempi = 1;
   if (s.FattoreConversioneAcc <= 0) s.FattoreConversioneAcc = 1;
   // Every index of the list is kept; others start on the first.
@@ -178,10 +240,24 @@ void FRM_ARIAS::FillGrid() {
     g.TextMatrix(i, 1, FixedDecimals(r.T[i], 3));
     g.TextMatrix(i, 2, FixedDecimals(r.A[i], 3));
   }
-  if (shown >= 1 && shown == np) {
-    txt_DurataNominaleAccelerogramma.Text(
-        FixedDecimals(static_cast<double>(r.T[np]) - r.T[1], 3));
+  txt_DurataNominaleAccelerogramma.Text(
+      shown >= 1 && shown == np ? FixedDecimals(static_cast<double>(r.T[np]) - r.T[1], 3)
+                                : std::string());
+}
+
+void FRM_ARIAS::ClearResults() {
+  for (platform::TextBox* box :
+       {&txt_IntensitaArias, &txt_IntensitaIncrociAsseTempi, &txt_DurataTrifunac}) {
+    box->Text("");
   }
+}
+
+void FRM_ARIAS::ShowPeakVelocity() {
+  AriasState& s = AriasWindowState();
+  float peak = 0;
+  const bool has = RecordPeakVelocity(s.record, peak);
+  s.peak_velocity = has ? peak : 0;
+  Text_Vmax.Text(has ? FixedDecimals(peak, 6) : std::string());
 }
 
 void FRM_ARIAS::DrawPlot() {
@@ -246,46 +322,62 @@ void FRM_ARIAS::cmd_LetturaAccelerogramma_Click() {
     ReadReport report;
     if (ReadAccelerogramRecord(text, sep, tf, af, s.record, &report)) {
       cmd_VisualizzaAccelerogramma.Enabled(true);
+    }
+    // A refused file leaves the record; any other reading replaced it, with a record or
+    // none, and what the boxes showed was the one before's.
+    if (report.stop != ReadStop::kTimeGoesBack) {
       FillGrid();
+      ClearResults();
     }
     const std::string said = ReadReportText(
         s.lang, report, report.stop == ReadStop::kTimeGoesBack ? -1 : s.record.NP);
     if (!said.empty()) platform::Host().MessageBox(said, platform::kMbOkOnly, Caption());
   }
   DrawPlot();
-  try {
-    SampleArray V;
-    const std::int32_t np = s.record.NP;
-    if (np < 1) throw base::Error(9);
-    const SampleArray A(s.record.A.begin(), s.record.A.begin() + np + 1);
-    ModuleArias::CumulativeTrapezoid(A, s.record.T, V, 0);
-    s.peak_velocity = ModuleArias::PeakAbsValue(V);
-    Text_Vmax.Text(FixedDecimals(s.peak_velocity, 6));
-  } catch (const base::Error&) {
-  }
+  ShowPeakVelocity();
 }
 
 void FRM_ARIAS::cmd_Calcolo_Click() {
   const AriasState& s = AriasWindowState();
   const AccelerogramRecord& r = s.record;
-  if (r.NP < 1) {
-    // No record: nothing computed, so nothing shown as a result.
-    for (platform::TextBox* box :
-         {&txt_IntensitaArias, &txt_IntensitaIncrociAsseTempi, &txt_DurataTrifunac}) {
-      box->Text("");
+  // Each box shows this record's result or nothing.
+  ClearResults();
+  if (r.NP < 1) return;  // no record: nothing to compute, nothing to say
+  std::string said;
+  const auto say = [&said](const std::string& sentence) {
+    said += (said.empty() ? "" : "\n") + sentence;
+  };
+  if (static_cast<size_t>(r.NP) >= r.T.size() || static_cast<size_t>(r.NP) >= r.A.size()) {
+    say(NotComputedText(s.lang, NotComputed::kShortArrays));
+  } else if (const std::int32_t i = FirstTimeGoingBack(r); i != 0) {
+    say(TimeGoesBackText(s.lang, r, i));
+  } else {
+    const float pi = LibraryMath().pi;
+    float Ia = 0, n = 0, td = 0;
+    const bool ok = AriasIntensity(r, pi, Ia);
+    if (ok) {
+      txt_IntensitaArias.Text(FixedDecimals(Ia, 6));
+    } else if (const std::int32_t k = FirstSquareBeyondSingle(r); k != 0) {
+      say(SquareBeyondSingleText(s.lang, r, k));
+    } else {
+      say(NotComputedText(s.lang, NotComputed::kIntensity));
     }
-    return;
+    if (CrossingIntensity(r, n)) {
+      txt_IntensitaIncrociAsseTempi.Text(FixedDecimals(n, 6));
+    } else {
+      say(NotComputedText(s.lang, r.T[r.NP] == r.T[1] ? NotComputed::kNoSpan
+                                                      : NotComputed::kCrossing));
+    }
+    // Without the intensity the duration has no levels to reach.
+    if (ok) {
+      if (TrifunacDuration(r, pi, Ia, td)) {
+        txt_DurataTrifunac.Text(FixedDecimals(td, 6));
+      } else {
+        say(NotComputedText(s.lang, NotComputed::kDuration));
+      }
+    }
   }
-  if (const std::int32_t i = FirstTimeGoingBack(r); i != 0) {
-    platform::Host().MessageBox(TimeGoesBackText(s.lang, r, i), platform::kMbOkOnly, Caption());
-    return;
-  }
-  const float pi = LibraryMath().pi;
-  float Ia = 0, n = 0, td = 0;
-  const bool ok = AriasIntensity(r, pi, Ia);
-  if (ok) txt_IntensitaArias.Text(FixedDecimals(Ia, 6));
-  if (CrossingIntensity(r, n)) txt_IntensitaIncrociAsseTempi.Text(FixedDecimals(n, 6));
-  if (TrifunacDuration(r, pi, ok ? Ia : 0, td)) txt_DurataTrifunac.Text(FixedDecimals(td, 6));
+  if (!said.empty()) platform::Host().MessageBox(said, platform::kMbOkOnly, Caption());
 }
 
 void FRM_ARIAS::PushOk_Click() {

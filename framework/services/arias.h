@@ -22,7 +22,7 @@ struct AriasState {
   float FattoreConversioneAssitempi = 1, FattoreConversioneAcc = 1;
   std::int16_t SeparatoreFile = 0, PressioniNeutreIncrementoValuta = 0;
   std::string NomeAccelerogramma;
-  float peak_velocity = 0;  // kept between calls
+  float peak_velocity = 0;  // of the record held: set again on opening, not returned
 };
 
 // The window's texts by number in the language of the code ("IT" Italian, any other
@@ -95,6 +95,10 @@ class FRM_ARIAS : public platform::Form {
 
  private:
   void FillGrid();
+  // The peak velocity of the record held, or nothing when it has none.
+  void ShowPeakVelocity();
+  // Empties the Arias intensity, crossing intensity and duration boxes.
+  void ClearResults();
   bool accepted_ = false;
 };
 

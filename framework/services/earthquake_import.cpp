@@ -59,11 +59,29 @@ std::string ReadReportText(const std::string& lang, const ReadReport& report,
            : "Line " + line + ": the value " + report.field +
                  " is beyond single precision; the record ends at the line before.");
   }
+  if (report.stop == ReadStop::kNotFinite) {
+    add(it ? "Riga " + line + ": il valore " + report.field +
+                 " non \u00e8 un numero finito; l'accelerogramma termina alla riga precedente."
+           : "Line " + line + ": the value " + report.field +
+                 " is not a finite number; the record ends at the line before.");
+  }
   if (samples == 0) {
     add(it ? "Dal file non \u00e8 stato letto nessun accelerogramma."
            : "No record was read from the file.");
   }
   return text;
+}
+
+std::string EqualFirstTimesText(const std::string& lang, const ImportExtraction& x) {
+  const std::string line = base::CStr(x.line_2), before = base::CStr(x.line_1);
+  const std::string t = base::CStr(x.times[2]);
+  return lang == "IT" ? "Riga " + line + ": il tempo " + t + " \u00e8 quello della riga " +
+                            before +
+                            "; i primi due tempi non danno il passo di integrazione: "
+                            "scriverlo nella casella."
+                      : "Line " + line + ": the time " + t + " is the time of line " + before +
+                            " too; the first two times give no integration step: type one "
+                            "in its box.";
 }
 
 std::string TimeGoesBackText(const std::string& lang, const AccelerogramRecord& record,
@@ -197,11 +215,16 @@ void FRM_Earthquake_Import::PusEstrai_Click() {
         ExtractAccelerogram(lines, first, ComboSep.ListIndex(), ComboUnit.ListIndex(), scale);
     const auto samples = static_cast<std::int64_t>(x.times.size()) - 1;
     if (x.separator_known) {
-      const std::string said = ReadReportText(s.lang, x.report, samples);
+      std::string said = ReadReportText(s.lang, x.report, samples);
+      // Equal first times give a step of 0: the lines say why better than the step.
+      const bool no_step = x.completed && samples >= 2 && x.times[2] == x.times[1];
+      if (no_step) {
+        said += (said.empty() ? "" : "\n") + EqualFirstTimesText(s.lang, x);
+      }
       if (!said.empty()) {
         platform::Host().MessageBox(said, platform::kMbOkOnly, Caption());
         // A stopped or empty extraction was said: a step it left unchanged is no news.
-        quiet = !x.completed || samples == 0;
+        quiet = !x.completed || samples == 0 || no_step;
       }
       // Element 0 is never a sample: it keeps what it held.
       if (x.times.size() > 1) {

@@ -28,6 +28,8 @@ inline std::string ServicesSetting(const char* key, const char* fallback = "") {
 // refused file says so in its own words). Empty when there is nothing to say.
 std::string ReadReportText(const std::string& lang, const ReadReport& report,
                            std::int64_t samples);
+// Why the import takes no step from equal first two times (lines x.line_1, x.line_2).
+std::string EqualFirstTimesText(const std::string& lang, const ImportExtraction& x);
 // Why the parameters of a record whose times go back at sample i were not computed.
 std::string TimeGoesBackText(const std::string& lang, const AccelerogramRecord& record,
                              std::int32_t i);

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -73,6 +74,10 @@ TEST(AccelerogramImport, LinesWithoutTwoNumbersAreSkippedAndBlankRunsSeparate) {
       {"0.02 -1.000000E+00 1.000000E+00", 0, true, 0.02f, -1},
       {"1.5D+00 2e-1", 0, true, 1.5f, 0.2f},
       {"1e 2", 0, false, 0, 0},
+      {"0.01 \t0.1", 0, true, 0.01f, 0.1f},  // a blank then a tab: one separator
+      {"0.01\t \t0.1\t7", 1, false, 0, 0},   // only after a blank
+      {"0.01 \t 0.1\t7", 0, true, 0.01f, 0.1f},
+      {"t NaN", 0, false, 0, 0},  // a header word: no record
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
@@ -120,8 +125,54 @@ TEST(AccelerogramImport, LeadingLinesSkippedAndTimesGoingBackRefused) {
   EXPECT_EQ(back.report.field, "0");
   EXPECT_EQ(back.report.previous_line, 1);
   EXPECT_EQ(back.report.previous_field, "11");
+  EXPECT_EQ(back.line_1, 1);
+  EXPECT_EQ(back.line_2, 0);
   // Equal times are a record: a zero-length segment.
-  EXPECT_TRUE(ExtractAccelerogram({"0 1", "0 2", "1 1"}, 1, 0, 1, 1).completed);
+  const ImportExtraction equal = ExtractAccelerogram({"t a", "0 1", "", "0 2", "1 1"}, 1, 0, 1, 1);
+  EXPECT_TRUE(equal.completed);
+  EXPECT_EQ(equal.line_1, 2);  // the window names them: the step between them is 0
+  EXPECT_EQ(equal.line_2, 4);
+}
+
+// NaN and infinities written out in either field stop the reading at their line, in
+// the import and in the record reader, as a value beyond single range does.
+TEST(AccelerogramImport, WrittenNonFiniteValuesEndTheReadingAtTheirLine) {
+  struct Case {
+    const char* text;
+    std::int64_t line;
+    const char* field;
+    size_t samples;
+  } cases[] = {
+      {"0 1\n0.01 2\n0.02 NaN\n0.03 4\n", 3, "NaN", 2},
+      {"0 1\n0.01 nan\n", 2, "nan", 1},
+      {"0 1\n0.01 -inf\n", 2, "-inf", 1},
+      {"0 1\n+Infinity 2\n", 2, "+Infinity", 1},
+      {"inf \t1\n", 1, "inf", 0},
+      {"t a\nNAN NaN\n0 1\n", 2, "NAN", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const std::string text = c.text;
+    const ImportExtraction x = ExtractAccelerogram(SplitAccelerogramLines(text), 1, 0, 1, 1);
+    EXPECT_FALSE(x.completed);
+    EXPECT_EQ(x.report.stop, ReadStop::kNotFinite);
+    EXPECT_EQ(x.report.line, c.line);
+    EXPECT_EQ(x.report.field, c.field);
+    EXPECT_EQ(x.times.size(), c.samples + 1);
+    AccelerogramRecord r;
+    ReadReport report;
+    EXPECT_EQ(ReadAccelerogramRecord(text, " ", 1, 1, r, &report), c.samples > 0);
+    EXPECT_EQ(report.stop, ReadStop::kNotFinite);
+    EXPECT_EQ(report.line, c.line);
+    EXPECT_EQ(report.field, c.field);
+    EXPECT_EQ(r.NP, static_cast<std::int32_t>(c.samples));
+  }
+  for (const char* word : {"NaN", "-nan", "INF", "+Infinity", " inf\t"}) {
+    EXPECT_TRUE(IsNonFiniteField(word)) << word;
+  }
+  for (const char* word : {"na", "infinit", "1e400", "nan1", "--inf", ""}) {
+    EXPECT_FALSE(IsNonFiniteField(word)) << word;
+  }
 }
 
 TEST(AccelerogramImport, ByteOrderMarkIsNotText) {
@@ -215,6 +266,9 @@ TEST(AccelerogramRecords, SeparatorsHeadersAndFactors) {
       {"Tab", "0\t1\t2\n", 1, 1, {0, 0}, {0, 1}},
       {"Space", "\xEF\xBB\xBF" "0.00 0.5\n0.01 0.6\n", 1, 1, {0, 0, 0.01f}, {0, 0.5f, 0.6f}},
       {"Space", "1994/01/17 12:30 record\n0 1\n1 2\n", 1, 1, {0, 0, 1}, {0, 1, 2}},
+      // A blank then a tab is one separator; a tab alone is none for the blank.
+      {"Space", "0 \t1\n1\t 2\n2\t3\n", 1, 1, {0, 0, 1}, {0, 1, 2}},
+      {";", "0;\t1\n", 1, 1, {0, 0}, {0, 1}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -272,6 +326,9 @@ TEST(AccelerogramParameters, TheWorkedCases) {
       {{{0, 1}, {1, 0}, {2, 1}}, 0, 0.5f, 1},
       {{{0, 1}, {1, 0}, {2, 0}, {3, -1}}, 0, 1 / 3.0f, 2},  // so does a run on it
       {{{0, 1}, {1, 0}, {2, 0}, {3, 1}, {4, -1}}, 0, 0.5f, 3},
+      // 5 % is reached on the segment from -1 s: -1 is a time, not "not yet".
+      {{{-1, 1}, {0, 1}, {1, 0}, {2, 0}}, 0, 1 / 3.0f, 1},
+      {{{-2, 0}, {-1, 0}, {0, 3}, {1, 0}}, 0, 2 / 3.0f, 1},
   };
   for (const Case& c : cases) {
     const AccelerogramRecord r = Record(c.samples);
@@ -313,6 +370,19 @@ TEST(AccelerogramParameters, FailuresLeaveTheResultUntouched) {
   // Fewer than two samples: Ia 0, duration 0.
   EXPECT_TRUE(AriasIntensity(Record({{0, 5}}), kPi, v));
   EXPECT_EQ(v, 0);
+  v = 42;
+  EXPECT_TRUE(TrifunacDuration(Record({{0, 5}}), kPi, 0, v));
+  EXPECT_EQ(v, 0);
+  // Levels the record never reaches give no duration (it was t95 = -1 minus t5).
+  v = 42;
+  EXPECT_FALSE(TrifunacDuration(Record({{0, 0}, {1, 1}, {2, 0}}), kPi, 1, v));
+  EXPECT_EQ(v, 42);
+  // The square of 1e20 is beyond single range; 1e19's is not.
+  EXPECT_EQ(FirstSquareBeyondSingle(Record({{0, 1}, {1, 1e20f}, {2, -2e20f}})), 2);
+  EXPECT_EQ(FirstSquareBeyondSingle(Record({{0, -3e38f}})), 1);
+  EXPECT_EQ(FirstSquareBeyondSingle(Record({{0, 1e19f}, {1, -1.8e19f}})), 0);
+  EXPECT_EQ(FirstSquareBeyondSingle(beyond), 0);
+  EXPECT_FALSE(AriasIntensity(Record({{0, 0}, {0.02f, 1e20f}, {0.04f, 0}}), kPi, v));
 }
 
 // The trapezoid integral of the stored samples in double, and its 5-95 % duration.
@@ -328,13 +398,13 @@ DoubleIntegral PlainDoubleArias(const AccelerogramRecord& r) {
   }
   DoubleIntegral d;
   d.Ia = static_cast<double>(kPi) * running.back() / 19.612;
-  double t5 = -1, t95 = -1;
+  std::optional<double> t5, t95;
   for (int i = 1; i < r.NP; ++i) {
     const double ia = static_cast<double>(kPi) * running[static_cast<size_t>(i)] / 19.612;
-    if (t5 < 0 && ia >= 0.05 * d.Ia) t5 = r.T[i];
-    if (t95 < 0 && ia >= 0.95 * d.Ia) t95 = r.T[i];
+    if (!t5 && ia >= 0.05 * d.Ia) t5 = r.T[i];
+    if (!t95 && ia >= 0.95 * d.Ia) t95 = r.T[i];
   }
-  d.duration = t95 - t5;
+  d.duration = t95.value() - t5.value();
   return d;
 }
 
@@ -380,6 +450,25 @@ TEST(AccelerogramParameters, SinesOverWholePeriods) {
     EXPECT_NEAR(ModuleArias::PeakAbsValue(V),
                 k.A * (1 + std::fabs(std::cos(k.phi))) / (2 * M_PI * k.f), 1.5e-3);
   }
+}
+
+// A record from t = -1.00 s at 0.01 s whose first segment holds more than 5 % of the
+// intensity: the duration runs from -1.00 s (it came out 0.01 s short).
+TEST(AccelerogramParameters, FivePercentOnTheSegmentFromMinusOneSecond) {
+  const AccelerogramRecord r = Sampled(1001, 0.01, [](double t) {
+    return t < 0.005 ? 10.0 : std::sin(2 * M_PI * 3 * t) * std::exp(-t / 3);
+  });
+  AccelerogramRecord shifted = r;
+  for (std::int32_t i = 1; i <= shifted.NP; ++i) {
+    shifted.T[i] = static_cast<float>((i - 101) * 0.01);
+  }
+  const DoubleIntegral expected = PlainDoubleArias(shifted);
+  float Ia = 0, td = 0, td0 = 0;
+  ASSERT_TRUE(AriasIntensity(shifted, kPi, Ia));
+  ASSERT_TRUE(TrifunacDuration(shifted, kPi, Ia, td));
+  ASSERT_TRUE(TrifunacDuration(r, kPi, Ia, td0));
+  EXPECT_NEAR(td, expected.duration, 1e-5);
+  EXPECT_NEAR(td, td0, 1e-5);  // the same record from 0 s
 }
 
 // Filtered noise under an envelope, 200 s at 0.001 s: the running sum of 200,000

@@ -314,6 +314,15 @@ const FileCase kFileCases[] = {
     {"beyond", "0 0\n1 1\n2 1e40\n", 0, 0, "EN", {0, 0, 1}, "0.080094", {7, 0, 1},
      "Line 3: the value 1e40 is beyond single precision"},
     {"empty", "", 0, 0, "EN", {0}, "", {7, 7, 7}, "No record was read from the file."},
+    // Written non-finite values are named where they stood dropped without a word.
+    {"nan", "0 0\n1 1\n2 0\n3 NaN\n4 1\n", 0, 0, "EN", {0, 0, 1, 0}, "0.160187", {7, 0, 1, 0},
+     "Line 4: the value NaN is not a finite number; the record ends at the line before."},
+    {"nan_it", "0 0\n1 1\n2 0\nnan nan\n", 0, 0, "IT", {0, 0, 1, 0}, "0.160187",
+     {7, 0, 1, 0}, "Riga 4: il valore nan non \u00e8 un numero finito"},
+    {"inf", "0,0\n1,1\n2,0\n-inf,1\n", 4, 2, "EN", {0, 0, 1, 0}, "0.160187", {7, 0, 1, 0},
+     "Line 4: the value -inf is not a finite number"},
+    {"blank_tab", "0 \t0\n1 \t1\n2 \t0\n", 0, 0, "EN", {0, 0, 1, 0}, "0.160187", {7, 0, 1, 0},
+     ""},
 };
 
 TEST_F(SeismicWindowsTest, FilesReadAsMeantInTheAriasWindow) {
@@ -373,7 +382,184 @@ TEST_F(SeismicWindowsTest, FilesReadAsMeantInTheImportWindow) {
   }
 }
 
-// A record passed in whose times go back: no negative intensity or duration is shown.
+// One window through a good file, a file with 1e20, a file that holds no record (UTF-16)
+// and a file refused: each box shows the result of the record held or nothing, and the
+// window says why it computed nothing.
+TEST_F(SeismicWindowsTest, AriasShowsTheRecordItHoldsOrNone) {
+  std::string utf16 = "\xFF\xFE";
+  for (char c : std::string("0 0\n1 1\n2 0\n")) utf16 += std::string{c, '\0'};
+  struct Step {
+    const char* name;
+    std::string text;
+    const char *ia, *n, *td, *vmax, *nominal;
+    int rows;
+    bool drawn;
+    const char* said;  // in the one message of the step, "" for none
+  } steps[] = {
+      {"good", "0 0\n1 1\n2 0\n", "0.160187", "1.000000", "1.000000", "1.000000", "2.000",
+       4, true, ""},
+      {"huge", "0 0\n1 1e20\n2 0\n", "", "1.000000", "", "", "2.000", 4, true,
+       "Sample 2: the acceleration 1E+20 squared is beyond single precision; the Arias "
+       "intensity, the duration and the peak velocity were not computed."},
+      {"good again", "0 0\n1 1\n2 0\n", "0.160187", "1.000000", "1.000000", "1.000000",
+       "2.000", 4, true, ""},
+      {"utf16", utf16, "", "", "", "", "", 1, false, "No record was read from the file."},
+      {"good at last", "-1 1\n0 1\n1 0\n2 0\n", "0.240281", "0.333333", "1.000000",
+       "1.500000", "3.000", 5, true, ""},
+      // Refused: the record held stays, and with it what the boxes show.
+      {"refused", "0 0\n2 0\n1 1\n", "0.240281", "0.333333", "1.000000", "1.500000", "3.000",
+       5, true, "Line 3: the time 1 comes before the time 2 of line 2"},
+  };
+  std::vector<std::string> paths;
+  for (const Step& step : steps) {
+    paths.push_back(WriteTemp("arias_step" + std::to_string(paths.size()), step.text));
+  }
+  host_.QueueFormScript("FRM_ARIAS", [&](platform::Form& f) {
+    auto& w = static_cast<FRM_ARIAS&>(f);
+    w.cmb_SeparatoreFile.ListIndex(0);
+    for (size_t k = 0; k < std::size(steps); ++k) {
+      const Step& step = steps[k];
+      SCOPED_TRACE(step.name);
+      OpenFile(paths[k]);
+      const size_t boxes = host_.calls("MessageBox").size();
+      w.cmd_LetturaAccelerogramma.UserClick();
+      w.TabControl1.UserSelect(0);
+      w.TabControl1.UserSelect(1);
+      EXPECT_EQ(w.txt_IntensitaArias.Text(), step.ia);
+      EXPECT_EQ(w.txt_IntensitaIncrociAsseTempi.Text(), step.n);
+      EXPECT_EQ(w.txt_DurataTrifunac.Text(), step.td);
+      EXPECT_EQ(w.Text_Vmax.Text(), step.vmax);
+      EXPECT_EQ(w.txt_DurataNominaleAccelerogramma.Text(), step.nominal);
+      EXPECT_EQ(w.FgImportazioneAccelerogramma.Rows(), step.rows);
+      EXPECT_EQ(w.Picture1.drawn, step.drawn);
+      const auto calls = host_.calls("MessageBox");
+      if (*step.said == 0) {
+        EXPECT_EQ(calls.size(), boxes);
+      } else {
+        ASSERT_EQ(calls.size(), boxes + 1);
+        EXPECT_NE(calls.back().text.find(step.said), std::string::npos) << calls.back().text;
+      }
+    }
+    w.PushOk.UserClick();
+  });
+  auto args = AriasArgs("EN", Variant(std::int16_t{3}));
+  base::CallByName(*CreateFrameworkObject("Arias"), "Show", InvokeKind::Method, args);
+  EXPECT_EQ(ToSampleArray(args[2]), (SampleArray{0, -1, 0, 1, 2}));
+  EXPECT_FLOAT_EQ(args[4].ToSingle(), 0.240281f);
+  EXPECT_FLOAT_EQ(args[6].ToSingle(), 1);
+  for (const std::string& path : paths) std::remove(path.c_str());
+}
+
+// A fresh window with 1e20: nothing reads as computed, and OK hands back no result.
+TEST_F(SeismicWindowsTest, AriasHugeRecordInAFreshWindowHandsBackNoResult) {
+  const std::string path = WriteTemp("arias_huge", "0 0\n0.02 2e20\n0.04 0\n");
+  OpenFile(path);
+  std::string ia, td, vmax;
+  host_.QueueFormScript("FRM_ARIAS", [&](platform::Form& f) {
+    auto& w = static_cast<FRM_ARIAS&>(f);
+    w.cmb_SeparatoreFile.ListIndex(0);
+    w.cmd_LetturaAccelerogramma.UserClick();
+    w.cmd_Calcolo.UserClick();
+    ia = w.txt_IntensitaArias.Text();
+    td = w.txt_DurataTrifunac.Text();
+    vmax = w.Text_Vmax.Text();
+    w.PushOk.UserClick();
+  });
+  auto args = AriasArgs("IT", Variant(std::int16_t{3}));
+  args[4] = args[5] = args[6] = Variant(0.0f);
+  base::CallByName(*CreateFrameworkObject("Arias"), "Show", InvokeKind::Method, args);
+  EXPECT_EQ(ia, "");
+  EXPECT_EQ(td, "");
+  EXPECT_EQ(vmax, "");
+  ASSERT_EQ(host_.calls("MessageBox").size(), 1u);
+  EXPECT_NE(host_.calls("MessageBox")[0].text.find("Campione 2: il quadrato"), std::string::npos);
+  EXPECT_EQ(args[1].ToLong(), 3);
+  EXPECT_EQ(args[4].ToSingle(), 0);
+  EXPECT_EQ(args[6].ToSingle(), 0);
+  std::remove(path.c_str());
+}
+
+// A record passed in shows its own velocity, never the last use's; no record, none.
+TEST_F(SeismicWindowsTest, AriasVelocityIsTheRecordPassedIns) {
+  const std::string path = WriteTemp("arias_first", "0 0\n1 0.014\n2 0.014\n");
+  OpenFile(path);
+  host_.QueueFormScript("FRM_ARIAS", [&](platform::Form& f) {
+    auto& w = static_cast<FRM_ARIAS&>(f);
+    w.cmb_SeparatoreFile.ListIndex(0);
+    w.cmd_LetturaAccelerogramma.UserClick();
+    w.PushOk.UserClick();
+  });
+  auto first = AriasArgs("EN", Variant(std::int16_t{3}));
+  base::CallByName(*CreateFrameworkObject("Arias"), "Show", InvokeKind::Method, first);
+  struct Case {
+    Variant np;
+    SampleArray T, A;
+    const char *vmax, *nominal, *td;
+  } cases[] = {
+      {Variant(std::int16_t{3}), {0, 0, 1, 2}, {0, 0, 0.001f, 0}, "0.001000", "2.000",
+       "9.000000"},
+      {Variant(std::int16_t{0}), {0}, {0}, "", "", "9.000000"},
+      // The 5 % level is reached on the segment from -1 s.
+      {Variant(std::int16_t{4}), {0, -1, 0, 1, 2}, {0, 1, 1, 0, 0}, "1.500000", "3.000",
+       "1.000000"},
+  };
+  for (const Case& c : cases) {
+    std::string vmax, nominal, td;
+    int rows = 0;
+    host_.QueueFormScript("FRM_ARIAS", [&](platform::Form& f) {
+      auto& w = static_cast<FRM_ARIAS&>(f);
+      vmax = w.Text_Vmax.Text();
+      nominal = w.txt_DurataNominaleAccelerogramma.Text();
+      rows = w.FgImportazioneAccelerogramma.Rows();
+      if (c.A.size() > 4) w.cmd_Calcolo.UserClick();
+      td = w.txt_DurataTrifunac.Text();
+    });
+    auto args = AriasArgs("EN", c.np);
+    args[2] = FromSampleArray(c.T);
+    args[3] = FromSampleArray(c.A);
+    base::CallByName(*CreateFrameworkObject("Arias"), "Show", InvokeKind::Method, args);
+    EXPECT_EQ(vmax, c.vmax);
+    EXPECT_EQ(nominal, c.nominal);
+    EXPECT_EQ(rows, static_cast<int>(c.T.size()));
+    EXPECT_EQ(td, c.td);
+  }
+  EXPECT_TRUE(host_.calls("MessageBox").empty());
+  std::remove(path.c_str());
+}
+
+// Equal first two times: the import names their lines instead of calling the step bad.
+TEST_F(SeismicWindowsTest, ImportNamesEqualFirstTimes) {
+  const std::string path = WriteTemp("quake_equal", "t a\n0 0\n0 0.1\n0.02 -0.2\n");
+  for (const char* lang : {"EN", "IT"}) {
+    OpenFile(path);
+    const size_t boxes = host_.calls("MessageBox").size();
+    std::string step;
+    host_.QueueFormScript("FRM_Earthquake_Import", [&](platform::Form& f) {
+      auto& w = static_cast<FRM_Earthquake_Import&>(f);
+      w.PusOpenFile.UserClick();
+      w.FlaScale.Text("1");
+      w.PusEstrai.UserClick();
+      step = w.FlaNewStep.Text();
+      w.PusAnnulla.UserClick();
+    });
+    auto args = ImportArgs(lang);
+    base::CallByName(*CreateFrameworkObject("EarthQuake"), "Show", InvokeKind::Method, args);
+    EXPECT_EQ(step, "0");
+    EXPECT_EQ(ToSampleArray(args[2]), (SampleArray{7, 0, 0, 0.02f}));
+    const auto calls = host_.calls("MessageBox");
+    ASSERT_EQ(calls.size(), boxes + 1);
+    EXPECT_NE(calls.back().text.find(std::string(lang) == "IT"
+                                         ? "Riga 3: il tempo 0 \u00e8 quello della riga 2"
+                                         : "Line 3: the time 0 is the time of line 2 too; the "
+                                           "first two times give no integration step"),
+              std::string::npos)
+        << calls.back().text;
+  }
+  std::remove(path.c_str());
+}
+
+// A record passed in whose times go back: no intensity or duration is shown, and the
+// window says why.
 TEST_F(SeismicWindowsTest, AriasRefusesToComputeTimesGoingBack) {
   std::string ia, td;
   host_.QueueFormScript("FRM_ARIAS", [&](platform::Form& f) {
@@ -385,8 +571,8 @@ TEST_F(SeismicWindowsTest, AriasRefusesToComputeTimesGoingBack) {
   auto args = AriasArgs("EN", Variant(std::int16_t{3}));
   args[2] = FromSampleArray({0, 5, 1, 2});
   base::CallByName(*CreateFrameworkObject("Arias"), "Show", InvokeKind::Method, args);
-  EXPECT_EQ(ia, "9.000000");  // as passed
-  EXPECT_EQ(td, "9.000000");
+  EXPECT_EQ(ia, "");  // the passed 9 is no result of this record
+  EXPECT_EQ(td, "");
   ASSERT_EQ(host_.calls("MessageBox").size(), 1u);
   EXPECT_NE(host_.calls("MessageBox")[0].text.find("Sample 2: the time 1 comes before the time 5"),
             std::string::npos);

@@ -19,6 +19,7 @@
 #include <QTranslator>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <memory>
 
 #include "platform/flex_grid.h"
@@ -78,7 +79,9 @@ class StatusStrip : public QWidget {
       p.drawRect(QRect(QPoint(x + 3, 3), QPoint(right, h - 3)));
       p.drawText(x + 6, QFontMetrics(font).ascent(), QString::fromStdString(r.Header));
       p.setPen(r.Highlight ? Rgb(r.Colour) : QColor(Qt::black));
-      p.drawText(x + 6, ty + QFontMetrics(font).ascent(), QString::fromStdString(r.Text));
+      // Within its box: a long status ran on over the next record's text.
+      const QFontMetrics fm(font);
+      p.drawText(x + 6, ty + fm.ascent(), fm.elidedText(QString::fromStdString(r.Text), Qt::ElideRight, right - x - 9));
       x += r.Width;
     }
   }
@@ -101,9 +104,13 @@ class StatusStrip : public QWidget {
   }
 
  private:
-  // The strip shows while the progress bar does.
+  // The strip shows while the progress bar does. The bar lies on the records' header
+  // row, beside the header: over the text row it hid the end of the status words.
   void Follow() {
-    bar_->setGeometry(model_.ProgressLeft(), 8, MDIForm1::kProgressWidth, height() - 16);
+    QFont font("Tahoma");
+    font.setPointSize(8);
+    const int text_top = height() - QFontMetrics(font).height() - 3;
+    bar_->setGeometry(model_.ProgressLeft(), 5, MDIForm1::kProgressWidth, std::max(4, text_top - 7));
     const bool shown = model_.PB.Visible();
     setVisible(shown);
     if (shown) raise();

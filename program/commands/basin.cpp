@@ -1,5 +1,6 @@
 #include "program/commands/basin.h"
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -43,19 +44,26 @@ bool IsArrow(const terrain::PointList& list) {
   }
 }
 
+bool IsArrowObject(const workspace::DrawingObject& o) {
+  const auto* list = std::get_if<workspace::PointListPtr>(&o);
+  return list != nullptr && *list && IsArrow(**list);
+}
+
 }  // namespace
 
 bool RemoveVectorArrows(workspace::Document& d) {
   const std::size_t before = d.DrawingObjects.size();
-  std::erase_if(d.DrawingObjects, [](const workspace::DrawingObject& o) {
-    const auto* list = std::get_if<workspace::PointListPtr>(&o);
-    return list != nullptr && *list && IsArrow(**list);
-  });
+  std::erase_if(d.DrawingObjects, IsArrowObject);
   return d.DrawingObjects.size() != before;
 }
 
 void DeleteVectorMap(drawing_window::GrafWindow& Graf) {
-  RemoveVectorArrows(Graf.doc());
+  workspace::Document& d = Graf.doc();
+  // Its own undo step, taken only when there are arrows to remove: Undo right after it
+  // brings the arrows back (without one it took back the step before, the vector map's).
+  if (std::none_of(d.DrawingObjects.begin(), d.DrawingObjects.end(), IsArrowObject)) return;
+  d.Undo_Add();
+  RemoveVectorArrows(d);
   Graf.Redraw();
 }
 

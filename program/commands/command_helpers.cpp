@@ -13,12 +13,16 @@
 #include "program/drawing_window/graf_window.h"
 #include "program/services/number_text.h"
 #include "program/services/string_table.h"
+#include "program/services/typed_number.h"
 #include "program/workspace/document.h"
 #include "program/workspace/mesh.h"
 #include "terrain/model/point_list.h"
 #include "terrain/model/status.h"
 
 namespace mdv::commands {
+
+// A typed number reaches as far as the import takes points.
+static_assert(kMostCoordinate == program::kMostTypedPlan && kMostElevation == program::kMostTypedElevation);
 
 std::string L(std::int32_t n) { return program::GetLangString(n); }
 
@@ -44,17 +48,23 @@ std::string_view TrimSpaces(std::string_view s) {
 
 std::string Trimmed(std::string_view s) { return std::string(TrimSpaces(s)); }
 
-double BoxNumber(const platform::TextBox& box) { return program::ToDouble(base::Variant(box.Text())); }
+namespace {
+program::TypedKind KindOf(SurveyAxis axis) {
+  switch (axis) {
+    case SurveyAxis::kPlan: return program::TypedKind::kPlan;
+    case SurveyAxis::kElevation: return program::TypedKind::kElevation;
+    case SurveyAxis::kAny: break;
+  }
+  return program::TypedKind::kAny;
+}
+}  // namespace
+
+std::optional<double> CheckedBox(const std::string& field, const platform::TextBox& box, SurveyAxis axis) {
+  return program::CheckedNumber(field, box.Text(), KindOf(axis));
+}
 
 bool RefuseBeyondSurvey(const std::string& field, double value, SurveyAxis axis) {
-  const double most = axis == SurveyAxis::kPlan ? kMostCoordinate : kMostElevation;
-  if (std::fabs(value) <= most) return false;
-  platform::Host().MessageBox(
-      program::GetLangString(14800, "The number typed for") + " \"" + field + "\" " +
-          program::GetLangString(14801, "gives a position no survey holds (plan coordinates within "
-                                        "1,000,000,000, elevations within 1,000,000): nothing is changed."),
-      platform::kMbCritical, "Mendrova");
-  return true;
+  return program::RefuseTyped(field, value, KindOf(axis));
 }
 
 double NumberBeforeComma(const std::string& text) {
@@ -63,6 +73,12 @@ double NumberBeforeComma(const std::string& text) {
 
 std::int32_t WholeOf(double v) {
   return std::isfinite(v) && std::fabs(v) < 2e9 ? base::CLng(v) : 0;
+}
+
+std::optional<std::int32_t> CheckedWhole(const std::string& field, const std::string& text) {
+  const std::optional<double> v = program::CheckedNumber(field, text, program::TypedKind::kAny);
+  if (!v) return std::nullopt;
+  return WholeOf(*v);
 }
 
 double Setting(workspace::Document& d, const char* key) {

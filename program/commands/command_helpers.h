@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,6 +33,10 @@ class Mesh;
 
 namespace mdv::commands {
 
+// What a typed number makes of a position: a plan coordinate or an elevation; kAny for
+// any other number (an angle, a factor).
+enum class SurveyAxis { kPlan, kElevation, kAny };
+
 // Colours as the drawing takes them (0x00BBGGRR).
 inline constexpr std::int32_t kRed = 0x0000FF;
 inline constexpr std::int32_t kBlue = 0xFF0000;
@@ -54,11 +59,10 @@ std::string PreciseText(double v);
 std::string_view TrimSpaces(std::string_view s);
 std::string Trimmed(std::string_view s);
 
-// The number typed in a box; 0 when empty.
-double BoxNumber(const platform::TextBox& box);
+// The number typed in a box for `field` through the one number check
+// (program::CheckedNumber): 0 when empty, nothing when refused (said in words).
+std::optional<double> CheckedBox(const std::string& field, const platform::TextBox& box, SurveyAxis axis);
 
-// What a typed number makes of a position: a plan coordinate or an elevation.
-enum class SurveyAxis { kPlan, kElevation };
 // `value`, the coordinate or elevation a number typed for `field` gives, is not finite
 // or lies beyond what a survey holds (kMostCoordinate, kMostElevation, as the import
 // takes points): a box says so, naming the field, and the result is true.
@@ -69,6 +73,10 @@ double NumberBeforeComma(const std::string& text);
 
 // v as a whole number; 0 for none or one beyond a Long.
 std::int32_t WholeOf(double v);
+
+// An answer typed for `field` through the one number check (program::CheckedNumber,
+// any reach) as a whole number, half to even (WholeOf); nothing when refused, in words.
+std::optional<std::int32_t> CheckedWhole(const std::string& field, const std::string& text);
 
 // A setting of the panel as a number; 0 when it is not one.
 double Setting(workspace::Document& d, const char* key);

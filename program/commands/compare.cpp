@@ -17,6 +17,7 @@
 #include "program/services/number_text.h"
 #include "program/services/quiet_steps.h"
 #include "program/services/string_table.h"
+#include "program/services/typed_number.h"
 #include "terrain/model/point_list.h"
 
 namespace mdv::commands {
@@ -143,7 +144,10 @@ FCompare::FCompare(drawing_window::GrafWindow& graf) : Form("FCompare"), graf_(g
   Command2.Click = [this] { Command2_Click(); };
   Command3.Click = [this] { Command3_Click(); };
   Check1.Click = [this] { Check1_Click(); };
-  for (platform::TextBox* box : {&Text1_0, &Text1_1, &Text1_2}) box->Change = [this] { ReadSettings(); };
+  for (platform::TextBox* box : {&Text1_0, &Text1_1, &Text1_2}) {
+    box->Change = [this] { ReadSettings(); };
+    box->LostFocus = [this, box] { CheckSetting(*box); };
+  }
   Flex.Click = [this] { Flex_Click(); };
   P.Resize = [this] {
     BindViewer();
@@ -222,9 +226,23 @@ void FCompare::DrawScene() {
 }
 
 void FCompare::ReadSettings() {
-  upper_ = base::Val(Text1_0.Text());
-  lower_ = base::Val(Text1_1.Text());
-  factor_ = base::Val(Text1_2.Text());
+  // Read as typed, a keystroke at a time: a text the number check refuses keeps the
+  // value before it (the check says so when the box is left).
+  const auto read = [](const platform::TextBox& box, double& value) {
+    program::TypedFault fault = program::TypedFault::kNone;
+    const double v = program::ReadTyped(box.Text(), program::TypedKind::kAny, fault);
+    if (fault == program::TypedFault::kNone) value = v;
+  };
+  read(Text1_0, upper_);
+  read(Text1_1, lower_);
+  read(Text1_2, factor_);
+}
+
+void FCompare::CheckSetting(platform::TextBox& box) {
+  const std::string field = &box == &Text1_0 ? Label1_0.Caption() : &box == &Text1_1 ? Label1_1.Caption() : Label1_2.Caption();
+  if (program::CheckedNumber(field, box.Text(), program::TypedKind::kAny)) return;
+  const double kept = &box == &Text1_0 ? upper_ : &box == &Text1_1 ? lower_ : factor_;
+  box.Text(ShortText(kept));
 }
 
 void FCompare::LoadPT1(const terrain::PointList& points, const std::string& /*name*/) {
@@ -285,6 +303,8 @@ void FCompare::Command1_Click() {
                              L(10125) + "\r\n" + L(10126) + "\r\n" + L(10127) + "\r\n";
   const std::string answer = host.InputBox(prompt, "", "1");
   if (answer.empty()) return;
+  const std::optional<std::int32_t> rule = CheckedWhole(L(10122), answer);
+  if (!rule) return;
   const std::int32_t m = reference->pt->Count();
   const auto n = static_cast<std::int32_t>(rows_.size());
   bool go = true;
@@ -293,8 +313,7 @@ void FCompare::Command1_Click() {
          platform::kMbResYes;
   }
   if (go) {
-    const double rule = program::ToDouble(base::Variant(answer));
-    MatchReference(rows_, *reference->pt, rule == 1 ? 1 : rule == 2 ? 2 : rule == 3 ? 3 : 0);
+    MatchReference(rows_, *reference->pt, *rule >= 1 && *rule <= 3 ? *rule : 0);
   }
   Refresh();
 }

@@ -89,6 +89,8 @@ class FCompare : public platform::Form {
 
  private:
   void ReadSettings();
+  // Leaving a box whose text the number check refuses says so and shows the value kept.
+  void CheckSetting(platform::TextBox& box);
   void Refresh();
   void SetDiff(int row, int col, double value);
   void Draw3D();

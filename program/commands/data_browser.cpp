@@ -1,8 +1,14 @@
 #include "program/commands/data_browser.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <functional>
+#include <initializer_list>
+#include <optional>
+#include <system_error>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -22,11 +28,13 @@
 #include "program/services/layers.h"
 #include "program/services/number_text.h"
 #include "program/services/string_table.h"
+#include "program/services/typed_number.h"
 #include "program/workspace/document.h"
 #include "program/workspace/drawing_object.h"
 #include "program/workspace/line_marks.h"
 #include "program/workspace/mesh.h"
 #include "terrain/model/point_list.h"
+#include "terrain/model/status.h"
 #include "terrain/model/triangle_mesh.h"
 
 namespace mdv::commands {
@@ -77,14 +85,34 @@ int TypeCode(std::string_view text, const TypeNames& names) {
 
 std::int16_t IntegerFlag(bool on) { return on ? 1 : 0; }
 
-// A whole grid's ";" lines.
-std::string CsvText(platform::FlexGrid& grid) {
+// Every digit of a coordinate: the shortest "." text that reads back as the same
+// double, never an exponent.
+std::string EveryDigitText(double v) {
+  char buf[400];
+  const auto [end, error] = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
+  return error == std::errc() ? std::string(buf, end) : NumText(v);
+}
+
+// The coordinate a cell of a grid shows, as (row, column) -> its point's value; false
+// for a cell that shows none.
+using ShownCoordinate = std::function<bool(int row, int col, double& value)>;
+
+// A whole grid's ";" lines. A coordinate cell that still shows its point's value goes
+// out with every digit of it, whatever the display's decimals: the file is data, not
+// the picture of the grid.
+std::string CsvText(platform::FlexGrid& grid, const ShownCoordinate& coordinate = {}) {
   std::string text;
   for (int r = 0; r < grid.Rows(); ++r) {
     std::string line;
     for (int c = 0; c < grid.Cols(); ++c) {
       if (c > 0) line += ';';
-      line += grid.TextMatrix(r, c);
+      const std::string_view cell = grid.TextMatrix(r, c);
+      double v = 0;
+      if (r > 0 && coordinate && coordinate(r, c, v) && cell == NumText(v)) {
+        line += EveryDigitText(v);
+      } else {
+        line += cell;
+      }
     }
     line += "\r\n";
     text += base::Utf8ToCp1252(line);
@@ -183,6 +211,20 @@ void PointRowTexts(const PointList& pt, std::int32_t index, int row, const TypeN
   if (NumberOf(pt.PointProperty(index, "prj")) == 1) cells[kPcExcluded] = kTrueText;
   cells[kPcLayer] = VariantText(pt.PointProperty(index, "Layer"));
   cells[kPcSymbolLayer] = VariantText(pt.PointProperty(index, "SimbLay"));
+}
+
+// The numbers of grid `g`'s columns `cols` (each with what it holds) through the one
+// number check, rows 1.. on (rows never shown, `RowPending`, hold their points as they
+// were): false after the box that refuses the first, naming its column and row.
+bool GridNumbersTyped(platform::FlexGrid& g, std::initializer_list<std::pair<int, program::TypedKind>> cols) {
+  for (int r = 1; r < g.Rows(); ++r) {
+    if (g.RowPending(r)) continue;
+    for (const auto& [c, kind] : cols) {
+      const std::string field = std::string(g.TextMatrix(0, c)) + " " + std::to_string(r);
+      if (!program::CheckedNumber(field, std::string(g.TextMatrix(r, c)), kind)) return false;
+    }
+  }
+  return true;
 }
 
 void FillPointsGrid(platform::FlexGrid& grid, const std::shared_ptr<PointList>& pt) {
@@ -634,7 +676,17 @@ void frmGrid::TV_NodeClick(int node) {
       ClearMarks(FlexT);
       const std::int32_t n = m->Tr ? m->Tr->TriangleCount() : 0;
       FlexT.Rows(n + 1);
-      for (std::int32_t i = 1; i <= n; ++i) {
+      // Row by row: on a large TIN the bar says what is being done and Esc stops it,
+      // showing no list (a part of one, saved, would drop the triangles not listed).
+      graf_.SetPanel(2, L(16704), 0, 1);
+      EscStops esc;
+      terrain::Status& status = terrain::CurrentStatus();
+      bool stopped = false;
+      for (std::int32_t i = 1; i <= n && !stopped; ++i) {
+        if ((i & 0x3FF) == 0) {
+          status.SendEvents(static_cast<std::int32_t>(100.0 * i / n), true);
+          stopped = terrain::TakeCancel();
+        }
         std::int32_t a = 0, b = 0, c = 0;
         m->Tr->GetTriangleIndexes(i, a, b, c);
         FlexT.TextMatrix(i, 0, std::to_string(i));
@@ -642,6 +694,13 @@ void frmGrid::TV_NodeClick(int node) {
         FlexT.TextMatrix(i, 2, m->pt ? VariantText(m->pt->PointProperty(b, "Name")) : std::string());
         FlexT.TextMatrix(i, 3, m->pt ? VariantText(m->pt->PointProperty(c, "Name")) : std::string());
         FlexT.TextMatrix(i, 4, std::to_string(m->Tr->Group(i)));
+      }
+      status.SendEvents(100);
+      graf_.SetPanel(2, "", 0, 0);
+      if (stopped) {
+        FlexT.Rows(1);
+        loading_ = false;
+        return;
       }
       ShowPanel(2);
     } else {
@@ -829,8 +888,10 @@ void frmGrid::InsertAtCurrent() {
 void frmGrid::InsertRows() {
   if (ShownPanel() != 1) return;
   const std::string answer = platform::Host().InputBox(L(10259), Caption(), "");
-  const double n = base::Val(answer);
-  const std::int32_t count = std::isfinite(n) && n > 0 && n < 1e7 ? base::CLng(n) : 0;
+  const std::optional<double> typed = program::CheckedNumber(L(10259), answer, program::TypedKind::kAny);
+  if (!typed) return;
+  const double n = *typed;
+  const std::int32_t count = n > 0 && n < 1e7 ? base::CLng(n) : 0;
   for (std::int32_t i = 0; i < count; ++i) InsertAtEnd();
 }
 
@@ -921,6 +982,10 @@ bool frmGrid::Command2_Click() {
     platform::Host().MessageBox(refusal, platform::kMbCritical, L(10254));
     return false;
   }
+  using program::TypedKind;
+  if (!GridNumbersTyped(Flex, {{kPcX, TypedKind::kPlan}, {kPcY, TypedKind::kPlan}, {kPcZ, TypedKind::kElevation},
+                               {kPcSymbolScale, TypedKind::kAny}}))
+    return false;
   graf_.doc().Undo_Add();
   m->pt = PointsFromGrid(Flex, *m->pt);
   // The rows now show the new list's points, in order; marks go.
@@ -944,6 +1009,7 @@ bool frmGrid::Command2_Click() {
 void frmGrid::Command3_Click() {
   const std::shared_ptr<workspace::Mesh> m = Model(shown_);
   if (!m || !m->Tr) return;
+  if (!GridNumbersTyped(FlexT, {{4, program::TypedKind::kAny}})) return;
   graf_.doc().Undo_Add();
   for (int r = 1; r < FlexT.Rows() && r <= m->Tr->TriangleCount(); ++r)
     m->Tr->SetGroup(r, WholeOf(base::Val(FlexT.TextMatrix(r, 4))));
@@ -953,6 +1019,12 @@ void frmGrid::Command3_Click() {
 void frmGrid::Command5_Click() {
   const std::shared_ptr<workspace::Mesh> m = Model(shown_);
   if (!m) return;
+  // The base, then the two scales, through the number check before anything changes.
+  for (int r = 2; r <= 4; ++r) {
+    if (!program::CheckedNumber(std::string(FlexS.TextMatrix(r, 0)), std::string(FlexS.TextMatrix(r, 1)),
+                                r == 2 ? program::TypedKind::kElevation : program::TypedKind::kAny))
+      return;
+  }
   graf_.doc().Undo_Add();
   // The model lists and activation find a model by its name: an empty one keeps the
   // name, one another model has becomes the next free one (a box says so), shown back
@@ -974,6 +1046,8 @@ void frmGrid::Command5_Click() {
 void frmGrid::Command6_Click() {
   const std::shared_ptr<workspace::Mesh> m = Model(shown_);
   if (!m) return;
+  using program::TypedKind;
+  if (!GridNumbersTyped(FlexC, {{1, TypedKind::kPlan}, {2, TypedKind::kPlan}, {3, TypedKind::kElevation}})) return;
   graf_.doc().Undo_Add();
   auto list = std::make_shared<PointList>();
   if (m->sec.PTSez) list->Model = m->sec.PTSez->Model;
@@ -990,6 +1064,8 @@ void frmGrid::Command6_Click() {
 void frmGrid::Command7_Click() {
   const std::shared_ptr<PointList> list = ObjectList(shown_);
   if (!list) return;
+  using program::TypedKind;
+  if (!GridNumbersTyped(FlexL, {{2, TypedKind::kPlan}, {3, TypedKind::kPlan}, {4, TypedKind::kElevation}})) return;
   graf_.doc().Undo_Add();
   // A vertex without an elevation whose Z still reads 0 keeps its mark; any other Z
   // in the grid is the user's, 0 included.
@@ -1052,9 +1128,32 @@ void frmGrid::Command11_Click() {
   request.filter = "File Excel (*.csv)|*.csv";
   const platform::FileDialogResult answer = platform::Host().SaveFileDialog(request);
   if (!answer.accepted || answer.path.empty()) return;
+  // The point each row shows, and the columns of its X, Y and Z.
+  std::shared_ptr<const PointList> source;
+  int first_col = 0;
+  bool by_row_data = false;
+  if (panel == 1 || panel == 5) {
+    if (const std::shared_ptr<workspace::Mesh> m = Model(shown_)) {
+      source = panel == 1 ? m->pt : m->sec.PTSez;
+      first_col = panel == 1 ? kPcX : 1;
+      by_row_data = panel == 1;
+    }
+  } else if (panel == 6) {
+    source = ObjectList(shown_);
+    first_col = 2;
+  }
+  const ShownCoordinate coordinate = [&](int row, int col, double& value) {
+    if (source == nullptr || col < first_col || col > first_col + 2) return false;
+    const std::int32_t i = by_row_data ? (grid->HasRowData(row) ? grid->RowData(row) : 0) : row;
+    if (i < 1 || i > source->Count()) return false;
+    double xyz[3] = {};
+    source->GetPoint(i, xyz[0], xyz[1], xyz[2]);
+    value = xyz[col - first_col];
+    return true;
+  };
   // Replaced whole or not at all: a full disk keeps the old file and says so.
   try {
-    base::WriteFileAtomic(answer.path, CsvText(*grid));
+    base::WriteFileAtomic(answer.path, CsvText(*grid, coordinate));
   } catch (const base::Error& e) {
     platform::Host().MessageBox(e.description(), platform::kMbOkOnly | platform::kMbCritical, Caption());
   }

@@ -22,6 +22,7 @@
 #include "base/text_case.h"
 #include "base/variant.h"
 #include "drawing/exchange/dxf.h"
+#include "drawing/exchange/dxf_filter.h"
 #include "drawing/exchange/dxf_pooled.h"
 #include "platform/host.h"
 #include "program/commands/dxf_layer_filter.h"
@@ -36,6 +37,7 @@
 #include "program/services/string_table.h"
 #include "program/workspace/document.h"
 #include "program/workspace/line_marks.h"
+#include "program/workspace/point_names.h"
 #include "terrain/model/point_list.h"
 #include "terrain/model/terrain_types.h"
 
@@ -90,6 +92,7 @@ bool Number(std::string_view value, double& v) {
 struct LeftOutList {
   std::vector<std::pair<std::string, std::int64_t>> kinds;  // by kind, in order of appearance
   std::int64_t paper = 0;          // entities of paper space (the sheet, not the survey)
+  std::int64_t frame = 0;          // entities of a plan's frame (this program's scale, grid, legend)
   std::int64_t not_a_number = 0;   // entities with a coordinate that is no number
   std::int64_t out_of_extent = 0;  // entities with a coordinate beyond any survey's
   std::int64_t polylines = 0;      // polylines among the kinds (the plain route takes none)
@@ -135,7 +138,7 @@ struct LeftOutList {
     kinds.emplace_back(std::string(kind), count);
   }
   bool Empty() const {
-    return kinds.empty() && paper == 0 && not_a_number == 0 && out_of_extent == 0 && absurd_arcs == 0 &&
+    return kinds.empty() && paper == 0 && frame == 0 && not_a_number == 0 && out_of_extent == 0 && absurd_arcs == 0 &&
            coarse_arcs == 0 && out_of_step_line == 0 && fault.empty() && lacking == 0;
   }
 };
@@ -353,6 +356,8 @@ class EntityReader {
     if (counted_.empty()) return;
     if (paper_) {
       ++left_out_.paper;
+    } else if (drawing::IsFrameLayer(layer_)) {
+      ++left_out_.frame;
     } else if (kind_ == Entity::kOther) {
       left_out_.Kind(counted_);
       if (base::EqualsNoCase(counted_, "POLYLINE") || base::EqualsNoCase(counted_, "LWPOLYLINE")) {
@@ -526,9 +531,16 @@ void TellLeftOut(std::int64_t points, std::int64_t lines, const LeftOutList& lef
   const bool bound = constraints && lines > 0;
   const bool hidden = left_out.frozen_points + left_out.frozen_lines + left_out.off_points + left_out.off_lines > 0;
   if (left_out.Empty() && !unused_lines && !bound && !hidden) return;
-  const std::string lines_word = GetLangString(constraints ? 11603 : 11413);
-  std::string text = GetLangString(11411) + " " + std::to_string(points) + " " + GetLangString(11412) +
-                     ", " + std::to_string(lines) + " " + lines_word + ".";
+  // A count with its word, singular for one: "1 punti" is no Italian.
+  const auto points_text = [](std::int64_t n) {
+    return std::to_string(n) + " " + (n == 1 ? GetLangString(16611, "point") : GetLangString(11412));
+  };
+  const auto lines_text = [constraints](std::int64_t n) {
+    return std::to_string(n) + " " +
+           (n == 1 ? GetLangString(constraints ? 16613 : 16612, constraints ? "breakline" : "line")
+                   : GetLangString(constraints ? 11603 : 11413));
+  };
+  std::string text = GetLangString(11411) + " " + points_text(points) + ", " + lines_text(lines) + ".";
   std::vector<std::pair<std::string, std::int64_t>> kinds = left_out.kinds;
   if (left_out.paper > 0) kinds.emplace_back(GetLangString(11490), left_out.paper);
   for (std::size_t i = 0; i < kinds.size(); ++i) {
@@ -536,6 +548,7 @@ void TellLeftOut(std::int64_t points, std::int64_t lines, const LeftOutList& lef
             KindText(kinds[i].first);
   }
   if (!kinds.empty()) text += ".";
+  if (left_out.frame > 0) text += "\r\n" + drawing_window::FrameLeftOutText(left_out.frame);
   if (left_out.Refused()) text += "\r\n" + RefusedText(left_out);
   if (left_out.lacking > 0) {
     text += "\r\n" + drawing_window::LackingText(left_out.lacking, left_out.lacking_first, left_out.lacking_line);
@@ -552,8 +565,7 @@ void TellLeftOut(std::int64_t points, std::int64_t lines, const LeftOutList& lef
   }
   auto came = [&](std::int32_t heading, std::int64_t p, std::int64_t l) {
     if (p + l == 0) return;
-    text += "\r\n" + GetLangString(heading) + " " + std::to_string(p) + " " + GetLangString(11412) + ", " +
-            std::to_string(l) + " " + lines_word + ".";
+    text += "\r\n" + GetLangString(heading) + " " + points_text(p) + ", " + lines_text(l) + ".";
   };
   came(11605, left_out.frozen_points, left_out.frozen_lines);
   came(11606, left_out.off_points, left_out.off_lines);
@@ -585,6 +597,7 @@ void ImportFromDXF(drawing_window::GrafWindow& Graf) {
   if (!d.ActiveMesh || !d.ActiveMesh->pt) return;
   terrain::PointList& pt = *d.ActiveMesh->pt;
   ImportSnapshot(Graf);
+  drawing_window::DeclareFrameLayers();
   const std::size_t objects_before = d.DrawingObjects.size();
   host.SetCursor(platform::Cursor::kHourglass);
   Graf.SetPanel(2, GetLangString(10403), 0, 0);
@@ -618,10 +631,12 @@ void ImportFromDXF(drawing_window::GrafWindow& Graf) {
       pt.Reserve(static_cast<std::int32_t>(
           std::min<std::uintmax_t>(file_bytes / 64, std::numeric_limits<std::int32_t>::max())));
     }
-    program::SelectLayer("LINES");
+    // Survey points lie on the points' layer, unless the file names a layer of the table.
+    program::SelectLayer("PT");
     const program::LayerRecord* common = KnownLayer(first_layer);
     const std::array<base::Variant, 3> same = LayerValues(common != nullptr ? *common : program::CurrentLayer);
-    const std::int64_t first_name = pt.Count() + 1;
+    // Names no point of the survey holds: its numbering goes on after them.
+    const std::int64_t first_name = workspace::FirstFreeNumber(pt);
     auto name = [&](std::int32_t row, std::size_t) { return terrain::DecimalText{first_name + row}; };
     bool given = false;
     std::string last_layer = first_layer;
@@ -643,11 +658,11 @@ void ImportFromDXF(drawing_window::GrafWindow& Graf) {
       return true;
     };
     pt.AddVertices(next, kPointKeys, name, same);
-    // A point on no layer of the table lies on LINES, as every imported point did.
-    program::SelectLayer("LINES");
-    const program::LayerRecord lines = program::CurrentLayer;
+    // A point on no layer of the table lies on the points' layer.
+    program::SelectLayer("PT");
+    const program::LayerRecord points_layer = program::CurrentLayer;
     for (const auto& [i, layer] : own_layers) {
-      const std::array<base::Variant, 3> v = LayerValues(layer != nullptr ? *layer : lines);
+      const std::array<base::Variant, 3> v = LayerValues(layer != nullptr ? *layer : points_layer);
       for (std::size_t k = 0; k < 3; ++k) pt.PointProperty(i, std::string(kPointKeys[k + 1]), v[k]);
     }
   }
@@ -700,6 +715,7 @@ void ImportFromDxf2(drawing_window::GrafWindow& Graf) {
   if (!d.ActiveMesh || !d.ActiveMesh->pt) return;
   terrain::PointList& pt = *d.ActiveMesh->pt;
   ImportSnapshot(Graf);
+  drawing_window::DeclareFrameLayers();
   Graf.SetPanel(2, GetLangString(10403), 0, 0);
   drawing::cDXFPooled dxf;
   dxf.ArcPointLimit = DxfImportArcPointLimit;
@@ -716,7 +732,8 @@ void ImportFromDxf2(drawing_window::GrafWindow& Graf) {
     TellKept(drawing_window::PooledFaultText(dxf), pt.Count());
     return;
   }
-  program::SelectLayer("LINES");
+  // Survey points lie on the points' layer.
+  program::SelectLayer("PT");
   const program::LayerRecord layer = program::CurrentLayer;
 
   // The layers of the model's entities, records and those no record holds (a layer of
@@ -727,7 +744,8 @@ void ImportFromDxf2(drawing_window::GrafWindow& Graf) {
   std::vector<std::string> found;
   std::vector<DxfLayerState> states;
   auto found_layer = [&](const std::string& name) {
-    if (name.empty()) return;
+    // A plan's frame is no drawing: never offered, never imported.
+    if (name.empty() || drawing::IsFrameLayer(name)) return;
     const bool known = std::any_of(found.begin(), found.end(),
                                    [&](const std::string& f) { return base::EqualsNoCase(f, name); });
     if (known) return;
@@ -768,11 +786,12 @@ void ImportFromDxf2(drawing_window::GrafWindow& Graf) {
   const bool replace = ReplacesPoints(pt);
   // The extents of what comes in: paper space and refused records stay out of them.
   double xmin = 1e30, xmax = -1e30, ymin = 1e30, ymax = -1e30, zmin = 1e30, zmax = -1e30;
-  auto extend = [&](const drawing::DxfVertex& v) {
+  auto extend = [&](const drawing::DxfVertex& v, bool with_z = true) {
     xmin = std::min(xmin, v.x);
     xmax = std::max(xmax, v.x);
     ymin = std::min(ymin, v.y);
     ymax = std::max(ymax, v.y);
+    if (!with_z) return;
     zmin = std::min(zmin, v.z);
     zmax = std::max(zmax, v.z);
   };
@@ -797,9 +816,11 @@ void ImportFromDxf2(drawing_window::GrafWindow& Graf) {
   // Entities lacking a coordinate on the chosen layers; spot heights are no breaklines
   // whatever they lack.
   for (const drawing::DxfLackingEntity& e : lacking) {
-    if (!e.PaperSpace && !chosen(e.Layer)) continue;
+    if (!e.PaperSpace && !drawing::IsFrameLayer(e.Layer) && !chosen(e.Layer)) continue;
     if (e.PaperSpace) {
       ++left_out.paper;
+    } else if (drawing::IsFrameLayer(e.Layer)) {
+      ++left_out.frame;
     } else if (constraints && e.Kind == "POINT") {
       left_out.Kind(e.Kind);
       ++left_out.mode_points;
@@ -825,8 +846,8 @@ void ImportFromDxf2(drawing_window::GrafWindow& Graf) {
     return false;
   };
   // Polylines become objects as their records come; points go into the model in one
-  // append, each named after its record.
-  std::vector<std::int32_t> names;
+  // append, named with numbers no point of the survey holds.
+  const std::int64_t first_name = workspace::FirstFreeNumber(pt);
   std::int32_t i = 0;
   auto next = [&](std::array<double, 3>& p) {
     while (++i <= dxf.DXFCount) {
@@ -834,6 +855,10 @@ void ImportFromDxf2(drawing_window::GrafWindow& Graf) {
       // The sheet is no part of the survey, whatever layers were chosen.
       if (r.PaperSpace) {
         ++left_out.paper;
+        continue;
+      }
+      if (drawing::IsFrameLayer(r.Layer)) {
+        ++left_out.frame;
         continue;
       }
       if (!chosen(r.Layer)) continue;
@@ -847,9 +872,12 @@ void ImportFromDxf2(drawing_window::GrafWindow& Graf) {
         left_out.coarse_arcs += r.CoarseArcs;
         auto line = std::make_shared<terrain::PointList>();
         line->Model = constraints ? terrain::csPath : terrain::tdPolyline;
+        // A 2D line (every vertex at 0) has no elevation: taken in, it stretched the
+        // elevation legend of a survey at 400 m down to 0.
+        const bool flat = std::all_of(vertices.begin(), vertices.end(), [](const drawing::DxfVertex& v) { return v.z == 0; });
         for (const drawing::DxfVertex& v : vertices) {
           line->AddVertex(v.x, v.y, v.z);
-          extend(v);
+          extend(v, !flat);
         }
         // A closed polyline (flag 1) whose last vertex is not its first gets its closing
         // side: a pile's toe as a constraint must not miss one.
@@ -872,17 +900,14 @@ void ImportFromDxf2(drawing_window::GrafWindow& Graf) {
         const drawing::DxfVertex& v = vertices.front();
         extend(v);
         p = {v.x, v.y, v.z};
-        names.push_back(i);
         return true;
       } else {
-        left_out.Kind(KindName(r.Kind));
+        left_out.Kind(r.Kind == drawing::kDxfText && r.MText ? std::string("MTEXT") : KindName(r.Kind));
       }
     }
     return false;
   };
-  auto name = [&](std::int32_t row, std::size_t) {
-    return terrain::DecimalText{names[static_cast<std::size_t>(row)]};
-  };
+  auto name = [&](std::int32_t row, std::size_t) { return terrain::DecimalText{first_name + row}; };
   const std::array<base::Variant, 3> same = LayerValues(layer);
   pt.AddVertices(next, kPointKeys, name, same);
   if (left_out.Refused() && replace) {
@@ -898,6 +923,8 @@ void ImportFromDxf2(drawing_window::GrafWindow& Graf) {
   for (const drawing::DxfOtherEntities& o : others) {
     if (o.PaperSpace) {
       left_out.paper += o.Count;
+    } else if (drawing::IsFrameLayer(o.Layer)) {
+      left_out.frame += o.Count;
     } else if (chosen(o.Layer)) {
       left_out.Kind(o.Kind, o.Count);
     }
@@ -930,6 +957,8 @@ void ImportFromDxf2(drawing_window::GrafWindow& Graf) {
   // Records without a vertex give no extents: the old ones stay. The heights too, or
   // the elevation bands of a survey at 250 m would span the old 0 to 20.
   if (xmin <= xmax && ymin <= ymax) {
+    // Only 2D lines came in: their plane is the heights'.
+    if (zmin > zmax) zmin = zmax = 0;
     e.xMin = xmin;
     e.xMax = xmax;
     e.yMin = ymin;

@@ -19,6 +19,7 @@
 #include "program/services/random_keys.h"
 #include "program/services/string_table.h"
 #include "program/services/texts.h"
+#include "program/services/typed_number.h"
 #include "program/workspace/document.h"
 #include "terrain/analysis/solid_mesh.h"
 #include "terrain/model/geometry.h"
@@ -118,7 +119,10 @@ void Scavo(drawing_window::GrafWindow& Graf) {
   // The kinds are typed as the prompt numbers them, 1 and 2 (the library counts them
   // from 0); an empty answer takes the first.
   const bool empty = mode_text->find_first_not_of(" \t") == std::string::npos;
-  const double mode = empty ? 1 : std::nearbyint(NumberBeforeComma(*mode_text));
+  const std::optional<double> chosen =
+      program::CheckedNumber(GetLangString(10378), mode_text->substr(0, mode_text->find(',')), program::TypedKind::kAny);
+  if (!chosen) return;
+  const double mode = empty ? 1 : std::nearbyint(*chosen);
   if (mode != 1 && mode != 2) {
     host.MessageBox(GetLangString(11932), platform::kMbExclamation, GetLangString(10386));
     return;
@@ -128,8 +132,10 @@ void Scavo(drawing_window::GrafWindow& Graf) {
   const std::optional<std::string> depth_text =
       host.AskText(GetLangString(mode == 1 ? 10381 : 13000), d.AppTitle, "");
   if (!depth_text) return;
-  const double depth = program::ToDouble(base::Variant(*depth_text));
-  if (RefuseBeyondSurvey(GetLangString(mode == 1 ? 10381 : 13000), depth, SurveyAxis::kElevation)) return;
+  const std::optional<double> typed_depth =
+      program::CheckedNumber(GetLangString(mode == 1 ? 10381 : 13000), *depth_text, program::TypedKind::kElevation);
+  if (!typed_depth) return;
+  const double depth = *typed_depth;
   // A depth of 0 digs nothing; an elevation of 0 is a floor. Nothing typed ends either.
   if (depth_text->find_first_not_of(" \t") == std::string::npos || (mode == 1 && depth == 0)) return;
   PointerScope pointer;
@@ -158,7 +164,10 @@ void Scavo(drawing_window::GrafWindow& Graf) {
   }
   const std::optional<std::string> shrink_text = host.AskText(GetLangString(10385), d.AppTitle, "");
   if (!shrink_text) return;
-  const double shrink = program::ToDouble(base::Variant(*shrink_text));
+  const std::optional<double> typed_shrink =
+      program::CheckedNumber(GetLangString(10385), *shrink_text, program::TypedKind::kPlan);
+  if (!typed_shrink) return;
+  const double shrink = *typed_shrink;
   // Dug from a copy of the outline, closed as the pit follows it, before the snapshot: a
   // refusal leaves no step and the drawing as it was.
   const std::shared_ptr<terrain::PointList> ring = outline->Clone();
@@ -250,9 +259,11 @@ void ExtrudePoly(drawing_window::GrafWindow& Graf) {
     return;
   }
   std::shared_ptr<terrain::PointList> copy = outline->Clone();
-  const double height = NumberBeforeComma(host.InputBox(GetLangString(10396), d.AppTitle, ""));
-  if (!(height > 0)) return;
-  if (RefuseBeyondSurvey(GetLangString(10396), height, SurveyAxis::kElevation)) return;
+  const std::string height_text = host.InputBox(GetLangString(10396), d.AppTitle, "");
+  const std::optional<double> typed_height = program::CheckedNumber(
+      GetLangString(10396), height_text.substr(0, height_text.find(',')), program::TypedKind::kElevation);
+  if (!typed_height || !(*typed_height > 0)) return;
+  const double height = *typed_height;
   d.Undo_Add();
   terrain::TriangleMesh* tin = d.ActiveMesh ? d.ActiveMesh->Tr.get() : nullptr;
   double base = 1e30;

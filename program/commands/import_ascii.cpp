@@ -197,7 +197,9 @@ std::string RefusedLinesText(const ImportReport& report) {
                                   : w == RefusedLine::kTooFewFields ? 11403
                                                                     : 11404);
   };
-  std::string text = std::to_string(report.Refused()) + " " + program::GetLangString(11401);
+  std::string text = std::to_string(report.Refused()) + " " +
+                     (report.Refused() == 1 ? program::GetLangString(16610, "line of the file gave no point:")
+                                            : program::GetLangString(11401));
   for (const ImportReport::Line& l : report.First) {
     text += "\r\n" + program::GetLangString(11405) + " " + std::to_string(l.Number) + ": " + why(l.Why);
   }

@@ -286,6 +286,8 @@ void IsoZonePaint(drawing_window::GrafWindow& Graf) {
   std::vector<std::vector<Piece>> bands;
   std::vector<Piece> rest;
   bool stopped = false;
+  // What the bar stands for, and that Esc stops it: a run of many bands takes a while.
+  Graf.SetPanel(2, GetLangString(16702, "Elevation zones: cutting the TIN at each level (Esc stops)..."), 0, 1);
   {
     // A re-indexed copy, as cutting a copy of the TIN starts from.
     const std::unique_ptr<TriangleMesh> copy = d.ActiveMesh->Tr->Clone();
@@ -308,11 +310,13 @@ void IsoZonePaint(drawing_window::GrafWindow& Graf) {
   quiet.status.SetEnabled(false);
   if (stopped) {
     // Stopped: the TIN stays as it was, with no undo step and no change to save.
+    Graf.SetPanel(2, "", 0, 0);
     host.SetCursor(platform::Cursor::kDefault);
     Graf.Redraw();
     d.Undo_TakeBack(mark);
     return;
   }
+  Graf.SetPanel(2, GetLangString(16703, "Elevation zones: making the bands..."), 0, 1);
   auto accumulator = std::make_unique<TriangleMesh>();
   if (iso != 1) {
     // Room once: growing by each band would copy the table band after band.
@@ -356,6 +360,7 @@ void IsoZonePaint(drawing_window::GrafWindow& Graf) {
     AddBandModel(d, names, std::move(top), level);
     d.RefreshMeshList();
   }
+  Graf.SetPanel(2, "", 0, 0);
   Graf.Redraw();
   host.SetCursor(platform::Cursor::kDefault);
 }

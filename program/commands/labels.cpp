@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 #include <memory>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "program/services/layers.h"
 #include "program/services/number_text.h"
 #include "program/services/string_table.h"
+#include "program/services/typed_number.h"
 #include "program/workspace/document.h"
 #include "terrain/model/point_list.h"
 #include "terrain/model/terrain_types.h"
@@ -412,16 +414,18 @@ void GenerateLabels(GrafWindow& Graf, const std::string& what, bool deleteOnly) 
 void GenerateDinamicLabels(GrafWindow& Graf) {
   Document& d = Graf.doc();
   platform::HostServices& host = platform::Host();
-  d.Undo_Add();
   LabelRequest.FontName = Stored("FontName", "Tahoma");
   LabelRequest.FontSize = StoredSize(6);
-  const std::string answer =
-      host.InputBox(program::GetLangString(14403, "Font size should be assigned in drawing units. Other options GENERATE LABEL"), d.AppTitle,
-                    ShortText(LabelRequest.FontSize));
-  const double typed = program::ToDouble(base::Variant(answer));
-  if (typed > 0) {
-    LabelRequest.FontSize = static_cast<float>(typed);
-    platform::Settings().Save(program::kAppKey, kSection, "FontSize", ShortText(typed));
+  const std::string prompt =
+      program::GetLangString(14403, "Font size should be assigned in drawing units. Other options GENERATE LABEL");
+  const std::string answer = host.InputBox(prompt, d.AppTitle, ShortText(LabelRequest.FontSize));
+  // A size no drawing takes is refused in words, before the undo step.
+  const std::optional<double> typed = program::CheckedNumber(prompt, answer, program::TypedKind::kAny);
+  if (!typed) return;
+  d.Undo_Add();
+  if (*typed > 0) {
+    LabelRequest.FontSize = static_cast<float>(*typed);
+    platform::Settings().Save(program::kAppKey, kSection, "FontSize", ShortText(*typed));
   }
   LabelRequest.FontColor = StoredColour();
   const std::vector<program::Point3D>& picked = program::PickedPoints();
@@ -491,8 +495,9 @@ void Etichette_Cambia_dimensione(GrafWindow& Graf) {
   Document& d = Graf.doc();
   const std::string answer =
       platform::Host().InputBox("Font Size", d.AppTitle, ShortText(LabelRequest.FontSize));
-  const double size = program::ToDouble(base::Variant(answer));
-  if (!(size > 0)) return;
+  const std::optional<double> typed = program::CheckedNumber("Font Size", answer, program::TypedKind::kAny);
+  if (!typed || !(*typed > 0)) return;
+  const double size = *typed;
   for (workspace::DrawingObject& o : d.DrawingObjects) {
     const auto* obj = std::get_if<std::shared_ptr<workspace::cObj>>(&o);
     if (obj != nullptr && *obj && base::EqualsNoCase((*obj)->Bitmap, "levels")) {

@@ -24,6 +24,7 @@
 #include "program/services/string_table.h"
 #include "program/workspace/document.h"
 #include "program/workspace/line_marks.h"
+#include "program/workspace/mesh.h"
 #include "terrain/model/point_list.h"
 #include "terrain/model/triangle_mesh.h"
 
@@ -299,8 +300,8 @@ void frmGroups::ShowNames() {
   // before the typing, not the last free text on the way to it; one another model has
   // is said.
   std::string taken;
-  if (workspace::Mesh* m = Model(); m != nullptr && Combo2.Text() != m->Name) {
-    if (doc_.MeshNameTaken(Combo2.Text(), m)) taken = Combo2.Text();
+  if (workspace::Mesh* m = Model(); m != nullptr && workspace::TypedMeshName(Combo2.Text()) != m->Name) {
+    if (doc_.MeshNameTaken(workspace::TypedMeshName(Combo2.Text()), m)) taken = workspace::TypedMeshName(Combo2.Text());
     if (renaming_ && !doc_.MeshNameTaken(name_before_, m)) m->Name = name_before_;
   }
   // A typing that ends on the name it began with changed nothing: no undo step, and
@@ -398,7 +399,9 @@ void frmGroups::Combo2_Change() {
   if (filling_) return;
   workspace::Mesh* m = Model();
   if (m == nullptr) return;
-  const std::string& text = Combo2.Text();
+  // The name without the blanks around it, which the project file would not keep; the
+  // box keeps them while the user types.
+  const std::string text = workspace::TypedMeshName(Combo2.Text());
   // The model lists, the levelling chooser and activation find a model by its name: a
   // name another model has, or none, is not taken (the model keeps its last one, shown
   // when the box is left).
@@ -585,7 +588,7 @@ void frmGroups::Reload() {
 
 void frmGroups::cNew_Click() {
   if (coll_ == nullptr) return;
-  const std::string name = platform::Host().InputBox(L(10228), "", "");
+  const std::string name = workspace::TypedMeshName(platform::Host().InputBox(L(10228), "", ""));
   if (name.empty()) return;
   Changing();
   auto m = std::make_shared<workspace::Mesh>();
@@ -600,7 +603,7 @@ void frmGroups::cDup_Click() {
   workspace::Mesh* from = Model();
   if (from == nullptr) return;
   const std::string answer =
-      platform::Host().InputBox("Nome del nuovo DTM", "", doc_.NewMeshName(from->Name));
+      workspace::TypedMeshName(platform::Host().InputBox("Nome del nuovo DTM", "", doc_.NewMeshName(from->Name)));
   if (answer.empty()) return;
   Changing();
   auto m = std::make_shared<workspace::Mesh>();

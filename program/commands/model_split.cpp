@@ -15,6 +15,7 @@
 #include "program/services/layers.h"
 #include "program/services/number_text.h"
 #include "program/services/string_table.h"
+#include "program/services/typed_number.h"
 #include "terrain/model/point_list.h"
 #include "terrain/model/terrain_types.h"
 #include "terrain/model/triangle_mesh.h"
@@ -39,13 +40,10 @@ void DTM_Dividi(drawing_window::GrafWindow& Graf) {
   // Cancel or Esc ends the command; an empty answer confirmed with OK reads 0.
   const std::optional<std::string> answer = host.AskText(GetLangString(10361), "", "");
   if (!answer) return;
-  double z = 0;
-  try {
-    z = program::ToDouble(base::Variant(*answer));
-  } catch (const base::Error&) {
-    z = 0;
-  }
-  if (RefuseBeyondSurvey(GetLangString(10361), z, SurveyAxis::kElevation)) return;
+  const std::optional<double> typed =
+      program::CheckedNumber(GetLangString(10361), *answer, program::TypedKind::kElevation);
+  if (!typed) return;
+  const double z = *typed;
   const bool has_tin = d.ActiveMesh && d.ActiveMesh->Tr && d.ActiveMesh->Tr->TriangleCount() > 0;
   // Without triangles there is nothing to split, whatever the elevation.
   if (!has_tin) {

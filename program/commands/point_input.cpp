@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "base/error.h"
@@ -18,6 +19,7 @@
 #include "program/services/random_keys.h"
 #include "program/services/string_table.h"
 #include "program/services/texts.h"
+#include "program/services/typed_number.h"
 #include "terrain/model/point_list.h"
 
 namespace mdv::commands {
@@ -26,8 +28,12 @@ namespace {
 
 using program::GetLangString;
 
-// A plain number: the leading number of the text, "." as decimal point.
-double TypedNumber(const std::string& text) { return base::Val(text); }
+// A plain number: the leading number of the text, "." as decimal point; 0 for one the
+// number check refuses (a name "1e9999" counts on from 0, never raising Overflow).
+double TypedNumber(const std::string& text) {
+  program::TypedFault fault = program::TypedFault::kNone;
+  return program::ReadTyped(text, program::TypedKind::kAny, fault);
+}
 
 // The text of a whole number when it is one, else the number's shortest text.
 std::string NumberName(double v) {
@@ -242,7 +248,7 @@ void FPnt::Command6_Click() {
   if (!graf_.OnChooseSymbol) return;
   const std::int32_t symbol = WholeOf(TypedNumber(simb_nome.Tag()));
   const std::string answer =
-      symbol != 0 ? graf_.OnChooseSymbol(symbol, program::ToDouble(base::Variant(Text6.Text())))
+      symbol != 0 ? graf_.OnChooseSymbol(symbol, TypedNumber(Text6.Text()))
                   : graf_.OnChooseSymbol(0, 1);
   if (answer.empty()) return;
   const std::size_t a = answer.find('|');
@@ -259,11 +265,28 @@ void FPnt::Command1_Click() {
   if (current == nullptr || !current->pt) return;
   terrain::PointList& pt = *current->pt;
   const bool is_new = r.Mode != 0;
+  // Every number of the form through the one check before anything changes: a refused
+  // one is said, naming its box, and the form stays open as typed.
+  using program::TypedKind;
+  const std::optional<double> x = program::CheckedNumber(Label2.Caption(), Text2.Text(), TypedKind::kPlan);
+  if (!x) return;
+  const std::optional<double> y = program::CheckedNumber(Label3.Caption(), Text3.Text(), TypedKind::kPlan);
+  if (!y) return;
+  const std::optional<double> z = program::CheckedNumber(Label4.Caption(), Text4.Text(), TypedKind::kElevation);
+  if (!z) return;
+  const std::optional<double> scale = program::CheckedNumber(Label6.Caption(), Text6.Text(), TypedKind::kAny);
+  if (!scale) return;
+  for (int row = Flex1.FixedRows(); row < Flex1.Rows(); ++row) {
+    if (std::string(Flex1.TextMatrix(row, 1)).empty()) continue;
+    if (!program::CheckedNumber(std::string(Flex1.TextMatrix(row, 1)), std::string(Flex1.TextMatrix(row, 0)),
+                                TypedKind::kElevation))
+      return;
+  }
   bool layer_visible = true, layer_locked = false;
   program::IgnoringErrors([&] {
-    r.X = program::ToDouble(base::Variant(Text2.Text()));
-    r.Y = program::ToDouble(base::Variant(Text3.Text()));
-    r.Z = program::ToDouble(base::Variant(Text4.Text()));
+    r.X = *x;
+    r.Y = *y;
+    r.Z = *z;
     r.Layer = Combo2.Text();
     program::LayerFlags(r.Layer, layer_visible, layer_locked);
   });
@@ -277,7 +300,7 @@ void FPnt::Command1_Click() {
     r.Dex = Text5.Text();
     r.Color = Label9.BackColor();
     r.Symbol = WholeOf(TypedNumber(simb_nome.Tag()));
-    r.SymbolScale = program::ToDouble(base::Variant(Text6.Text()));
+    r.SymbolScale = *scale;
     r.SymbolLayer = Combo3.Text();
     program::LayerFlags(r.SymbolLayer, symbol_visible, symbol_locked);
     r.Excluded = static_cast<std::int16_t>(Triangolabile.Value() != 0 ? 1 : 0);
@@ -362,13 +385,18 @@ void FPnt::Command2_Click() { Unload(); }
 void FPnt::Capture(const char* action) {
   drawing_window::PointInputRecord& r = graf_.PointInput;
   const std::int32_t type = Combo1.ListIndex() < 0 ? 0 : Combo1.ListIndex();
+  std::optional<double> scale;
+  if (type > 0) {
+    scale = program::CheckedNumber(Label6.Caption(), Text6.Text(), program::TypedKind::kAny);
+    if (!scale) return;
+  }
   r.Name = Text1.Text();
   r.Dex = Text5.Text();
   r.Color = Label9.BackColor();
   r.Type = type;
   if (type > 0) {
     r.Symbol = WholeOf(TypedNumber(simb_nome.Tag()));
-    r.SymbolScale = TypedNumber(Text6.Text());
+    r.SymbolScale = *scale;
   }
   r.Excluded = static_cast<std::int16_t>(Triangolabile.Value() != 0 ? 1 : 0);
   r.CaptureMode = action;

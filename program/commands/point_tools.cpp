@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <variant>
@@ -22,7 +23,9 @@
 #include "program/services/layers.h"
 #include "program/services/number_text.h"
 #include "program/services/string_table.h"
+#include "program/services/typed_number.h"
 #include "program/workspace/line_marks.h"
+#include "program/workspace/point_names.h"
 #include "terrain/model/point_list.h"
 #include "terrain/model/terrain_types.h"
 #include "terrain/model/triangle_mesh.h"
@@ -84,10 +87,11 @@ std::vector<std::string> SplitFields(std::string_view text, char sep) {
 }
 
 // A resize answer: the prompt around the object's length, the number typed (0: none).
-double AskLength(const terrain::PointList& list) {
+// A number no survey holds is refused in words: nothing.
+std::optional<double> AskLength(const terrain::PointList& list) {
   const std::string prompt = L(10782) + " " + program::FormatNum(base::Variant(list.Length())) + " " +
                              L(10783) + "\r\n\r\n" + L(10784);
-  return program::ToDouble(base::Variant(platform::Host().InputBox(prompt, "", "")));
+  return program::CheckedNumber(L(10784), platform::Host().InputBox(prompt, "", ""), program::TypedKind::kPlan);
 }
 
 void Resize(GrafWindow& g, bool polygon) {
@@ -101,9 +105,9 @@ void Resize(GrafWindow& g, bool polygon) {
     Message(polygon ? 10800 : 10780, platform::kMbCritical, polygon ? 10801 : 10781);
     return;
   }
-  const double size = AskLength(*list);
-  if (size == 0) return;
-  if (RefuseBeyondSurvey(L(10784), size, SurveyAxis::kPlan)) return;
+  const std::optional<double> typed = AskLength(*list);
+  if (!typed || *typed == 0) return;
+  const double size = *typed;
   g.doc().Undo_Add();
   if (polygon) {
     list->Shrink(size);
@@ -160,8 +164,10 @@ void SetSelectedZ(GrafWindow& Graf) {
   const std::string answer = platform::Host().InputBox(GetLangString(10217, "Quota (Z)"), d.AppTitle, "0");
   // A cancelled box answers an empty text: nothing changes.
   if (answer.empty()) return;
-  const double z = program::ToDouble(program::ValDot(base::Variant(answer)));
-  if (RefuseBeyondSurvey(GetLangString(10217, "Quota (Z)"), z, SurveyAxis::kElevation)) return;
+  const std::optional<double> typed =
+      program::CheckedNumber(GetLangString(10217, "Quota (Z)"), answer, program::TypedKind::kElevation);
+  if (!typed) return;
+  const double z = *typed;
   d.Undo_Add();
   for (std::int32_t i = 1; i <= pt->Count(); ++i)
     if (Selected(*pt, i)) pt->ChangePoint(i, std::nullopt, std::nullopt, z);
@@ -181,9 +187,9 @@ void ShiftElevations(GrafWindow& Graf) {
   pt->GetPoint(s.ItemIndex, x, y, z0);
   const std::string answer =
       platform::Host().InputBox(L(10433), L(10434), base::Variant(z0).ToString());
+  if (!program::CheckedNumber(L(10433), answer, program::TypedKind::kElevation)) return;
   double z = 0;
   if (!ReadNumber(answer, z)) return;
-  if (RefuseBeyondSurvey(L(10433), z, SurveyAxis::kElevation)) return;
   d.Undo_Add();
   const double shift = z - z0;
   for (std::int32_t i = 1; i <= pt->Count(); ++i) {
@@ -238,8 +244,11 @@ void MirrorCoordinate(GrafWindow& Graf) {
     for (char& c : axis) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     if (axis.empty()) return;
   }
-  const double a = program::ToDouble(base::Variant(host.InputBox(L(10429), L(10430), "")));
-  if (a == 0) return;
+  const std::optional<double> typed = program::CheckedNumber(
+      L(10429), host.InputBox(L(10429), L(10430), ""),
+      axis == "Q" ? program::TypedKind::kElevation : program::TypedKind::kPlan);
+  if (!typed || *typed == 0) return;
+  const double a = *typed;
   terrain::PointList* pt = ActiveSurvey(d);
   if (pt == nullptr) return;
   d.Undo_Add();
@@ -273,21 +282,25 @@ void PolylineToPoints(GrafWindow& Graf) {
   const std::string answer = platform::Host().InputBox(L(10632), "", "");
   // A cancelled box stops here; a typed 0 is an elevation.
   if (answer.empty()) return;
-  const double z = program::ToDouble(program::ValDot(base::Variant(answer)));
+  const std::optional<double> typed = program::CheckedNumber(L(10632), answer, program::TypedKind::kElevation);
+  if (!typed) return;
+  const double z = *typed;
   terrain::PointList* pt = ActiveSurvey(d);
   if ((kind == "lin" || kind == "pol") && source && pt != nullptr) {
     d.Undo_Add();
     const drawing_window::PointInputRecord& r = Graf.PointInput;
     program::SelectLayer("PT");
     std::int32_t last = source->Count();
-    // A closed ring repeats its first vertex at the end: one point for both.
-    const terrain::cEnumModel m = source->Model;
-    if ((m == terrain::tdPolygon || m == terrain::csHull || m == terrain::csHole) && last > 1) {
+    // A closed line (a ring, or a polyline that ends where it began, as a closed DXF
+    // polyline comes in) repeats its first vertex at the end: one point for a corner.
+    if (last > 2) {
       double x1 = 0, y1 = 0, z1 = 0, xn = 0, yn = 0, zn = 0;
       source->GetPoint(1, x1, y1, z1);
       source->GetPoint(last, xn, yn, zn);
       if (x1 == xn && y1 == yn) --last;
     }
+    // Names no point of the survey holds, counting on from its numbers.
+    const std::int64_t first_name = workspace::FirstFreeNumber(*pt);
     for (std::int32_t k = 1; k <= last; ++k) {
       double x = 0, y = 0, vz = 0;
       source->GetPoint(k, x, y, vz);
@@ -301,7 +314,7 @@ void PolylineToPoints(GrafWindow& Graf) {
       pt->PointProperty(i, "Type", base::Variant(r.Type));
       pt->PointProperty(i, "Layer", base::Variant(program::CurrentLayer.Caption));
       pt->PointProperty(i, "LayerVisible", base::Variant(std::int32_t{program::CurrentLayer.Visible ? 1 : 0}));
-      pt->PointProperty(i, "Name", base::Variant(std::to_string(i)));
+      pt->PointProperty(i, "Name", base::Variant(std::to_string(first_name + k - 1)));
     }
   }
   Graf.Redraw();
@@ -381,9 +394,10 @@ void MakeOffset(GrafWindow& Graf) {
     Message(10376, platform::kMbCritical, 10807);
     return;
   }
-  const double distance = program::ToDouble(base::Variant(platform::Host().InputBox(L(10808), "", "")));
-  if (!(distance > 0)) return;
-  if (RefuseBeyondSurvey(L(10808), distance, SurveyAxis::kPlan)) return;
+  const std::optional<double> typed =
+      program::CheckedNumber(L(10808), platform::Host().InputBox(L(10808), "", ""), program::TypedKind::kPlan);
+  if (!typed || !(*typed > 0)) return;
+  const double distance = *typed;
   Document& d = Graf.doc();
   d.Undo_Add();
   if (closed) {

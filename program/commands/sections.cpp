@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,7 @@
 #include "program/services/layers.h"
 #include "program/services/number_text.h"
 #include "program/services/string_table.h"
+#include "program/services/typed_number.h"
 #include "program/workspace/document.h"
 #include "program/workspace/mesh_namer.h"
 #include "terrain/model/geometry.h"
@@ -203,12 +205,6 @@ Stations SegmentStations(const terrain::PointList& path, std::int32_t i, double 
   return st;
 }
 
-// An answer beyond a Long (or not a number) reads 0, which stops.
-std::int32_t WholeNumber(const std::string& answer) {
-  const double v = std::nearbyint(program::ToDouble(base::Variant(answer)));
-  return v >= INT32_MIN && v <= INT32_MAX ? static_cast<std::int32_t>(v) : 0;
-}
-
 }  // namespace
 
 void GenerateSection(Document& d, workspace::ViewSez& sec) {
@@ -287,16 +283,21 @@ void SezioneSuPath(GrafWindow& Graf) {
   }
   const std::string prompt =
       GetLangString(10708) + "\r\n\r\n" + GetLangString(10709) + "\r\n" + GetLangString(10710);
-  const std::int32_t mode = WholeNumber(host.InputBox(prompt, d.AppTitle, "1"));
-  if (mode == 0) return;
+  const std::optional<std::int32_t> chosen = CheckedWhole(GetLangString(10708), host.InputBox(prompt, d.AppTitle, "1"));
+  if (!chosen || *chosen == 0) return;
+  const std::int32_t mode = *chosen;
   const std::int32_t n = path->Count();
   double step = 0;
   if (mode == 1) {
-    step = program::ToDouble(base::Variant(host.InputBox(GetLangString(10711), d.AppTitle, "5")));
-    if (!(step > 0)) return;
+    const std::optional<double> typed = program::CheckedNumber(
+        GetLangString(10711), host.InputBox(GetLangString(10711), d.AppTitle, "5"), program::TypedKind::kPlan);
+    if (!typed || !(*typed > 0)) return;
+    step = *typed;
   } else {
-    const std::int32_t count = WholeNumber(host.InputBox(GetLangString(10712), d.AppTitle, ""));
-    if (count <= 0) return;
+    const std::optional<std::int32_t> typed =
+        CheckedWhole(GetLangString(10712), host.InputBox(GetLangString(10712), d.AppTitle, ""));
+    if (!typed || *typed <= 0) return;
+    const std::int32_t count = *typed;
     double total = 0;
     for (std::int32_t i = 1; i < n; ++i) {
       double x1 = 0, y1 = 0, z1 = 0, x2 = 0, y2 = 0, z2 = 0;
@@ -307,10 +308,11 @@ void SezioneSuPath(GrafWindow& Graf) {
     step = total / count;
     if (!(step > 0)) return;
   }
-  const double width = program::ToDouble(base::Variant(host.InputBox(GetLangString(10713), d.AppTitle, "5")));
-  if (!(width > 0)) return;
   // A width beyond any survey puts the perpendiculars' ends where no project holds them.
-  if (RefuseBeyondSurvey(GetLangString(10713), width, SurveyAxis::kPlan)) return;
+  const std::optional<double> typed_width = program::CheckedNumber(
+      GetLangString(10713), host.InputBox(GetLangString(10713), d.AppTitle, "5"), program::TypedKind::kPlan);
+  if (!typed_width || !(*typed_width > 0)) return;
+  const double width = *typed_width;
   // The sections the step gives, counted before anything is made: a step typed too
   // small (or a count too large) made millions of them until memory ran out.
   double sections = 0;

@@ -26,6 +26,7 @@
 #include "program/services/layers.h"
 #include "program/services/number_text.h"
 #include "program/services/string_table.h"
+#include "program/services/typed_number.h"
 #include "terrain/analysis/triangulator.h"
 #include "terrain/generators/generators.h"
 #include "terrain/generators/kriging_dialog.h"
@@ -54,15 +55,10 @@ std::string Ask(const std::string& prompt, const std::string& title, const std::
   return platform::Host().InputBox(prompt, title, answer);
 }
 
-double AnswerNumber(const std::string& text) { return program::ToDouble(base::Variant(text)); }
-
-// The answer as a whole number (half to even); 0 for none or one beyond a Long.
-std::int32_t Whole(const std::string& text) {
-  try {
-    return base::CLng(AnswerNumber(text));
-  } catch (const base::Error&) {
-    return 0;
-  }
+// An answer through the one number check: nothing when refused (said in words).
+std::optional<double> Checked(const std::string& field, const std::string& text,
+                              program::TypedKind kind = program::TypedKind::kAny) {
+  return program::CheckedNumber(field, text, kind);
 }
 
 double KrigeValue(terrain::PointList& pt, terrain::cKrigingConstants key) {
@@ -117,6 +113,7 @@ void ShowKPar(GrafWindow& Graf) {
   notes.not_kept = GetLangString(14012, english.not_kept);
   notes.far_below = GetLangString(14013, english.far_below);
   notes.keep = GetLangString(14014, english.keep);
+  notes.mean_tip = GetLangString(16001, english.mean_tip);
   pt->KrigeSet(terrain::KG_DialogShow, base::Variant(std::int32_t{terrain::KG_DialogLangEnglish}));
 }
 
@@ -194,11 +191,13 @@ void InterpolazioneBezier(GrafWindow& Graf) {
   Document& d = Graf.doc();
   const std::string modes =
       Ask(L(10412) + "\r\n\r\n" + L(10413) + "\r\n" + L(10414) + "\r\n" + L(10415), "", "");
-  const std::int32_t mode = Whole(modes);
-  if (mode < 1 || mode > 3) return;
-  const double accuracy =
-      AnswerNumber(Ask(L(10416) + "\r\n\r\n" + L(10417) + "\r\n" + L(10418) + "\r\n" + L(10419), "", ""));
-  if (!(accuracy >= 1 && accuracy <= 3)) return;
+  const std::optional<std::int32_t> chosen = CheckedWhole(L(10412), modes);
+  if (!chosen || *chosen < 1 || *chosen > 3) return;
+  const std::int32_t mode = *chosen;
+  const std::optional<double> typed =
+      Checked(L(10416), Ask(L(10416) + "\r\n\r\n" + L(10417) + "\r\n" + L(10418) + "\r\n" + L(10419), "", ""));
+  if (!typed || !(*typed >= 1 && *typed <= 3)) return;
+  const double accuracy = *typed;
   terrain::TriangleMesh* tr = Tin(d);
   if (tr == nullptr) return;
   double xmin = 0, ymin = 0, zmin = 0, xmax = 0, ymax = 0, zmax = 0;
@@ -340,8 +339,9 @@ void MakePlaneDtm(GrafWindow& Graf) {
   // Cancel or Esc ends the command; an empty answer confirmed with OK reads 0.
   const std::optional<std::string> typed = platform::Host().AskText("Quota", "", "");
   if (!typed) return;
-  const double z = AnswerNumber(*typed);
-  if (RefuseBeyondSurvey("Quota", z, SurveyAxis::kElevation)) return;
+  const std::optional<double> typed_z = Checked("Quota", *typed, program::TypedKind::kElevation);
+  if (!typed_z) return;
+  const double z = *typed_z;
   const workspace::DrawingExtentsRecord& e = d.DrawingExtents;
   auto corners = std::make_shared<terrain::PointList>();
   std::shared_ptr<base::Collection> outline;
@@ -403,7 +403,9 @@ void GenerateRandomPoints(GrafWindow& Graf) {
   terrain::PointList* pt = ActiveSurvey(d);
   if (pt == nullptr) return;
   const std::string typed = Ask(L(10757), d.AppTitle, "30");
-  const std::int32_t n = Whole(typed);
+  const std::optional<std::int32_t> typed_n = CheckedWhole(L(10757), typed);
+  if (!typed_n) return;
+  const std::int32_t n = *typed_n;
   // Beyond the Integer the count was typed into nothing is made; below 1 neither (a
   // negative step never reached the far edge of the grid). Said, unless the box was
   // cancelled or left empty: a count out of range or a word had stopped it silently.
@@ -414,8 +416,11 @@ void GenerateRandomPoints(GrafWindow& Graf) {
     }
     return;
   }
-  const std::int32_t mode =
-      Whole(Ask(GetLangString(10871, "Modello a maglia regolare") + ":1", d.AppTitle, "0"));
+  const std::optional<std::int32_t> typed_mode = CheckedWhole(
+      GetLangString(10871, "Modello a maglia regolare"),
+      Ask(GetLangString(10871, "Modello a maglia regolare") + ":1", d.AppTitle, "0"));
+  if (!typed_mode) return;
+  const std::int32_t mode = *typed_mode;
   const std::int64_t count = mode == 1 ? (std::int64_t{n} + 1) * (std::int64_t{n} + 1) : n;
   if (!CountAccepted(count, kAskAbove, L(11412), d.AppTitle)) return;
   // The grid's elevations are asked before anything changes: Cancel or Esc ends the
@@ -430,26 +435,29 @@ void GenerateRandomPoints(GrafWindow& Graf) {
   double za = 0, zb = 0, dz = 0;
   char shape = 0;
   if (mode == 1) {
+    // An elevation no survey holds is refused before anything changes.
+    const std::string field = GetLangString(10877, "Quota massima|Quota minima");
+    const auto elevation = [&](const std::string& text, double& z) {
+      const std::optional<double> v = Checked(field, text, program::TypedKind::kElevation);
+      if (v) z = *v;
+      return v.has_value();
+    };
     const std::size_t bar = answer.find('|');
     if (bar != std::string::npos) {
-      za = AnswerNumber(answer.substr(0, bar));
+      if (!elevation(answer.substr(0, bar), za)) return;
       std::string second = answer.substr(bar + 1);
       for (char& c : second) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
       if (second == "S" || second == "C") {
         shape = second[0];
         zb = za;
-      } else {
-        zb = AnswerNumber(second);
+      } else if (!elevation(second, zb)) {
+        return;
       }
       dz = std::abs(zb - za) / n;
     } else {
-      za = zb = AnswerNumber(answer);
+      if (!elevation(answer, za)) return;
+      zb = za;
     }
-    // An elevation no survey holds is refused before anything changes.
-    const std::string field = GetLangString(10877, "Quota massima|Quota minima");
-    if (RefuseBeyondSurvey(field, za, SurveyAxis::kElevation) ||
-        RefuseBeyondSurvey(field, zb, SurveyAxis::kElevation))
-      return;
   }
   EscStops esc;
   terrain::Status& status = terrain::CurrentStatus();
@@ -527,8 +535,9 @@ void ShowBestFitPlane(GrafWindow& Graf) {
   }
   const std::string prompt =
       L(10785) + " " + program::FormatNum(base::Variant(hi - lo)) + "\r\n" + L(10786);
-  const double t = AnswerNumber(Ask(prompt, "", "1"));
-  if (t == 0) return;
+  const std::optional<double> typed = Checked(L(10786), Ask(prompt, "", "1"));
+  if (!typed || *typed == 0) return;
+  const double t = *typed;
   if (drawing::Daviv3I* view = Graf.preview3d().Viewer()) {
     double xmin = 0, ymin = 0, zmin = 0, xmax = 0, ymax = 0, zmax = 0;
     pt->GetExtents(xmin, ymin, zmin, xmax, ymax, zmax);

@@ -1,6 +1,7 @@
 #include "program/commands/text_dialog.h"
 
 #include <cmath>
+#include <optional>
 
 #include "base/variant.h"
 #include "platform/host.h"
@@ -133,6 +134,16 @@ void FText::Command1_Click() {
                                 platform::kMbOkOnly, "Mendrova");
     return;
   }
+  // The position and size through the one number check before the text changes.
+  double placed[4] = {};
+  const platform::Label* captions[4] = {&Label30, &Label31, &Label32, &Label33};
+  const platform::TextBox* boxes[4] = {&Text30, &Text31, &Text32, &Text33};
+  for (int i = 0; i < 4; ++i) {
+    const std::optional<double> v =
+        CheckedBox(captions[i]->Caption(), *boxes[i], SurveyAxis::kPlan);
+    if (!v) return;
+    placed[i] = *v;
+  }
   if (obj_) {
     workspace::cObj& c = *obj_;
     c.Text = text;
@@ -140,10 +151,10 @@ void FText::Command1_Click() {
     c.FontSize = static_cast<float>(program::ToDouble(base::Variant(Text1.Tag())));
     c.Color = TextColor;
     c.FillColor = static_cast<std::int32_t>(std::lround(NumberBeforeComma(Text2.Text())));
-    c.XPos = program::ToDouble(base::Variant(Text30.Text()));
-    c.YPos = program::ToDouble(base::Variant(Text31.Text()));
-    c.width = program::ToDouble(base::Variant(Text32.Text()));
-    c.Height = program::ToDouble(base::Variant(Text33.Text()));
+    c.XPos = placed[0];
+    c.YPos = placed[1];
+    c.width = placed[2];
+    c.Height = placed[3];
   }
   Unload();
 }

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <initializer_list>
+#include <optional>
 
 #include "base/error.h"
 #include "base/variant.h"
@@ -343,7 +344,9 @@ void FTrasla::Command1_Click() {
   } else if (TAx1.Value()) {
     mode = 1;
   }
-  const double d = BoxNumber(Text1_3);
+  const std::optional<double> typed_d = CheckedBox(Label1_0.Caption(), Text1_3, SurveyAxis::kPlan);
+  if (!typed_d) return;
+  const double d = *typed_d;
   if (mode != 5 && d == 0) {
     host.MessageBox(L(10323), platform::kMbCritical, L(10284));
     return;
@@ -377,9 +380,15 @@ void FTrasla::Command1_Click() {
     sy = y - to.Y;
   }
   if (mode == 5) {
-    sx = BoxNumber(Text1_0) - P1_.X;
-    sy = BoxNumber(Text1_1) - P1_.Y;
-    sz = BoxNumber(Text1_2) - P1_.Z;
+    const std::optional<double> x = CheckedBox(Label1_1.Caption(), Text1_0, SurveyAxis::kPlan);
+    if (!x) return;
+    const std::optional<double> y = CheckedBox(Label1_2.Caption(), Text1_1, SurveyAxis::kPlan);
+    if (!y) return;
+    const std::optional<double> z = CheckedBox(Label1_3.Caption(), Text1_2, SurveyAxis::kElevation);
+    if (!z) return;
+    sx = *x - P1_.X;
+    sy = *y - P1_.Y;
+    sz = *z - P1_.Z;
   }
   const bool typed = mode == 5;
   const std::string plan = typed ? Label1_1.Caption() : Label1_0.Caption();
@@ -398,12 +407,27 @@ void FTrasla::Command1_Click() {
 void FTrasla::Command2_Click() {
   if (!pt_) return;
   const PlaneFrame plane{RAx0.Value() ? 1 : RAx1.Value() ? 2 : RAx2.Value() ? 3 : 0};
+  // The typed positions and angle through the number check, before anything moves.
+  const platform::TextBox* boxes[2][3] = {{&Text1_6, &Text1_5, &Text1_4}, {&Text1_9, &Text1_8, &Text1_7}};
+  const platform::Label* rows[2] = {&Label1_9, &Label1_10};
+  const platform::Label* heads[3] = {&Label1_4, &Label1_5, &Label1_6};
+  double typed[2][3] = {};
+  for (int i = 0; i < 2; ++i) {
+    for (int k = 0; k < 3; ++k) {
+      const std::optional<double> v = CheckedBox(rows[i]->Caption() + " " + heads[k]->Caption(), *boxes[i][k],
+                                                 k == 2 ? SurveyAxis::kElevation : SurveyAxis::kPlan);
+      if (!v) return;
+      typed[i][k] = *v;
+    }
+  }
+  const std::optional<double> angle = CheckedBox(Label1_7.Caption(), Text1_10, SurveyAxis::kAny);
+  if (!angle) return;
   double n1u = 0, n1v = 0, n2u = 0, n2v = 0, p1u = 0, p1v = 0, p2u = 0, p2v = 0;
-  plane.To(BoxNumber(Text1_6), BoxNumber(Text1_5), BoxNumber(Text1_4), n1u, n1v);
-  plane.To(BoxNumber(Text1_9), BoxNumber(Text1_8), BoxNumber(Text1_7), n2u, n2v);
+  plane.To(typed[0][0], typed[0][1], typed[0][2], n1u, n1v);
+  plane.To(typed[1][0], typed[1][1], typed[1][2], n2u, n2v);
   plane.To(P1_.X, P1_.Y, P1_.Z, p1u, p1v);
   plane.To(P2_.X, P2_.Y, P2_.Z, p2u, p2v);
-  double a = BoxNumber(Text1_10);
+  double a = *angle;
   if (count_ == 0) {
     platform::Host().MessageBox(L(10324), platform::kMbOkOnly, "Mendrova");
     return;

@@ -3,9 +3,11 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstdio>
+#include <optional>
 
 #include "base/error.h"
 #include "base/variant.h"
+#include "base/words.h"
 #include "platform/host.h"
 #include "program/commands/command_helpers.h"
 #include "program/services/number_text.h"
@@ -29,8 +31,11 @@ std::string FormatVolume(double v) {
   const std::size_t point = digits.find('.');
   if (point == std::string::npos) return digits;  // not a number: "inf" cut at no point
   std::string whole = digits.substr(0, point);
-  for (std::ptrdiff_t i = static_cast<std::ptrdiff_t>(whole.size()) - 3; i > 0; i -= 3) {
-    whole.insert(static_cast<std::size_t>(i), ",");
+  // The language's grouping, none where it is the decimal point ("." in Italian): the
+  // decimals are always written after ".".
+  const std::string group = base::Say(base::Word::kDigitGroup);
+  for (std::ptrdiff_t i = static_cast<std::ptrdiff_t>(whole.size()) - 3; i > 0 && group != "."; i -= 3) {
+    whole.insert(static_cast<std::size_t>(i), group);
   }
   const bool negative = v < 0 && std::strtod(buf, nullptr) != 0;
   return (negative ? "-" : "") + whole + digits.substr(point);
@@ -98,13 +103,12 @@ bool FrmVolumi::ReadBoxes() {
   static const char* const axes[3] = {"X", "Y", "Z"};
   for (int i = 0; i < 3; ++i) {
     for (int k = 0; k < 3; ++k) {
-      *values[i][k] = BoxNumber(*boxes[i][k]);
       // An elevation of 1e308 gave an infinite volume, and the record a number the
       // project's open reads as damage.
-      if (RefuseBeyondSurvey(groups[i]->Caption() + " " + axes[k], *values[i][k],
-                             k == 2 ? SurveyAxis::kElevation : SurveyAxis::kPlan)) {
-        return false;
-      }
+      const std::optional<double> typed = CheckedBox(groups[i]->Caption() + " " + axes[k], *boxes[i][k],
+                                                     k == 2 ? SurveyAxis::kElevation : SurveyAxis::kPlan);
+      if (!typed) return false;
+      *values[i][k] = *typed;
     }
   }
   workspace::VolumeRecord = v;

@@ -13,7 +13,8 @@ class Document;
 
 namespace mdv::commands {
 
-// "#,###0.000": thousands grouped by ",", three decimals after ".".
+// "#,###0.000": thousands grouped by the language's separator ("," in English; none in
+// Italian, whose "." is the decimal point here), three decimals after ".".
 std::string FormatVolume(double v);
 // "(Sterro)" above 0, "(Riporto)" below, "()" at 0.
 std::string VolumeSense(double total);

@@ -28,6 +28,7 @@
 #include "program/services/progress.h"
 #include "program/services/string_table.h"
 #include "program/services/texts.h"
+#include "program/services/typed_number.h"
 #include "program/workspace/document.h"
 #include "program/workspace/line_marks.h"
 #include "terrain/analysis/footprints.h"
@@ -50,10 +51,6 @@ using workspace::Document;
 
 // Magenta: apart from the TIN's edges they mostly lie along, and from red roads.
 constexpr std::int32_t kCutFillColour = 0xFF00FF;
-
-double Typed(const std::string& answer) {
-  return program::ToDouble(base::Variant(answer));
-}
 
 // The plane over the drawing extents and the TIN, widened by 100, triangulated. The
 // extents alone stay those of a new project when the points were typed, generated or
@@ -211,8 +208,10 @@ void Spiana1(GrafWindow& Graf) {
   // Cancel or Esc ends the command; an empty answer confirmed with OK reads 0.
   const std::optional<std::string> typed = host.AskText(GetLangString(10361), d.AppTitle, "");
   if (!typed) return;
-  const double z = Typed(*typed);
-  if (RefuseBeyondSurvey(GetLangString(10361), z, SurveyAxis::kElevation)) return;
+  const std::optional<double> typed_z =
+      program::CheckedNumber(GetLangString(10361), *typed, program::TypedKind::kElevation);
+  if (!typed_z) return;
+  const double z = *typed_z;
   std::shared_ptr<terrain::TriangleMesh> plane = Plane(d, tin, [z](double, double) { return z; });
   if (!CoversGround(*d.ActiveMesh, *plane)) return;
   const double r = Setting(d, "TriRifVol");
@@ -326,8 +325,10 @@ void Spiana2(GrafWindow& Graf) {
   const std::optional<std::string> typed =
       host.AskText(GetLangString(10861, "Quota di riferimento volume"), d.AppTitle, "");
   if (!typed) return;
-  const double r = Typed(*typed);
-  if (RefuseBeyondSurvey(GetLangString(10861, "Quota di riferimento volume"), r, SurveyAxis::kElevation)) return;
+  const std::optional<double> typed_r = program::CheckedNumber(
+      GetLangString(10861, "Quota di riferimento volume"), *typed, program::TypedKind::kElevation);
+  if (!typed_r) return;
+  const double r = *typed_r;
   // The question shows the reference the computation uses: the typed one.
   const std::string question =
       GetLangString(10732) + " " + FormatNum(r) + "\r\n" + GetLangString(10860);

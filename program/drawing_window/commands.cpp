@@ -38,6 +38,7 @@
 #include "program/services/string_table.h"
 #include "program/services/web_addresses.h"
 #include "program/workspace/line_marks.h"
+#include "program/workspace/mesh.h"
 #include "terrain/model/point_list.h"
 #include "terrain/model/triangle_mesh.h"
 
@@ -59,6 +60,7 @@ void TellNotDrawn(const drawing::cDXFPooled& pooled) {
   const std::vector<drawing::DxfNotDrawn> kinds = pooled.NotDrawn();
   std::string text;
   const auto line = [&text](const std::string& words) { text += (text.empty() ? "" : "\r\n") + words; };
+  if (const std::int64_t frame = pooled.FrameEntities(); frame > 0) line(FrameLeftOutText(frame));
   if (!kinds.empty()) {
     std::string words;
     for (std::size_t i = 0; i < kinds.size(); ++i) {
@@ -130,7 +132,17 @@ void Page(GrafWindow& g, const char* page) {
   panel.Draw();
 }
 
+// A tool chosen ends the one before: its picks in progress (so a measure or a line
+// starts afresh, not from the last tool's points) and the placing of points with its
+// status text.
+void LeaveTool(GrafWindow& g, std::int32_t next) {
+  // Zooming and panning move the view and pick nothing.
+  if (next != 10 && next != 28) g.EndPicking();
+  if (g.Shape == 13 && next != 13) g.SetPanel(2, "", 0, 0);
+}
+
 void SelectTool(GrafWindow& g) {
+  LeaveTool(g, 0);
   g.Shape = 0;
   workspace::PropHandler& panel = g.doc().Panel();
   panel.PrivateProp = false;
@@ -151,6 +163,7 @@ constexpr ToolRow kTools[] = {
 template <std::size_t N>
 void Tool(GrafWindow& g) {
   const ToolRow& t = kTools[N];
+  LeaveTool(g, t.Shape);
   g.Shape = t.Shape;
   workspace::PropHandler& panel = g.doc().Panel();
   panel.DontSave = true;
@@ -163,6 +176,7 @@ void Tool(GrafWindow& g) {
 
 template <std::int32_t S, std::int32_t C>
 void ShapeCursor(GrafWindow& g) {
+  LeaveTool(g, S);
   g.Shape = S;
   g.SetCursor(C);
 }
@@ -291,7 +305,8 @@ void ModelListChanged(GrafWindow& g, platform::CommandControl& control) {
 // --- Models --------------------------------------------------------------------------------
 
 void NewModel(GrafWindow& g) {
-  const std::string name = platform::Host().InputBox(program::GetLangString(10849, ""), "", "");
+  const std::string name =
+      workspace::TypedMeshName(platform::Host().InputBox(program::GetLangString(10849, ""), "", ""));
   if (name.empty()) return;
   // A change of the project like any other: Undo takes it back.
   g.doc().Undo_Add();
@@ -842,6 +857,7 @@ void GrafWindow::InsertDxfDrawing() {
   const platform::FileDialogResult chosen = host.OpenFileDialog(request);
   if (!chosen.accepted || chosen.path.empty()) return;
   const std::string& file = chosen.path;
+  DeclareFrameLayers();
   Document& d = doc();
   const Document::UndoMark mark = d.Undo_Mark();
   d.Undo_Add();

@@ -24,6 +24,12 @@ std::string LackingText(std::int64_t count, std::string_view first, std::int64_t
          std::string(first) + " (" + base::Say(base::Word::kLine) + " " + std::to_string(first_line) + ").";
 }
 
+std::string FrameLeftOutText(std::int64_t count) {
+  return GetLangString(16606, "Left out as the program's own frame (scale, grid, legend):") + " " +
+         std::to_string(count) + " " + GetLangString(count == 1 ? 16607 : 16608, count == 1 ? "entity" : "entities") +
+         ".";
+}
+
 std::string PooledFaultText(const drawing::cDXFPooled& pooled) {
   if (pooled.OutOfStepLine() > 0) {
     return OutOfStepText(pooled.OutOfStepLine(), pooled.BrokenEntity(), pooled.BrokenEntityLine());

@@ -26,4 +26,8 @@ std::string PooledFaultText(const drawing::cDXFPooled& pooled);
 // (`first`, begun at `first_line`).
 std::string LackingText(std::int64_t count, std::string_view first, std::int64_t first_line);
 
+// The entities of a plan's frame (scale bar, grid, legend of this program's own export)
+// left out: "Left out as the program's own frame (scale, grid, legend): 33 entities."
+std::string FrameLeftOutText(std::int64_t count);
+
 }  // namespace mdv::drawing_window

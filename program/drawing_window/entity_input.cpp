@@ -21,8 +21,10 @@
 #include "program/services/number_text.h"
 #include "program/services/string_table.h"
 #include "program/workspace/line_marks.h"
+#include "program/workspace/point_names.h"
 #include "symbols/resource.h"
 #include "terrain/model/point_list.h"
+#include "terrain/model/triangle_mesh.h"
 
 namespace mdv::drawing_window {
 
@@ -96,17 +98,39 @@ void GrafWindow::InputPoint(const std::string& Action) {
     panel.InitList("pnt", false);
     panel.Draw();
     SetCursor(13);
+    SayPlacing();
   } else if (base::EqualsNoCase(r.CaptureMode, "SELPTEDIT")) {
     Shape = 13;
     SetCursor(13);
   }
 }
 
-// The point tool's press.
-void GrafWindow::PointTool(double X, double Y) {
+double GrafWindow::PlacedZ(double ground) {
+  Document& d = doc();
+  // The setting once set; until then the elevation the readout shows, the ground's.
+  if (d.Panel().Stored("pntz") || std::isnan(ground)) return program::ToDouble(SettingOf(d, "pntz"));
+  return ground;
+}
+
+void GrafWindow::SayPlacing() {
+  Document& d = doc();
+  const bool tin = d.ActiveMesh && d.ActiveMesh->Tr && d.ActiveMesh->Tr->TriangleCount() > 0;
+  std::string where;
+  if (d.Panel().Stored("pntz") || !tin) {
+    where = program::GetLangString(16603, "at elevation") + " " + program::FormatNum(SettingOf(d, "pntz"));
+  } else {
+    where = program::GetLangString(16604, "at the ground's elevation");
+  }
+  SetPanel(2, program::GetLangString(16602, "Placing points") + " " + where + "; " +
+                  program::GetLangString(16605, "Esc ends."),
+           0, -1);
+}
+
+// The point tool's press; `ground` is the TIN's elevation under it (NaN off the TIN).
+void GrafWindow::PointTool(double X, double Y, double ground) {
   Document& d = doc();
   PointInputRecord& r = PointInput;
-  const double z = program::ToDouble(SettingOf(d, "pntz"));
+  const double z = PlacedZ(ground);
   if (base::EqualsNoCase(r.CaptureMode, "SELPTEDIT")) {
     r.X = X;
     r.Y = Y;
@@ -131,15 +155,18 @@ void GrafWindow::PointTool(double X, double Y) {
     CopyLayerToPoint(pt, n, true);
   }
   const std::string autonum = TextOf(SettingOf(d, "pntAutoNum"));
-  if (autonum.empty()) {
-    pt.PointProperty(n, "Name", base::Variant(WholeText(n)));
-  } else {
-    pt.PointProperty(n, "Name", base::Variant(autonum));
-    const double next = base::Val(autonum) + 1;
+  // A name another point holds (an import's, a typed one) gives way to a free number.
+  std::string name = autonum.empty() ? WholeText(n) : autonum;
+  const bool held = workspace::NameHeld(pt, name, n);
+  if (held) name = WholeText(workspace::FirstFreeNumber(pt));
+  pt.PointProperty(n, "Name", base::Variant(name));
+  if (!autonum.empty()) {
+    const double next = base::Val(held ? name : autonum) + 1;
     d.Panel().Value("pntAutoNum", base::Variant(base::Variant(next).ToString()));
     d.Panel().SaveSettings("pntAutoNum");
   }
   Redraw();
+  if (base::EqualsNoCase(r.CaptureMode, "SELPT")) SayPlacing();
 }
 
 void GrafWindow::SymbolTool(double X, double Y, double Z) {

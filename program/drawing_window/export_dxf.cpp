@@ -4,11 +4,13 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "base/error.h"
 #include "base/object.h"
 #include "drawing/canvas/plandrix.h"
 #include "drawing/exchange/dxf.h"
+#include "drawing/exchange/dxf_filter.h"
 #include "platform/host.h"
 #include "program/drawing_window/window_helpers_p.h"
 #include "program/services/layers.h"
@@ -80,6 +82,19 @@ void Export2DXF(workspace::Document& doc, const std::string& FileName) {
 
 std::string ScaleLayerCaption() { return program::GetLangString(10458, "Scale and grid"); }
 
+void DeclareFrameLayers() {
+  // The program's own export in any of its languages: an Italian plan read by the
+  // English program keeps its frame out too.
+  std::vector<std::string> names;
+  std::vector<std::string> captions = program::TextsInEveryLanguage(10458);
+  captions.push_back(ScaleLayerCaption());
+  for (const std::string& caption : captions) {
+    names.push_back(caption);
+    names.push_back(DxfLayerName(caption));
+  }
+  drawing::SetFrameLayers(names);
+}
+
 std::string DxfLayerName(std::string_view caption) {
   std::string name = drawing::DxfBlankAndDotName(caption);
   return name.empty() ? std::string("0") : name;
@@ -90,8 +105,9 @@ void WriteTinToDxf(drawing::DXF& dxf, const terrain::TriangleMesh& tin, std::int
   for (std::int32_t i = 1; i <= n; ++i) {
     double x[3], y[3], z[3];
     tin.GetTriangle(i, x[0], y[0], z[0], x[1], y[1], z[1], x[2], y[2], z[2]);
-    dxf.WritePolyLine_BEGIN(4, true, std::nullopt, color);
-    for (int k = 0; k <= 3; ++k) dxf.WritePolyLine_VERTEX(x[k % 3], y[k % 3], z[k % 3]);
+    // A triangle is a closed line: the flag, its three vertices once.
+    dxf.WritePolyLine_BEGIN(3, true, std::nullopt, color, true);
+    for (int k = 0; k < 3; ++k) dxf.WritePolyLine_VERTEX(x[k], y[k], z[k]);
     dxf.WritePolyLine_END();
   }
 }
@@ -104,11 +120,13 @@ void WriteLineToDxf(drawing::DXF& dxf, const terrain::PointList& line, std::int3
   double x1 = 0, y1 = 0, z1 = 0, xn = 0, yn = 0, zn = 0;
   line.GetPoint(1, x1, y1, z1);
   line.GetPoint(n, xn, yn, zn);
-  // A ring goes out closed, as a CAD program reads a boundary: the closed flag, not its
-  // first vertex written again at the end (an open polyline that merely ends where it
-  // began). A ring whose data already ends where it began leaves that copy out.
-  if (ring && n > 3 && x1 == xn && y1 == yn && z1 == zn) --n;
-  const bool closed = ring && n > 2;
+  // A closed line goes out closed, as a CAD program reads a boundary: the closed flag,
+  // not its first vertex written again at the end (an open polyline that merely ends
+  // where it began). A ring is closed by its kind; any other line (a breakline round a
+  // pond, a site boundary drawn as a polyline) when it ends where it began.
+  const bool ends_meet = n > 3 && x1 == xn && y1 == yn && z1 == zn;
+  if (ends_meet) --n;
+  const bool closed = (ring || ends_meet) && n > 2;
   dxf.WritePolyLine_BEGIN(n, true, std::nullopt, color, closed);
   for (std::int32_t i = 1; i <= n; ++i) {
     double x = 0, y = 0, z = 0;

@@ -46,11 +46,16 @@ std::string DxfLayerName(std::string_view caption);
 // The layer of the coordinate scales, their grid and the elevation legend: the caption of
 // the settings group that switches them ("Scale and grid"), declared with the others.
 std::string ScaleLayerCaption();
+// Tells the DXF readers that the layer of the scales, grid and legend holds the frame
+// of a plan this program exported, which no reading takes in as drawing
+// (drawing::SetFrameLayers), in every language of the program.
+void DeclareFrameLayers();
 // Each triangle as a closed 3D polyline through its three vertices, on the current layer.
 void WriteTinToDxf(drawing::DXF& dxf, const terrain::TriangleMesh& tin, std::int32_t color);
 // A line or polygon object as one 3D polyline through its vertices, on the current
-// layer; a polygon or outline of three vertices or more is closed by the polyline's
-// flag (a last vertex repeating its first is left out).
+// layer; a polygon or outline of three vertices or more, and any line that ends where
+// it began, is closed by the polyline's flag (a last vertex repeating its first is
+// left out).
 void WriteLineToDxf(drawing::DXF& dxf, const terrain::PointList& line, std::int32_t color);
 
 }  // namespace mdv::drawing_window

@@ -244,6 +244,15 @@ class GrafWindow : public program::Graf {
   // --- Entity input ------------------------------------------------------------------------
   void InputPoint(const std::string& Action);
   void ChooseSymb();
+  // Ends the picks of a tool in progress (a measure, a line being drawn), as Esc does,
+  // so that the tool chosen next starts afresh.
+  void EndPicking();
+  // The elevation a point placed with the mouse at (X, Y) takes: the setting "pntz"
+  // once the user set it, else the ground's under the pointer on the active TIN (0 off
+  // it). `ground` is that elevation when the press found the TIN, NaN otherwise.
+  double PlacedZ(double ground);
+  // Status pane 2 while points are placed with the mouse: at what elevation, how to stop.
+  void SayPlacing();
   void StorePolyLine();
   void StorePol();
   void StoreRect();
@@ -302,7 +311,7 @@ class GrafWindow : public program::Graf {
   void ToolPoint(int Shift, float& x, float& y, double& X, double& Y);
   bool PressSelect(int Button, float x, float y, double X, double Y);
   void ObjectProp(const std::string& key, const base::Variant& value);
-  void PointTool(double X, double Y);
+  void PointTool(double X, double Y, double ground);
   void SymbolTool(double X, double Y, double Z);
   bool Moved(float x, float y) const;
   void EndZoomWindow(int Button, float x, float y);

@@ -1,8 +1,10 @@
 #include "program/drawing_window/preview_surface.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstddef>
+#include <functional>
 #include <limits>
 #include <thread>
 #include <vector>
@@ -16,12 +18,19 @@ namespace mdv::drawing_window {
 namespace {
 
 constexpr double kNoArea = 1e-9;
-// A TIN of more than this many times the preview's triangles is thinned from a grid of
-// that many.
-constexpr std::int32_t kFinerGrid = 8;
-// The fine grid is thinned in this many bands of rows at once (a fixed number, so the
-// preview is the same on every machine).
-constexpr int kBands = 4;
+// The sampling looks whether to go on after this many triangles or grid rows' nodes.
+constexpr std::int32_t kLookEvery = 4096;
+// A TIN of more than this many times the preview's triangles is thinned in tiles first.
+constexpr std::int32_t kTiledPast = 8;
+// About this many triangles a tile: its vertices, triangles and queue fit the cache.
+constexpr double kTileTriangles = 40000;
+// The tiles are thinned on this many threads (each tile alone, so the result does not
+// depend on the count).
+constexpr int kThreads = 4;
+// Each tile is thinned to this many times its share of the budget (by its triangles),
+// so that the last pass still chooses over the whole site where the relief needs them:
+// at twice, a third of a quarry's budget stayed on the rolling ground round the pit.
+constexpr double kTileShare = 3;
 
 struct Node {
   double x = 0, y = 0, z = 0;  // relative to the TIN's centre
@@ -35,17 +44,20 @@ struct Corner {
   double x, y, z;
 };
 
-// The TIN's triangles one by one, relative to the centre, with their colour.
-template <class F>
-void ForEachTriangle(const terrain::TriangleMesh& tr, double cx, double cy, double cz, F&& f) {
+// The TIN's triangles one by one, relative to the centre, with their colour; false
+// when `go_on(t)` stopped it.
+template <class F, class G>
+bool ForEachTriangle(const terrain::TriangleMesh& tr, double cx, double cy, double cz, G&& go_on, F&& f) {
   const std::int32_t n = tr.TriangleCount();
   for (std::int32_t t = 1; t <= n; ++t) {
+    if (t % kLookEvery == 0 && !go_on(t)) return false;
     double p[9];
     tr.GetTriangle(t, p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7], p[8]);
     const Corner c[3] = {{p[0] - cx, p[1] - cy, p[2] - cz}, {p[3] - cx, p[4] - cy, p[5] - cz},
                          {p[6] - cx, p[7] - cy, p[8] - cz}};
     f(c, tr.Color(t));
   }
+  return true;
 }
 
 // The nearest point of segment a-b to (px, py), with its elevation; an end itself
@@ -62,64 +74,101 @@ bool NearestOnEdge(const Corner& a, const Corner& b, double px, double py, doubl
   return true;
 }
 
-// The grid thinned to `budget`: first its bands of rows each to twice their share, at
-// once on as many threads, then the whole. Thinning the whole grid at once cost thirty
-// times the grid's own sampling (the collapses come in order of cost, scattered over
-// the site, memory-bound); a band's fit the cache, and the last pass, which spends the
-// budget where the relief needs it over the whole site, has a quarter of the
-// collapses. Bands are ranges of the grid's triangles, row by row, so they are the
-// same at every origin; a band's outline stays until the last pass.
-ThinTin ThinGridInBands(const SampledTin& grid, std::int32_t budget) {
-  const auto n = static_cast<std::int64_t>(grid.triangles.size());
-  std::vector<ThinTin> bands(kBands);
-  std::vector<std::int64_t> from(kBands + 1);
-  for (int b = 0; b <= kBands; ++b) from[static_cast<std::size_t>(b)] = n * b / kBands;
-  const auto thin_band = [&](int b) {
-    const std::int64_t first = from[static_cast<std::size_t>(b)], count = from[static_cast<std::size_t>(b) + 1] - first;
-    bands[static_cast<std::size_t>(b)] = ThinTrianglesToBudget(
-        static_cast<std::int32_t>(count),
-        [&](std::int32_t t, double* p) {
-          for (const std::int32_t v : grid.triangles[static_cast<std::size_t>(first + t - 1)].v) {
-            const auto k = static_cast<std::size_t>(v);
-            *p++ = grid.x[k], *p++ = grid.y[k], *p++ = grid.z[k];
-          }
-        },
-        static_cast<std::int32_t>(2 * static_cast<std::int64_t>(budget) * count / std::max<std::int64_t>(n, 1)));
+// A large TIN thinned to `budget`: first in square tiles of the site, each to a few
+// times its share, on a few threads at once, then the whole. Thinning a million triangles
+// whole cost ten times their triangulation (the collapses come in order of cost,
+// scattered over the site, memory-bound); a tile's fit the cache, and the last pass,
+// which spends the budget where the relief needs it over the whole site, has a small
+// share of the collapses. The TIN's own vertices stay where the ground breaks, as when
+// it is thinned whole (a grid sampled first lost the edges falling between its nodes).
+// A triangle's tile is where its centroid lies, relative to the centre, so the tiles
+// are the same at every origin and on every machine; a tile's outline stays until the
+// last pass.
+ThinTin ThinInTiles(const terrain::TriangleMesh& tr, std::int32_t budget, double cx, double cy, double cz) {
+  const std::int32_t n = tr.TriangleCount();
+  double xmin = 0, ymin = 0, zmin = 0, xmax = 0, ymax = 0, zmax = 0;
+  tr.GetExtents(xmin, ymin, zmin, xmax, ymax, zmax);
+  const double x0 = xmin - cx, y0 = ymin - cy, w = xmax - xmin, h = ymax - ymin;
+  const auto side = static_cast<std::int32_t>(std::clamp(std::ceil(std::sqrt(static_cast<double>(n) / kTileTriangles)), 1.0, 64.0));
+  const auto tiles = static_cast<std::size_t>(side) * static_cast<std::size_t>(side);
+  const auto cell = [&](double v, double lo, double span) {
+    return span > 0 ? std::clamp(static_cast<std::int32_t>(std::floor((v - lo) / span * side)), 0, side - 1) : 0;
+  };
+  std::vector<std::int32_t> tile_of(static_cast<std::size_t>(n));
+  std::vector<std::int32_t> first(tiles + 1, 0);
+  for (std::int32_t t = 1; t <= n; ++t) {
+    double p[9];
+    tr.GetTriangle(t, p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7], p[8]);
+    const double mx = ((p[0] - cx) + (p[3] - cx) + (p[6] - cx)) / 3, my = ((p[1] - cy) + (p[4] - cy) + (p[7] - cy)) / 3;
+    const std::int32_t k = cell(my, y0, h) * side + cell(mx, x0, w);
+    tile_of[static_cast<std::size_t>(t - 1)] = k;
+    ++first[static_cast<std::size_t>(k) + 1];
+  }
+  for (std::size_t k = 0; k < tiles; ++k) first[k + 1] += first[k];
+  // The TIN's triangle numbers tile by tile, in the TIN's order within each.
+  std::vector<std::int32_t> order(static_cast<std::size_t>(n));
+  {
+    std::vector<std::int32_t> next(first.begin(), first.end() - 1);
+    for (std::int32_t t = 1; t <= n; ++t) order[static_cast<std::size_t>(next[static_cast<std::size_t>(tile_of[static_cast<std::size_t>(t - 1)])]++)] = t;
+  }
+  tile_of = {};
+  std::vector<ThinTin> parts(tiles);
+  std::atomic<std::size_t> next_tile{0};
+  const auto worker = [&] {
+    for (std::size_t k = next_tile++; k < tiles; k = next_tile++) {
+      const std::int32_t from = first[k], count = first[k + 1] - from;
+      if (count == 0) continue;
+      ThinTin part = ThinTrianglesToBudget(
+          count,
+          [&](std::int32_t t, double* p) {
+            tr.GetTriangle(order[static_cast<std::size_t>(from + t - 1)], p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7], p[8]);
+            for (int c = 0; c < 3; ++c) p[3 * c] -= cx, p[3 * c + 1] -= cy, p[3 * c + 2] -= cz;
+          },
+          static_cast<std::int32_t>(kTileShare * budget * count / std::max<std::int32_t>(n, 1)));
+      for (ThinTin::Triangle& tri : part.triangles) tri.source = order[static_cast<std::size_t>(from + tri.source - 1)];
+      parts[k] = std::move(part);
+    }
   };
   {
     std::vector<std::jthread> threads;
-    for (int b = 1; b < kBands; ++b) threads.emplace_back(thin_band, b);
-    thin_band(0);
+    for (int b = 1; b < kThreads; ++b) threads.emplace_back(worker);
+    worker();
   }
-  // The bands together, each triangle's source the grid's.
+  // The tiles together, each triangle's source the TIN's.
   std::vector<const ThinTin::Triangle*> tris;
   std::vector<const ThinTin*> owner;
-  std::vector<std::int32_t> source;
-  for (int b = 0; b < kBands; ++b) {
-    const ThinTin& band = bands[static_cast<std::size_t>(b)];
-    for (const ThinTin::Triangle& t : band.triangles) {
+  for (const ThinTin& part : parts) {
+    for (const ThinTin::Triangle& t : part.triangles) {
       tris.push_back(&t);
-      owner.push_back(&band);
-      source.push_back(static_cast<std::int32_t>(from[static_cast<std::size_t>(b)]) + t.source);
+      owner.push_back(&part);
     }
   }
   ThinTin out = ThinTrianglesToBudget(
       static_cast<std::int32_t>(tris.size()),
       [&](std::int32_t t, double* p) {
-        const ThinTin& band = *owner[static_cast<std::size_t>(t - 1)];
+        const ThinTin& part = *owner[static_cast<std::size_t>(t - 1)];
         for (const std::int32_t v : tris[static_cast<std::size_t>(t - 1)]->v) {
           const auto k = static_cast<std::size_t>(v);
-          *p++ = band.x[k], *p++ = band.y[k], *p++ = band.z[k];
+          *p++ = part.x[k], *p++ = part.y[k], *p++ = part.z[k];
         }
       },
       budget);
-  for (ThinTin::Triangle& t : out.triangles) t.source = source[static_cast<std::size_t>(t.source - 1)];
+  for (ThinTin::Triangle& t : out.triangles) t.source = tris[static_cast<std::size_t>(t.source - 1)]->source;
+  double carried = 0;
+  for (const ThinTin& part : parts) carried = std::max(carried, part.error);
+  out.error += carried;
   return out;
 }
 
 }  // namespace
 
-SampledTin SampleTin(const terrain::TriangleMesh& tr, std::int32_t triangles, double cx, double cy, double cz) {
+SampledTin SampleTin(const terrain::TriangleMesh& tr, std::int32_t triangles, double cx, double cy, double cz,
+                     const std::function<bool(double)>& go_on) {
+  // The share of the work done before each step: the first pass over the TIN, the ring
+  // of nodes beside the outline, the second pass, the grid's triangles.
+  constexpr double kFirst = 0, kRing = 0.45, kSecond = 0.5, kTriangles = 0.9;
+  const double per_triangle = 1.0 / std::max<std::int32_t>(tr.TriangleCount(), 1);
+  const auto look = [&](double done) { return !go_on || go_on(done); };
   double xmin = 0, ymin = 0, zmin = 0, xmax = 0, ymax = 0, zmax = 0;
   tr.GetExtents(xmin, ymin, zmin, xmax, ymax, zmax);
   const double w = xmax - xmin, h = ymax - ymin;
@@ -152,7 +201,8 @@ SampledTin SampleTin(const terrain::TriangleMesh& tr, std::int32_t triangles, do
       j1 = static_cast<std::int32_t>(std::min<double>(ny, std::floor((hy - y0) / dy)));
     };
     // Nodes inside a triangle take its plane's elevation; the first triangle wins.
-    ForEachTriangle(tr, cx, cy, cz, [&](const Corner (&c)[3], std::int32_t colour) {
+    const bool whole = ForEachTriangle(tr, cx, cy, cz, [&](std::int32_t t) { return look(kFirst + (kRing - kFirst) * t * per_triangle); },
+                                       [&](const Corner (&c)[3], std::int32_t colour) {
       const Corner &a = c[0], &b = c[1], &e = c[2];
       const double den = (b.y - e.y) * (a.x - e.x) + (e.x - b.x) * (a.y - e.y);
       if (den == 0 || !std::isfinite(den)) return;
@@ -173,9 +223,12 @@ SampledTin SampleTin(const terrain::TriangleMesh& tr, std::int32_t triangles, do
         }
       }
     });
+    if (!whole) return {};
     // Nodes outside beside one inside move onto the TIN's nearest point within a cell.
     bool any_ring = false;
+    const double per_row = 1.0 / (ny + 1.0);
     for (std::int32_t j = 0; j <= ny; ++j) {
+      if (j % 64 == 0 && !look(kRing + (kSecond - kRing) * j * per_row)) return {};
       for (std::int32_t i = 0; i <= nx; ++i) {
         if (node(i, j).d2 == 0) continue;
         for (std::int32_t v = std::max(0, j - 1); v <= std::min(ny, j + 1) && !node(i, j).ring; ++v)
@@ -186,7 +239,8 @@ SampledTin SampleTin(const terrain::TriangleMesh& tr, std::int32_t triangles, do
     }
     const double reach = std::hypot(dx, dy);
     if (any_ring) {
-      ForEachTriangle(tr, cx, cy, cz, [&](const Corner (&c)[3], std::int32_t colour) {
+      const bool all = ForEachTriangle(tr, cx, cy, cz, [&](std::int32_t t) { return look(kSecond + (kTriangles - kSecond) * t * per_triangle); },
+                                       [&](const Corner (&c)[3], std::int32_t colour) {
         std::int32_t i0 = 0, i1 = -1, j0 = 0, j1 = -1;
         range(c, reach, i0, i1, j0, j1);
         for (std::int32_t j = j0; j <= j1; ++j) {
@@ -205,6 +259,7 @@ SampledTin SampleTin(const terrain::TriangleMesh& tr, std::int32_t triangles, do
           }
         }
       });
+      if (!all) return {};
     }
     const auto number = [&](Node& p) {
       if (p.number == 0) {
@@ -226,6 +281,7 @@ SampledTin SampleTin(const terrain::TriangleMesh& tr, std::int32_t triangles, do
     };
     // Counter-clockwise seen from above, as the TIN's own triangles.
     for (std::int32_t j = 0; j < ny; ++j) {
+      if (j % 64 == 0 && !look(kTriangles + (1 - kTriangles) * j * per_row)) return {};
       for (std::int32_t i = 0; i < nx; ++i) {
         triangle(node(i, j), node(i + 1, j), node(i + 1, j + 1), node(i, j).colour);
         triangle(node(i, j), node(i + 1, j + 1), node(i, j + 1), node(i + 1, j + 1).colour);
@@ -257,21 +313,10 @@ std::int32_t SendThinTin(const terrain::TriangleMesh& tr, drawing::Daviv3I& view
   double xmin = 0, ymin = 0, zmin = 0, xmax = 0, ymax = 0, zmax = 0;
   tr.GetExtents(xmin, ymin, zmin, xmax, ymax, zmax);
   const double cx = xmin + (xmax - xmin) * 0.5, cy = ymin + (ymax - ymin) * 0.5, cz = zmin + (zmax - zmin) * 0.5;
-  // Past a few times the budget, the TIN is first sampled on a fine grid: thinning a
-  // million triangles whole cost ten times their triangulation (the collapses come in
-  // order of cost, scattered over the site, memory-bound).
-  const std::int64_t fine = static_cast<std::int64_t>(kFinerGrid) * triangles;
-  SampledTin grid;
-  ThinTin thin;
-  if (tr.TriangleCount() > fine) {
-    grid = SampleTin(tr, static_cast<std::int32_t>(fine), cx, cy, cz);
-    thin = ThinGridInBands(grid, triangles);
-  } else {
-    thin = ThinTinToBudget(tr, triangles, cx, cy, cz);
-  }
-  const auto colour = [&](std::int32_t source) {
-    return grid.triangles.empty() ? tr.Color(source) : grid.triangles[static_cast<std::size_t>(source - 1)].colour;
-  };
+  const ThinTin thin = tr.TriangleCount() > static_cast<std::int64_t>(kTiledPast) * triangles
+                           ? ThinInTiles(tr, triangles, cx, cy, cz)
+                           : ThinTinToBudget(tr, triangles, cx, cy, cz);
+  const auto colour = [&](std::int32_t source) { return tr.Color(source); };
   const std::int32_t obj = viewer.NewObject();
   for (std::size_t i = 0; i < thin.x.size(); ++i) viewer.AddVertex(obj, thin.x[i], thin.y[i], thin.z[i]);
   for (const ThinTin::Triangle& t : thin.triangles) {

@@ -9,6 +9,7 @@
 // Grid triangles without plan area (nodes moved onto one straight side) are left out.
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace mdv::drawing {
@@ -31,17 +32,21 @@ struct SampledTin {
   };
   std::vector<Triangle> triangles;
 };
-SampledTin SampleTin(const terrain::TriangleMesh& tr, std::int32_t triangles, double cx, double cy, double cz);
+// `go_on`, when given, is asked now and then with the share of the work done (0 ... 1);
+// false stops the sampling, which then gives no triangles.
+SampledTin SampleTin(const terrain::TriangleMesh& tr, std::int32_t triangles, double cx, double cy, double cz,
+                     const std::function<bool(double)>& go_on = {});
 
 // Puts the sampled surface into the viewer as one object, coordinates relative to the
 // centre of the TIN's extents (as the TIN's own push does), then NormalizeScene,
 // AutoCenter and DrawScene. Returns the triangles put in.
 std::int32_t SendSampledTin(const terrain::TriangleMesh& tr, drawing::Daviv3I& viewer, std::int32_t triangles);
 
-// Puts the TIN thinned to about `triangles` (ThinTinToBudget) into the viewer as one
-// object, in the same frame as SendSampledTin, then NormalizeScene, AutoCenter and
-// DrawScene. The sampled grid had cut a quarry's benches into a saw-tooth; the thinned
-// TIN keeps its own vertices where the relief bends. Returns the triangles put in.
+// Puts the TIN thinned to about `triangles` (ThinTinToBudget; a large TIN first in
+// tiles at once) into the viewer as one object, in the same frame as SendSampledTin,
+// then NormalizeScene, AutoCenter and DrawScene. The sampled grid had cut a quarry's
+// benches into a saw-tooth; the thinned TIN keeps its own vertices where the relief
+// bends, at any size. Returns the triangles put in.
 std::int32_t SendThinTin(const terrain::TriangleMesh& tr, drawing::Daviv3I& viewer, std::int32_t triangles);
 
 }  // namespace mdv::drawing_window

@@ -599,6 +599,7 @@ void GrafRedraw::DrawSurveyPoints() {
 
 void GrafRedraw::DrawDxfInsert(cObj& o) {
   if (!program::FileFound(o.Bitmap)) return;
+  DeclareFrameLayers();
   SetDxfLayer(DxfOut(*doc_.CAD), o.Layer, "BMP");
   // A file that does not read as a drawing is passed over like a missing one.
   program::IgnoringErrors([&] {
@@ -962,6 +963,11 @@ void GrafRedraw::DrawScale() {
 
 // --- TIN colours ---------------------------------------------------------------------------
 
+namespace {
+// "ColorTri" 5's one colour, pale green.
+constexpr std::int32_t kOneColour = 230 | (255 << 8) | (200 << 16);
+}  // namespace
+
 void GrafRedraw::GetRampColor(std::vector<std::int32_t>& cols, std::int32_t& nc) {
   auto table = [this, &cols](std::int32_t n) {
     if (doc_.Triangulator) {
@@ -999,7 +1005,7 @@ void GrafRedraw::GetRampColor(std::vector<std::int32_t>& cols, std::int32_t& nc)
       break;
     case 5:
       nc = 1;
-      cols.assign(1, 230 | (255 << 8) | (200 << 16));
+      cols.assign(1, kOneColour);
       break;
     default:
       nc = 0;
@@ -1040,20 +1046,26 @@ void GrafRedraw::SetTrColors(terrain::TriangleMesh& tr) {
       }
     }
   } else {
-    // By group: one look-up per run of triangles of the same group.
+    // By group: one look-up per run of triangles of the same group. A triangle left
+    // without a colour (no group, or a group given none) takes the one colour: black,
+    // it drew a survey without groups as a silhouette without relief.
+    const std::int32_t plain = kOneColour;
     std::int32_t last_group = 0;
     std::int32_t last_colour = 0;
     bool known = false;
     for (std::int32_t i = 1; i <= n; ++i) {
       const std::int32_t g = tr.Group(i);
-      if (g == 0) continue;
+      if (g == 0) {
+        if (tr.Color(i) == 0) tr.SetColor(i, plain);
+        continue;
+      }
       if (!known || g != last_group) {
         const Variant v = tr.ClassProperty("K" + std::to_string(g) + "-Color");
         last_colour = LongOf(v, tr.Color(i));
         last_group = g;
         known = true;
       }
-      tr.SetColor(i, last_colour);
+      tr.SetColor(i, last_colour == 0 ? plain : last_colour);
     }
   }
 }

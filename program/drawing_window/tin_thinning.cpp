@@ -1,6 +1,7 @@
 #include "program/drawing_window/tin_thinning.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstddef>
@@ -32,16 +33,26 @@ struct Tri {
   bool alive;
 };
 
+// Where a vertex lies: ties between collapses go to the vertex first from the south,
+// then from the west, so that they are decided by the ground, not by how the TIN
+// happens to number its points and triangles (a triangulation orders them otherwise at
+// another origin).
+struct Place {
+  double y, x;
+  bool operator<(const Place& o) const { return y != o.y ? y < o.y : x < o.x; }
+};
+
 struct Candidate {
   std::int64_t errq;
   std::int32_t u, v;
   std::uint32_t version;
   double err;
   std::int32_t fan;  // the triangles v holds after the collapse
+  Place at;          // u's
   bool operator>(const Candidate& o) const {
     if (errq != o.errq) return errq > o.errq;
     if (fan != o.fan) return fan > o.fan;
-    return u > o.u;
+    return o.at < at;
   }
 };
 
@@ -125,17 +136,31 @@ class Thinner {
   ThinTin Result() const {
     ThinTin out;
     out.error = error_;
-    std::vector<std::int32_t> number(pts_.size(), -1);
+    // In an order of the ground: each triangle from its first corner by Place, the
+    // triangles by their first two corners (no two share both), so that the same
+    // survey gives the same triangles in the same order however the TIN numbers them.
+    std::vector<std::array<std::int32_t, 4>> kept;
     for (const Tri& t : tris_) {
       if (!t.alive) continue;
-      ThinTin::Triangle o{{0, 0, 0}, t.source};
+      int first = 0;
+      for (int k = 1; k < 3; ++k)
+        if (At(t.v[k]) < At(t.v[first])) first = k;
+      kept.push_back({t.v[first], t.v[(first + 1) % 3], t.v[(first + 2) % 3], t.source});
+    }
+    std::sort(kept.begin(), kept.end(), [&](const auto& a, const auto& b) {
+      if (a[0] != b[0]) return At(a[0]) < At(b[0]);
+      return At(a[1]) < At(b[1]);
+    });
+    std::vector<std::int32_t> number(pts_.size(), -1);
+    for (const auto& t : kept) {
+      ThinTin::Triangle o{{0, 0, 0}, t[3]};
       for (int k = 0; k < 3; ++k) {
-        std::int32_t& n = number[static_cast<std::size_t>(t.v[k])];
+        std::int32_t& n = number[static_cast<std::size_t>(t[k])];
         if (n < 0) {
           n = static_cast<std::int32_t>(out.x.size());
-          out.x.push_back(pts_[static_cast<std::size_t>(t.v[k])].x);
-          out.y.push_back(pts_[static_cast<std::size_t>(t.v[k])].y);
-          out.z.push_back(pts_[static_cast<std::size_t>(t.v[k])].z);
+          out.x.push_back(pts_[static_cast<std::size_t>(t[k])].x);
+          out.y.push_back(pts_[static_cast<std::size_t>(t[k])].y);
+          out.z.push_back(pts_[static_cast<std::size_t>(t[k])].z);
         }
         o.v[k] = n;
       }
@@ -145,6 +170,7 @@ class Thinner {
   }
 
  private:
+  Place At(std::int32_t v) const { return {pts_[static_cast<std::size_t>(v)].y, pts_[static_cast<std::size_t>(v)].x}; }
   double Cross(std::int32_t a, std::int32_t b, std::int32_t c) const {
     const auto A = static_cast<std::size_t>(a), B = static_cast<std::size_t>(b), C = static_cast<std::size_t>(c);
     return (pts_[B].x - pts_[A].x) * (pts_[C].y - pts_[A].y) - (pts_[B].y - pts_[A].y) * (pts_[C].x - pts_[A].x);
@@ -272,8 +298,8 @@ class Thinner {
       }
       const double err = carried + moved;
       const auto errq = static_cast<std::int64_t>(std::llround(err / kErrorUnit));
-      if (!found || errq < best.errq || (errq == best.errq && (fan_size < best.fan || (fan_size == best.fan && v < best.v)))) {
-        best = {errq, u, v, version_[U], err, fan_size};
+      if (!found || errq < best.errq || (errq == best.errq && (fan_size < best.fan || (fan_size == best.fan && At(v) < At(best.v))))) {
+        best = {errq, u, v, version_[U], err, fan_size, At(u)};
         found = true;
       }
     }
@@ -296,7 +322,7 @@ class Thinner {
     const auto U = static_cast<std::size_t>(u);
     ++version_[U];
     // A vertex that had no collapse may have one now.
-    queue.push({std::max<std::int64_t>(last_[U], 0), u, -1, version_[U], 0.0, last_fan_[U]});
+    queue.push({std::max<std::int64_t>(last_[U], 0), u, -1, version_[U], 0.0, last_fan_[U], At(u)});
   }
 
   void Drop(std::int32_t w, std::int32_t t) {

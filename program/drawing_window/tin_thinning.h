@@ -32,8 +32,9 @@ struct ThinTin {
 // The TIN thinned to at most `budget` triangles (fewer triangles when the outline's
 // vertices alone need more, or when no collapse keeps the plan unfolded). Triangles
 // without plan area are left out. Ties between collapses of equal error (to the
-// micrometre) go to the lower vertex number, so the same survey thins alike at every
-// origin.
+// micrometre) go to the vertex first from the south, then from the west, and the
+// triangles come out in an order of their corners' places, so the same survey thins
+// alike at every origin whatever order its TIN numbers points and triangles in.
 ThinTin ThinTinToBudget(const terrain::TriangleMesh& tr, std::int32_t budget, double cx, double cy, double cz);
 // The same for `n` triangles whose nine coordinates each (x, y, z of three corners,
 // relative to the centre wanted) `corners(t, p)` writes to p; `source` numbers them

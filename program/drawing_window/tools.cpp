@@ -154,7 +154,7 @@ void GrafWindow::P_MouseDown(int Button, int Shift, float x, float y) {
       }
       break;
     case 13:
-      PointTool(X, Y);
+      PointTool(X, Y, grounded ? Z : std::numeric_limits<double>::quiet_NaN());
       break;
     case 15:
     case 20:
@@ -224,12 +224,17 @@ void GrafWindow::P_MouseDown(int Button, int Shift, float x, float y) {
         // Each pick keeps the ground's elevation, as the first does: with 0 the path's
         // space lengths ran from the ground to sea level.
         program::AddPoint3D(X, Y, Z);
-        // The running plan length, summed in single precision.
+        // The running plan length, summed in single precision, after the last leg.
         float total = 0;
         const std::vector<program::Point3D>& p = program::PickedPoints();
         for (std::size_t i = 1; i < p.size(); ++i)
           total += static_cast<float>(std::hypot(p[i].X - p[i - 1].X, p[i].Y - p[i - 1].Y));
-        if (program::Frame* frame = program::CurrentFrame()) frame->TXTINFO.Text(program::FormatNum(base::Variant(total)));
+        const double leg = std::hypot(p.back().X - p[p.size() - 2].X, p.back().Y - p[p.size() - 2].Y);
+        if (program::Frame* frame = program::CurrentFrame()) {
+          frame->TXTINFO.Text(program::GetLangString(16600, "Leg") + " " + program::FormatNum(base::Variant(leg)) +
+                              " m, " + program::GetLangString(16601, "total") + " " +
+                              program::FormatNum(base::Variant(total)) + " m");
+        }
       }
       break;
     case 27:
@@ -542,10 +547,18 @@ void GrafWindow::P_KeyPress(int& KeyAscii) {
   if (KeyAscii != 27) return;
   KeyAscii = 0;
   program::IgnoringErrors([&] { DeselectAll(); });
-  program::IgnoringErrors([] { program::ClearPoints3D(); });
-  doc().CAD->OnDraw = false;
-  AutoRedraw(doc(), true);
+  EndPicking();
   RunAction("ID_Selezione");
+}
+
+void GrafWindow::EndPicking() {
+  program::IgnoringErrors([] { program::ClearPoints3D(); });
+  Document& d = doc();
+  if (!d.CAD || !d.CAD->OnDraw) return;
+  d.CAD->OnDraw = false;
+  AutoRedraw(d, true);
+  // The rubber lines of the picks go with them.
+  Redraw();
 }
 
 void GrafWindow::P_OLEDragDrop(const std::vector<std::string>& Files) {

@@ -342,6 +342,41 @@ std::int32_t ShadeOf(std::int32_t colour, double share) {
   return out;
 }
 
+// The push's steps on one bar, each by its share of the work: a step's figure is its
+// time a triangle, reading one counting 1. Measured at a million triangles (1280 x 960,
+// a second push): reading and grouping by colour 0.10 s, the stand-in's sampling and
+// meshes 0.04-0.12 s, the meshes 0.14-0.8 s (the first push pays for fresh memory),
+// the scene taking them 0.05 s, the first frame 0.55 s; counted by triangles alone,
+// the bar had been full for the last two thirds of the push.
+class PushBar {
+ public:
+  enum Step { kRead, kSimplify, kBuild, kScene, kDraw, kSteps };
+  // Of the stand-in's step: the sampling; its meshes the rest.
+  static constexpr double kSampling = 0.8;
+
+  PushBar(double triangles, bool stand_in) {
+    static constexpr double kWork[kSteps] = {1.0, 0.8, 3.0, 0.6, 5.5};
+    double at = 0;
+    for (int s = 0; s < kSteps; ++s) {
+      start_[s] = at;
+      length_[s] = s == kSimplify && !stand_in ? 0 : kWork[s] * triangles;
+      at += length_[s];
+    }
+    total_ = at;
+    program::ProgressStart(total_);
+  }
+  // `done` of the step, 0 ... 1.
+  void Show(Step s, double done) const {
+    const double v = start_[s] + length_[s] * std::clamp(done, 0.0, 1.0);
+    // 0 would hide the bar.
+    if (v > 0) program::ProgressValue(v);
+  }
+
+ private:
+  double start_[kSteps] = {}, length_[kSteps] = {};
+  double total_ = 0;
+};
+
 // The user stops a long push with Esc; window events run meanwhile.
 bool EscPressed() {
   platform::Host().PumpMessages();
@@ -349,6 +384,26 @@ bool EscPressed() {
 }
 
 }  // namespace
+
+double View3D::FitSiteBox(const float (&mn)[3], const float (&mx)[3], double rise, double aspect) {
+  // The projection's vertical angle is 3.1415 / 4; a fiftieth of the view stays free
+  // round the picture.
+  const double ty = std::tan(3.1415 / 8) * 0.98, tx = ty * std::max(aspect, 1e-6);
+  const scene3d::D3DMATRIX turn = scene3d::D3DXMatrixRotationX(static_cast<float>(-rise));
+  const double mid[3] = {(static_cast<double>(mn[0]) + mx[0]) / 2, (static_cast<double>(mn[1]) + mx[1]) / 2,
+                         (static_cast<double>(mn[2]) + mx[2]) / 2};
+  // Each corner seen from the eye on the view's axis, `d` from the middle, lies within
+  // both angles when d is at least this.
+  double d = 1;
+  for (int k = 0; k < 8; ++k) {
+    const double p[3] = {(k & 1 ? mx[0] : mn[0]) - mid[0], (k & 2 ? mx[1] : mn[1]) - mid[1],
+                         (k & 4 ? mx[2] : mn[2]) - mid[2]};
+    double v[3];
+    for (int c = 0; c < 3; ++c) v[c] = p[0] * turn.m[0][c] + p[1] * turn.m[1][c] + p[2] * turn.m[2][c];
+    d = std::max({d, std::abs(v[0]) / tx - v[2], std::abs(v[1]) / ty - v[2]});
+  }
+  return d;
+}
 
 bool View3D::DX_LoadMesh(const terrain::TriangleMesh& tr) {
   if (!engine_ || pushing_) return false;
@@ -365,8 +420,10 @@ bool View3D::DX_LoadMesh(const terrain::TriangleMesh& tr) {
   } done{*this};
   platform::Host().SetCursor(platform::Cursor::kHourglass);
   const std::int32_t n = tr.TriangleCount();
-  // Reading and building each count once on the bar.
-  program::ProgressStart(2.0 * n);
+  const bool stand_in = n > kDragTriangles;
+  // One bar for the whole push, each step moving it by its share of the work, so that
+  // it is full only when the view shows.
+  PushBar bar(static_cast<double>(n), stand_in);
   g_.SetPanel(2, program::GetLangString(14900, "Reading the triangles for the 3D view..."), 0, 1);
   double xmin = 0, ymin = 0, zmin = 0, xmax = 0, ymax = 0, zmax = 0;
   tr.GetExtents(xmin, ymin, zmin, xmax, ymax, zmax);
@@ -388,7 +445,7 @@ bool View3D::DX_LoadMesh(const terrain::TriangleMesh& tr) {
   std::vector<std::int32_t> key(static_cast<std::size_t>(n));
   for (std::int32_t i = 1; i <= n; ++i) {
     if (i % kCheckEvery == 0) {
-      program::ProgressValue(i);
+      bar.Show(PushBar::kRead, static_cast<double>(i) / n);
       if (EscPressed()) return false;
     }
     const std::int32_t cls = tr.Group(i);
@@ -443,6 +500,65 @@ bool View3D::DX_LoadMesh(const terrain::TriangleMesh& tr) {
 
   // The view shows no stale picture while the meshes are built.
   program::IgnoringViewerErrors([&] { e.DrawScene(); });
+  // The stand-in for drags: the TIN sampled on a grid (one pass over the TIN; thinning
+  // it as the preview does cost ten times the triangulation at a million triangles),
+  // in meshes of one colour (no texture).
+  std::vector<Piece> drag_pieces;
+  if (stand_in) {
+    g_.SetPanel(2, program::GetLangString(14902, "Simplifying the surface for turning the 3D view..."), 0, 1);
+    bool stopped = false;
+    const SampledTin thin = SampleTin(tr, kDragTriangles, cx, cy, cz, [&](double done) {
+      bar.Show(PushBar::kSimplify, PushBar::kSampling * done);
+      stopped = stopped || EscPressed();
+      return !stopped;
+    });
+    if (stopped || EscPressed()) return false;
+    std::vector<std::int32_t> colours;
+    std::unordered_map<std::int32_t, std::vector<std::int32_t>> of_colour;
+    for (std::size_t t = 0; t < thin.triangles.size(); ++t) {
+      const std::int32_t c = thin.triangles[t].colour;
+      auto [it, added] = of_colour.try_emplace(c);
+      if (added) colours.push_back(c);
+      it->second.push_back(static_cast<std::int32_t>(t));
+    }
+    std::size_t made = 0;
+    for (const std::int32_t c : colours) {
+      const std::vector<std::int32_t>& list = of_colour[c];
+      for (std::size_t at = 0; at < list.size(); at += kPieceTriangles) {
+        const std::size_t end = std::min(list.size(), at + kPieceTriangles);
+        // A piece at a time, at most a tenth of the stand-in's triangles.
+        bar.Show(PushBar::kSimplify, PushBar::kSampling + (1 - PushBar::kSampling) * static_cast<double>(made) /
+                                                             static_cast<double>(thin.triangles.size()));
+        if (EscPressed()) {
+          e.xMesh.Init();
+          return false;
+        }
+        made += end - at;
+        e.xMesh.Init();
+        std::int32_t last = -1;
+        for (std::size_t o = at; o < end; ++o) {
+          const SampledTin::Triangle& t = thin.triangles[static_cast<std::size_t>(list[o])];
+          // Counter-clockwise from above: taken the other way round, as the whole TIN's.
+          for (const int k : {0, 2, 1}) {
+            const auto v = static_cast<std::size_t>(t.v[k]);
+            e.xMesh.AddVertex(static_cast<float>(thin.x[v]), static_cast<float>(thin.z[v]), static_cast<float>(thin.y[v]),
+                              0, 0, 0);
+          }
+          e.xMesh.ConnectIndexes(static_cast<std::int16_t>(last + 1), static_cast<std::int16_t>(last + 2),
+                                 static_cast<std::int16_t>(last + 3));
+          last += 3;
+        }
+        try {
+          drag_pieces.push_back({c, "", e.xMesh.ResolveMesh(), static_cast<std::int32_t>(end - at)});
+        } catch (const std::exception&) {
+          drag_pieces.clear();
+          break;
+        }
+      }
+    }
+    e.xMesh.Init();
+  }
+
   // The meshes, built before the scene is touched so that Esc leaves it as it was.
   g_.SetPanel(2, program::GetLangString(14901, "Building the 3D view's meshes..."), 0, 1);
   std::vector<Piece> pieces;
@@ -459,7 +575,7 @@ bool View3D::DX_LoadMesh(const terrain::TriangleMesh& tr) {
       std::int32_t last = -1;  // the piece's last index
       for (std::int32_t o = at; o < end; ++o) {
         if (++built % kCheckEvery == 0) {
-          program::ProgressValue(static_cast<double>(n) + static_cast<double>(built));
+          bar.Show(PushBar::kBuild, static_cast<double>(built) / n);
           if (EscPressed()) {
             e.xMesh.Init();
             return false;
@@ -496,51 +612,6 @@ bool View3D::DX_LoadMesh(const terrain::TriangleMesh& tr) {
   }
   e.xMesh.Init();
 
-  // The stand-in for drags: the TIN sampled on a grid (one pass over the TIN; thinning
-  // it as the preview does cost ten times the triangulation at a million triangles),
-  // in meshes of one colour (no texture).
-  std::vector<Piece> drag_pieces;
-  if (n > kDragTriangles) {
-    g_.SetPanel(2, program::GetLangString(14902, "Simplifying the surface for turning the 3D view..."), 0, 1);
-    const SampledTin thin = SampleTin(tr, kDragTriangles, cx, cy, cz);
-    if (EscPressed()) return false;
-    std::vector<std::int32_t> colours;
-    std::unordered_map<std::int32_t, std::vector<std::int32_t>> of_colour;
-    for (std::size_t t = 0; t < thin.triangles.size(); ++t) {
-      const std::int32_t c = thin.triangles[t].colour;
-      auto [it, added] = of_colour.try_emplace(c);
-      if (added) colours.push_back(c);
-      it->second.push_back(static_cast<std::int32_t>(t));
-    }
-    for (const std::int32_t c : colours) {
-      const std::vector<std::int32_t>& list = of_colour[c];
-      for (std::size_t at = 0; at < list.size(); at += kPieceTriangles) {
-        const std::size_t end = std::min(list.size(), at + kPieceTriangles);
-        e.xMesh.Init();
-        std::int32_t last = -1;
-        for (std::size_t o = at; o < end; ++o) {
-          const SampledTin::Triangle& t = thin.triangles[static_cast<std::size_t>(list[o])];
-          // Counter-clockwise from above: taken the other way round, as the whole TIN's.
-          for (const int k : {0, 2, 1}) {
-            const auto v = static_cast<std::size_t>(t.v[k]);
-            e.xMesh.AddVertex(static_cast<float>(thin.x[v]), static_cast<float>(thin.z[v]), static_cast<float>(thin.y[v]),
-                              0, 0, 0);
-          }
-          e.xMesh.ConnectIndexes(static_cast<std::int16_t>(last + 1), static_cast<std::int16_t>(last + 2),
-                                 static_cast<std::int16_t>(last + 3));
-          last += 3;
-        }
-        try {
-          drag_pieces.push_back({c, "", e.xMesh.ResolveMesh(), static_cast<std::int32_t>(end - at)});
-        } catch (const std::exception&) {
-          drag_pieces.clear();
-          break;
-        }
-      }
-    }
-    e.xMesh.Init();
-  }
-
   // The new scene.
   std::string frame_name;
   std::int16_t frame_id = 0;
@@ -561,7 +632,11 @@ bool View3D::DX_LoadMesh(const terrain::TriangleMesh& tr) {
     if (!program::InstallFolder().empty() && std::filesystem::is_regular_file(picture, ec))
       e.BackGroundImage(picture);
   });
+  std::int64_t added = 0;
   for (Piece& piece : pieces) {
+    bar.Show(PushBar::kScene, static_cast<double>(added) / n);
+    if (EscPressed()) return false;
+    added += piece.triangles;
     try {
       const std::string name = "M-" + e.GenerateHandle();
       const std::int16_t id = e.AddUserMesh(frame_name, name, std::move(piece.mesh), frame_id);
@@ -599,17 +674,23 @@ bool View3D::DX_LoadMesh(const terrain::TriangleMesh& tr) {
     drag_pieces.clear();
   }
 
+  // From the south and above: level with the site the client saw a strip a few pixels
+  // high.
+  turn_ = 0, rise_ = kStartRise;
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 3; ++c) orientation_[r][c] = r == c ? 1.0f : 0.0f;
   if (n > 0 && mn[0] <= mx[0]) {
-    // The eye starts south of the site, far enough for the whole site to be in view.
-    const double sx = mx[0] - mn[0], sy = mx[1] - mn[1], sz = mx[2] - mn[2];
-    const double radius = std::sqrt(sx * sx + sy * sy + sz * sz) / 2;
-    // The narrower of the view's two angles (the projection's 3.1415 / 4 is the
-    // vertical one) holds the site's bounding sphere.
+    // The eye starts south of the site at the distance where the site's box, as the
+    // view shows it, fills the view whatever its shape: the site's sphere fitted to the
+    // narrower angle had left a wide view nine tenths empty. (Centring the box's
+    // picture up and down would lift the site along its vertical, putting the eye
+    // below the ground at the horizon, for little more of the view.)
     double aspect = 1;
     if (platform::HostSurface* box = g_.PX.Surface(); box != nullptr && box->ScaleHeight() > 0 && box->ScaleWidth() > 0)
       aspect = box->ScaleWidth() / box->ScaleHeight();
-    const double half = std::min(3.1415 / 8, std::atan(std::tan(3.1415 / 8) * aspect));
-    const double distance = std::max(radius / std::sin(half), 1.0);
+    const double distance = FitSiteBox(mn, mx, rise_, aspect);
+    const double sx = mx[0] - mn[0], sy = mx[1] - mn[1], sz = mx[2] - mn[2];
+    const double radius = std::sqrt(sx * sx + sy * sy + sz * sz) / 2;
     const double minN = mn[2], s = std::max<double>(sz, 1);
     program::IgnoringViewerErrors([&] {
       vsx_->Min(ClampBar(std::min(minN - 4 * s, -2 * distance)));
@@ -617,20 +698,20 @@ bool View3D::DX_LoadMesh(const terrain::TriangleMesh& tr) {
       vsx_->Value(ClampBar(-distance));
     });
     float near_plane = 1, far_plane = 3000;
-    ClipPlanesFor(radius, std::max(std::abs(static_cast<double>(vsx_->Min())), std::abs(static_cast<double>(vsx_->Max()))),
+    ClipPlanesFor(radius,
+                  std::max(std::abs(static_cast<double>(vsx_->Min())), std::abs(static_cast<double>(vsx_->Max()))),
                   near_plane, far_plane);
     program::IgnoringViewerErrors([&] {
       e.ClipPlanes(near_plane, far_plane);
       e.SetCameraView((mn[0] + mx[0]) / 2, (mn[1] + mx[1]) / 2, static_cast<float>(vsx_->Value()));
     });
   }
-  // From the south and above: level with the site the client saw a strip a few pixels
-  // high.
-  turn_ = 0, rise_ = kStartRise;
-  for (int r = 0; r < 3; ++r)
-    for (int c = 0; c < 3; ++c) orientation_[r][c] = r == c ? 1.0f : 0.0f;
   program::IgnoringViewerErrors([&] { ApplyTurn(); });
+  // The first frame: the bar's last share, full when it shows.
+  bar.Show(PushBar::kDraw, 0);
+  if (EscPressed()) return false;
   program::IgnoringViewerErrors([&] { e.DrawScene(); });
+  bar.Show(PushBar::kDraw, 1);
   if (left_out > 0 || refused > 0) {
     using program::GetLangString;
     std::string text;

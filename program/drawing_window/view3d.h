@@ -59,11 +59,15 @@ class View3D {
   // Near and far planes round a site whose bounding sphere has `radius`, seen from an
   // eye that may go `reach` from its centre.
   static void ClipPlanesFor(double radius, double reach, float& near_plane, float& far_plane);
+  // The starting eye's distance from the middle of the site's box (engine axes, y up),
+  // on the view's axis `rise` radians above the horizon, at which the box's picture
+  // fits a view of width / height `aspect`.
+  static double FitSiteBox(const float (&mn)[3], const float (&mx)[3], double rise, double aspect);
   // The TIN into the engine: its triangles grouped by colour and texture, each group
   // in meshes of at most kPieceTriangles, so the whole TIN arrives at any colouring.
   // Groups past the engine's mesh limit, or meshes it refuses, are named in a box.
-  // Progress shows from the start; Esc stops it before the scene is touched, and then
-  // it returns false.
+  // One bar shows the whole push, each step moving it by its share; Esc in any step
+  // stops it and it returns false (the caller empties the scene).
   bool DX_LoadMesh(const terrain::TriangleMesh& tr);
   // Draws only in the fly-camera mode, whose held keys move the eye between ticks.
   void Timer3_Timer();

@@ -61,9 +61,10 @@ std::string FormatNum(const base::Variant& v, const base::Variant& /*ignored*/) 
     return {};
   }
   if (!std::isfinite(value)) return {};
-  // Just below a rounding boundary rounds up.
-  if (value > 0) value += 0.00001;
-  if (value < 0) value -= 0.00001;
+  // Just below a rounding boundary rounds up; the nudge stays below the last decimal.
+  const double nudge = base::RoundingNudge(DecimalCount);
+  if (value > 0) value += nudge;
+  if (value < 0) value -= nudge;
   // to_chars ignores the locale, so the point is "." even under an Italian locale.
   std::array<char, 512> buffer;
   const auto [end, error] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,

@@ -18,8 +18,8 @@ base::Variant ValDot(const base::Variant& v);
 // 0 for an empty text, else ValDot of `v`; never fails.
 double ToDouble(const base::Variant& v);
 // `v` with DecimalCount decimals and "." for the decimal point, nudged away from zero
-// by 0.00001 first (so 1.004996 with 2 decimals gives "1.01"); a trailing "." is
-// dropped. "" for a value that is not a number. The second argument is accepted and
+// first by base::RoundingNudge (so 1.004996 with 2 decimals gives "1.01", 2.675 "2.68",
+// and a whole number at 6 decimals ends in .000000); a trailing "." is dropped. "" for a value that is not a number. The second argument is accepted and
 // ignored, as callers pass one.
 std::string FormatNum(const base::Variant& v, const base::Variant& ignored = base::Variant());
 // The text of `v` with its first "," made "."; an empty text gives "0".

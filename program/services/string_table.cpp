@@ -1,7 +1,11 @@
 #include "program/services/string_table.h"
 
+#include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <map>
 #include <sstream>
+#include <system_error>
 #include <utility>
 
 #include "base/atomic_file.h"
@@ -188,6 +192,8 @@ std::int32_t WordNumber(base::Word word) {
       {base::Word::kPageVerticalScale, 14700},
       {base::Word::kPageCutsDrawing, 14701},
       {base::Word::kVertexOffGrid, 15110},
+      {base::Word::kDigitGroup, 16609},
+      {base::Word::kKrigedGridFlat, 16000},
   };
   for (const Row& r : kRows) {
     if (r.word == word) return r.number;
@@ -237,6 +243,38 @@ bool LoadLanguageFile(const std::string& language, int text_column, const std::s
   // The libraries' errors speak the table's language from now on.
   base::SetWordSource(&TableWord);
   return true;
+}
+
+std::vector<std::string> TextsInEveryLanguage(std::int32_t number) {
+  static std::map<std::int32_t, std::vector<std::string>> read;
+  if (const auto it = read.find(number); it != read.end()) return it->second;
+  std::vector<std::string> texts;
+  const std::string folder = LanguageFolder();
+  std::error_code ec;
+  std::vector<std::filesystem::path> files;
+  if (!folder.empty()) {
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+      const std::string ext = entry.path().extension().string();
+      if (entry.is_regular_file(ec) && (ext == ".csv" || ext == ".CSV")) files.push_back(entry.path());
+    }
+  }
+  std::sort(files.begin(), files.end());
+  const std::string wanted = std::to_string(number);
+  for (const std::filesystem::path& file : files) {
+    std::string bytes, why;
+    if (base::ReadRegularFile(file.string(), bytes, why) != 0) continue;
+    for (const std::string& line : Lines(bytes)) {
+      if (line.compare(0, wanted.size() + 1, wanted + ";") != 0) continue;
+      const std::vector<std::string> fields = Split(line, ';');
+      if (fields.size() > 3) {
+        std::string text = TrimBlanks(base::Cp1252ToUtf8(fields[3]));
+        if (!text.empty() && std::find(texts.begin(), texts.end(), text) == texts.end()) texts.push_back(std::move(text));
+      }
+      break;
+    }
+  }
+  if (!folder.empty()) read.emplace(number, texts);
+  return texts;
 }
 
 std::string GetLangString(std::int32_t number, const base::Variant& default_text) {

@@ -65,6 +65,11 @@ bool LoadLanguageFile(const std::string& language, int text_column, const std::s
 // `default_text` as text when there is none, or when number <= 0 (then unmarked). In
 // debug mode the result is "<number>-<text>". A table of any size is searched whole.
 std::string GetLangString(std::int32_t number, const base::Variant& default_text = base::Variant());
+// The text of entry `number` (text column 3) in every language file of the language
+// folder, each text once, read once a process: for a name the program writes into
+// files that its program in another language reads back (the layer of a plan's frame).
+// Empty without a language folder.
+std::vector<std::string> TextsInEveryLanguage(std::int32_t number);
 // The number of the text that says a library's word (base/words.h); 0 for none.
 std::int32_t WordNumber(base::Word word);
 

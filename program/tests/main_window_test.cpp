@@ -1,4 +1,6 @@
 #include <QApplication>
+#include <QFont>
+#include <QFontMetrics>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -115,6 +117,8 @@ TEST(MainWindow, ShowsCommandBarsChildAndProgressStrip) {
   EXPECT_EQ(area->size(), area_size);
   EXPECT_EQ(strip->geometry().bottom(), strip->parentWidget()->height() - 1);
   EXPECT_EQ(bar->geometry().left(), 250 + 300 - 80);
+  // On the header row, clear of the status words below it.
+  EXPECT_LT(bar->geometry().bottom(), strip->height() - QFontMetrics(QFont("Tahoma", 8)).height() - 3);
   mdv::program::ProgressValue(5);
   EXPECT_EQ(bar->value(), 5);
   mdv::program::ProgressValue(0);

@@ -65,6 +65,11 @@ TEST(NumberTextTest, FormatNumWritesDecimalCountDecimalsWithAPoint) {
       {2, Variant("12.345"), "12.35"},  {2, Variant("abc"), ""},
       {2, Variant::Null(), ""},         {2, Variant(), "0.00"},
       {-1, Variant(1.0), ""},           {1, Variant(1e300), nullptr},
+      // The nudge stays below the last decimal shown: a whole metre at 6 decimals, an
+      // exact 0 and a value a millionth off the half keep their digits.
+      {2, Variant(2.675), "2.68"},      {6, Variant(1398740.0), "1398740.000000"},
+      {6, Variant(-5020450.0), "-5020450.000000"}, {6, Variant(0.0), "0.000000"},
+      {5, Variant(2.000004), "2.00000"}, {5, Variant(2.000005), "2.00001"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.decimals);

@@ -163,8 +163,16 @@ bool CheckList(const ChunkRef& c, const std::string& tag, terrain::PointList& l,
                      : tag == "lvl"                  ? kind == tdCurveLevel
                      : tag == "vor"                  ? kind == tdPoint || kind == tdPolyline || kind == tdPolygon
                      : tag == "pt2d" || tag == "ptsez" ? section_kind
-                                                     : KnownLineKind(kind);
+                                                     : KnownLineKind(kind) && kind != tdCurveLevel;
   if (known) return true;
+  // No command draws a contour as a drawing object (contours made lines are
+  // polylines): a polyline's kind one bit off read as one, drawn and saved so.
+  if (tag == "plobj" && kind == tdCurveLevel) {
+    said(14207, "A list of a kind this program does not write for it, given its usual kind, at byte", 0,
+         c.tag + ": " + std::to_string(kind));
+    l.Model = tdPolyline;
+    return true;
+  }
   if (tag == "vor" || tag == "plobj") {
     said(13709, "A line of a kind this program does not write, left out, at byte", 0,
          c.tag + ": " + std::to_string(kind));
@@ -200,6 +208,17 @@ void CheckListNumbers(const ChunkRef& c, base::BinaryReader list_at, terrain::Po
     said(at, "Elevation", l.Elevation);
     l.Elevation = 0;
   }
+  // The T extents, which no command sets: a byte of their top made one huge, and the
+  // list opened whole with it and saved it back.
+  double t_extents[2] = {0, 0};
+  l.GetTExtents(t_extents[0], t_extents[1]);
+  for (int k = 0; k < 2; ++k) {
+    double& v = t_extents[k];
+    if (std::isfinite(v) && StorableNumber(v)) continue;
+    said(k == 0 ? 4 + 24 : 4 + 56, k == 0 ? "T min" : "T max", v);
+    v = 0;
+  }
+  l.SetTExtents(t_extents[0], t_extents[1]);
   for (std::int32_t i = 1; i <= l.Count(); ++i) {
     double x = 0, y = 0, z = 0, t = 0;
     l.GetPoint(i, x, y, z, t);
@@ -275,8 +294,9 @@ bool HoldsType(Holds holds, std::uint16_t type) {
       return type == 8 || type == 0;
     case Holds::kYesNo:
       return type == 11;
-    case Holds::kAny:
-      return true;
+    case Holds::kAny:  // the types the commands write for a survey point's entries: a
+                       // Single, a Date, a Currency or a Null is one of them a byte off
+      return type == 0 || type == 2 || type == 3 || type == 5 || type == 8 || type == 11;
   }
   return false;
 }
@@ -448,7 +468,7 @@ constexpr EntryTexts kLineTexts{
 constexpr EntryTexts kSurveyTexts{
     15100, "A property of a survey's points that this program does not write, left out, at byte",
     15101, "A property the survey point already holds, left out, at byte",
-    0, ""};  // a survey point's entries hold any type
+    16705, "A property of a survey's point in a type this program does not write for it, left out, at byte"};
 constexpr EntryTexts kTinTexts{
     15102, "A property of a TIN that this program does not write, left out, at byte",
     15103, "A property the TIN already holds, left out, at byte",
@@ -592,6 +612,12 @@ void CheckTin(const ChunkRef& c, base::BinaryReader tr_at, terrain::TriangleMesh
     said(15108, "A TIN of a kind this program does not write, given its usual kind, at byte", 0,
          std::to_string(t.Model()));
     t.SetModel(terrain::tdTriangleMesh);
+  }
+  // No command gives a TIN a tag: a Null is the Empty one byte off (the same size), read
+  // as another value and saved so.
+  if (t.Tag().VarType() == 1) {
+    said(14806, "A list's tag in a type this program does not write for it, read in its own type, at byte", 4, "Tag: 1");
+    t.SetTag(base::Variant());
   }
   if (t.GroupCount() < 0) {
     said(15109, "A TIN's count of groups below 0, given its usual 0, at byte", group_at, std::to_string(t.GroupCount()));

@@ -1,6 +1,7 @@
 #include "program/workspace/mesh.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <limits>
 
 #include "base/binary_io.h"
@@ -57,6 +58,14 @@ const char* FaultText(int text) {
   }
 }
 
+// A control character as a flaw names it: NUL, or its code.
+std::string ControlName(char c) {
+  if (c == '\0') return "NUL";
+  char buf[8];
+  std::snprintf(buf, sizeof buf, "0x%02X", static_cast<unsigned char>(c));
+  return buf;
+}
+
 // The field's text. A length that no save writes is damage, said where it lies (the
 // reader is left at it): below 0, 0 where `empty` is not allowed, one that cuts what the
 // field holds or takes in the blanks after it. Earlier saves wrote a text longer than
@@ -73,7 +82,11 @@ std::string ReadField(base::BinaryReader& in, bool empty, std::vector<RecordFlaw
       throw base::Error(base::kErrTypeMismatch, FieldFaultText(fault) + " " + std::to_string(length));
     }
     in.Skip(sizeof length);
+    // A control character is none a name holds: one in the padding (a NUL) is damage
+    // said by the length, and left out with it, so that the save of this open opens
+    // whole.
     std::string shown = field;
+    std::erase_if(shown, [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; });
     while (!shown.empty() && shown.back() == ' ') shown.pop_back();
     flaws->push_back(RecordFlaw{at, fault, std::to_string(length)});
     return base::Cp1252ToUtf8(shown);
@@ -81,12 +94,15 @@ std::string ReadField(base::BinaryReader& in, bool empty, std::vector<RecordFlaw
   in.Skip(sizeof length);
   const std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(length), kFieldBytes);
   std::string text = field.substr(0, n);
-  // A NUL inside a name is no character any command writes (it read as another name
-  // and was saved back): said where it lies, and left out.
-  if (const std::size_t nul = text.find('\0'); nul != std::string::npos) {
-    if (flaws == nullptr) throw base::Error(base::kErrTypeMismatch, FieldFaultText(14803) + " NUL");
-    flaws->push_back(RecordFlaw{at - kFieldBytes + nul, 14803, "NUL"});
-    std::erase(text, '\0');
+  // A control character (NUL, a tab, a line end...) inside a name is none any command
+  // writes (it read as another name and was saved back): the first is said where it
+  // lies, and all are left out.
+  const auto control = [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; };
+  if (const auto bad = std::find_if(text.begin(), text.end(), control); bad != text.end()) {
+    const std::string which = ControlName(*bad);
+    if (flaws == nullptr) throw base::Error(base::kErrTypeMismatch, FieldFaultText(14803) + " " + which);
+    flaws->push_back(RecordFlaw{at - kFieldBytes + static_cast<std::size_t>(bad - text.begin()), 14803, which});
+    std::erase_if(text, control);
   }
   return base::Cp1252ToUtf8(text);
 }
@@ -94,6 +110,17 @@ std::string ReadField(base::BinaryReader& in, bool empty, std::vector<RecordFlaw
 }  // namespace
 
 std::string FieldFaultText(int text) { return program::GetLangString(text, FaultText(text)); }
+
+std::string TypedMeshName(std::string_view text) {
+  std::string name(text);
+  std::erase_if(name, [](char c) { return (static_cast<unsigned char>(c) < 0x20 && c != '\t') || c == 0x7F; });
+  const std::size_t first = name.find_first_not_of(" \t");
+  if (first == std::string::npos) return {};
+  name = name.substr(first, name.find_last_not_of(" \t") - first + 1);
+  // A tab inside is a blank: the file keeps no control character in a name.
+  std::replace(name.begin(), name.end(), '\t', ' ');
+  return name;
+}
 
 ViewSez::ViewSez()
     : PT2D(std::make_shared<terrain::PointList>()), PTSez(std::make_shared<terrain::PointList>()) {}

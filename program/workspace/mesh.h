@@ -98,4 +98,10 @@ inline constexpr std::size_t kMeshRecordBytes = 312;
 // What a model record's damaged length (a RecordFlaw's text) is, in the user's words.
 std::string FieldFaultText(int text);
 
+// A survey's name as the user types it: without the blanks and tabs around it, a tab
+// inside as a blank, other control characters left out. The project file keeps no
+// blank after a name (it pads its field with them) and no control character, so a
+// name is made so when typed rather than changed by a save and open.
+std::string TypedMeshName(std::string_view text);
+
 }  // namespace mdv::workspace

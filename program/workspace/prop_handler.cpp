@@ -1,5 +1,6 @@
 #include "program/workspace/prop_handler.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -14,6 +15,7 @@
 #include "program/services/install_folder.h"
 #include "program/services/number_text.h"
 #include "program/services/string_table.h"
+#include "program/services/typed_number.h"
 #include "program/workspace/drawing_object.h"
 
 namespace mdv::workspace {
@@ -142,15 +144,22 @@ bool PropHandler::Acceptable(std::string_view key, const base::Variant& value) c
       value.ToBool();
       return true;
     }
+    // A font's name holds no control character (the font chooser gives none; one read
+    // from a file opened as another font).
+    if (p.ptype == kPropFont) {
+      const std::string name = value.ToString();
+      return std::none_of(name.begin(), name.end(),
+                          [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; });
+    }
     if (p.ptype != kPropList && p.DataType != 2 && p.DataType != 3 && p.DataType != 4 &&
         p.DataType != 5) {
       return true;
     }
     const double v = value.ToDouble();
     if (!std::isfinite(v)) return false;
-    // A number of an object's page (a line's width, a text's height, a point's Z) beyond
-    // any a project holds: saved, it would read as damage.
-    if (p.Group != "app" && std::fabs(v) > kMostStoredNumber) return false;
+    // A number beyond any a project holds (a line's width, a point's Z, a setting's start
+    // elevation or base): saved, it would read as damage, or open as another number.
+    if (std::fabs(v) > kMostStoredNumber) return false;
     // A colour is a whole number a Long holds (a system colour below 0).
     if (p.ptype == kPropColor) return v == std::floor(v) && v >= -2147483648.0 && v <= 2147483647.0;
     // Sizes and steps below or at 0 draw or count nothing.
@@ -349,6 +358,14 @@ void PropHandler::SaveSettings(std::string_view k) {
   platform::Settings().Save(program::kAppKey, SettingsSection(p.CatId), p.key, StoredText(p.Value));
 }
 
+bool PropHandler::Stored(std::string_view k) {
+  const cProp& p = Prop(k);
+  for (const auto& [stored, value] : platform::Settings().GetAllSettings(program::kAppKey, SettingsSection(p.CatId))) {
+    if (base::EqualsNoCase(stored, p.key)) return true;
+  }
+  return false;
+}
+
 cProp* PropHandler::RowProp(int Row) {
   if (grid_ == nullptr || Row < grid_->FixedRows() || Row >= grid_->Rows() ||
       !grid_->HasRowData(Row)) {
@@ -394,6 +411,14 @@ cProp* PropHandler::ValidaEdit(int Row, int Col, bool& Cancel) {
     return nullptr;
   }
   const base::Variant before = p->Value;
+  // A number typed goes through the one check first: NaN, an infinity or "1e9999" had
+  // become 0 without a word, or raised "Overflow".
+  const bool number = p->ptype != kPropColor && p->ptype != kPropList && p->DataType >= 2 && p->DataType <= 5;
+  if (number && !program::CheckedNumber(p->dex, text, program::TypedKind::kAny)) {
+    grid_->TextMatrix(Row, Col, DisplayText(rows_[static_cast<std::size_t>(i - 1)], *p));
+    Cancel = true;
+    return nullptr;
+  }
   switch (p->DataType) {
     case 2:
     case 3:

@@ -119,6 +119,8 @@ class PropHandler {
   void Refresh();
   void UpdateProp(std::int32_t i, const base::Variant& value);
   void SaveSettings(std::string_view key);
+  // Whether the settings store holds a value of `key`: the user set it at some time.
+  bool Stored(std::string_view key);
 
   // Takes the cell's text into the row's property; nullptr (Cancel true when the value
   // did not change) when nothing changed.

@@ -65,13 +65,27 @@ bool TieToSettle(const TerrainPoint& a, const TerrainPoint& b, const TerrainPoin
   return sine * sine * nearest2 <= 4e-14 * slack * slack * (u2 * v2) * (p2 * q2);
 }
 
-// How far d lies from the circle through a, b and c, worked from a. The angles of
-// OnOneCircle barely move in a long flat quad (all near 0 or a half turn), where d may
-// lie centimetres off the circle.
+// How far one corner of the quad lies from the circle through the other three, each
+// worked from a corner of its three; of the four ways, the one whose three corners
+// span the largest triangle, whose circle the rounding of the corners moves least.
+// The angles of OnOneCircle barely move in a long flat quad (all near 0 or a half
+// turn), where d may lie centimetres off the circle; and three close corners of a
+// rim place their circle only roughly, so that rounding alone moved a gap measured
+// from them across the reach.
 double GapToCircle(const TerrainPoint& a, const TerrainPoint& b, const TerrainPoint& c, const TerrainPoint& d) {
-  double xc = 0, yc = 0, rr = 0;
-  if (!CircumCircleSquared(0, 0, b.X - a.X, b.Y - a.Y, c.X - a.X, c.Y - a.Y, xc, yc, rr)) return INFINITY;
-  return std::abs(std::hypot(d.X - a.X - xc, d.Y - a.Y - yc) - std::sqrt(rr));
+  const TerrainPoint* q[4] = {&a, &c, &b, &d};  // round the quad
+  double gap = INFINITY, widest = -1;
+  for (int k = 0; k < 4; ++k) {
+    const TerrainPoint &o = *q[k], &p = *q[(k + 1) % 4], &r = *q[(k + 2) % 4], &far = *q[(k + 3) % 4];
+    const double px = p.X - o.X, py = p.Y - o.Y, rx = r.X - o.X, ry = r.Y - o.Y;
+    const double area = std::abs(px * ry - py * rx);
+    if (!(area > widest)) continue;
+    double xc = 0, yc = 0, rr = 0;
+    if (!CircumCircleSquared(0, 0, px, py, rx, ry, xc, yc, rr)) continue;
+    widest = area;
+    gap = std::abs(std::hypot(far.X - o.X - xc, far.Y - o.Y - yc) - std::sqrt(rr));
+  }
+  return gap;
 }
 
 }  // namespace
@@ -86,6 +100,29 @@ namespace {
 double SpaceLength2(const TerrainPoint& a, const TerrainPoint& b) {
   const double x = b.X - a.X, y = b.Y - a.Y, z = b.Z - a.Z;
   return x * x + y * y + z * z;
+}
+
+// Whether lengths whose squares are a and b count as one: within kAsLong of each other.
+bool AsLong(double a, double b) { return std::abs(a - b) <= kAsLong * (std::sqrt(a) + std::sqrt(b)); }
+
+// Whether point p comes before q in the order of the rule's last word. The sweep
+// numbers the points by X, and where X repeats by their place in the input, which
+// changes with the origin where a command gathers its points from a TIN's triangles
+// (a split, a refinement); so: X, then Y, each beyond kOrderReach, then the number.
+bool Before(const TerrainPoint* P, std::int32_t p, std::int32_t q) {
+  const double dx = P[q].X - P[p].X, dy = P[q].Y - P[p].Y;
+  if (std::abs(dx) > kOrderReach) return dx > 0;
+  if (std::abs(dy) > kOrderReach) return dy > 0;
+  return p < q;
+}
+
+// Whether the diagonal p-q comes before r-s: by its first end in that order, then by
+// its other end.
+bool DiagonalBefore(const TerrainPoint* P, std::int32_t p, std::int32_t q, std::int32_t r, std::int32_t s) {
+  if (Before(P, q, p)) std::swap(p, q);
+  if (Before(P, s, r)) std::swap(r, s);
+  if (p != r) return Before(P, p, r);
+  return q != s && Before(P, q, s);
 }
 
 bool Cleared(const IndexTriangle& t) { return t.A == 0 && t.B == 0 && t.C == 0; }
@@ -222,8 +259,9 @@ std::int32_t RootOf(std::unordered_map<std::int32_t, std::int32_t>& parent, std:
 }
 
 // The triangles of the polygon ring[0..k-1] (point numbers in order round it) by the
-// ground: diagonals shortest in space first, of two as long the one from the
-// lower-numbered point; a long ring is a fan from its first (lowest-numbered) corner.
+// ground: diagonals shortest in space first, of two as long the one from the point
+// first in the rule's order (Before); a long ring is a fan from its first corner, the
+// first in that order.
 std::vector<IndexTriangle> TriangulateRing(const TerrainPoint* P, const std::vector<std::int32_t>& ring) {
   const auto k = static_cast<std::int32_t>(ring.size());
   std::vector<std::pair<std::int32_t, std::int32_t>> chosen;  // positions in the ring
@@ -233,7 +271,7 @@ std::vector<IndexTriangle> TriangulateRing(const TerrainPoint* P, const std::vec
     struct Diagonal {
       std::int32_t i, j;
       double len2;
-      std::int32_t lo, hi;
+      std::int32_t a, b;  // its ends
       bool alive;
     };
     std::vector<Diagonal> all;
@@ -241,7 +279,7 @@ std::vector<IndexTriangle> TriangulateRing(const TerrainPoint* P, const std::vec
       for (std::int32_t j = i + 2; j < k; ++j) {
         if (i == 0 && j == k - 1) continue;
         const std::int32_t a = ring[static_cast<size_t>(i)], b = ring[static_cast<size_t>(j)];
-        all.push_back({i, j, SpaceLength2(P[a], P[b]), std::min(a, b), std::max(a, b), true});
+        all.push_back({i, j, SpaceLength2(P[a], P[b]), a, b, true});
       }
     }
     while (static_cast<std::int32_t>(chosen.size()) < k - 3) {
@@ -251,8 +289,8 @@ std::vector<IndexTriangle> TriangulateRing(const TerrainPoint* P, const std::vec
       }
       const Diagonal* pick = nullptr;
       for (const Diagonal& d : all) {
-        if (!d.alive || d.len2 - shortest > 1e-9 * (d.len2 + shortest)) continue;
-        if (!pick || d.lo < pick->lo || (d.lo == pick->lo && d.hi < pick->hi)) pick = &d;
+        if (!d.alive || !AsLong(d.len2, shortest)) continue;
+        if (!pick || DiagonalBefore(P, d.a, d.b, pick->a, pick->b)) pick = &d;
       }
       if (!pick) break;
       const std::int32_t i = pick->i, j = pick->j;
@@ -288,8 +326,8 @@ std::vector<IndexTriangle> TriangulateRing(const TerrainPoint* P, const std::vec
   return out;
 }
 
-// The corners of the triangles `slots` round the polygon they tile, from the
-// lowest-numbered; empty unless they tile a strictly convex polygon with every corner
+// The corners of the triangles `slots` round the polygon they tile, from the first in
+// the rule's order (Before); empty unless they tile a strictly convex polygon with every corner
 // on its outline.
 std::vector<std::int32_t> RingOf(const TerrainPoint* P, const IndexTriangle* tris, const std::vector<std::int32_t>& slots) {
   std::map<std::pair<std::int32_t, std::int32_t>, std::int32_t> uses;
@@ -326,6 +364,11 @@ std::vector<std::int32_t> RingOf(const TerrainPoint* P, const IndexTriangle* tri
     if (t == 0 || (turn != 0 && t != turn)) return {};
     turn = t;
   }
+  size_t first = 0;
+  for (size_t i = 1; i < k; ++i) {
+    if (Before(P, ring[i], ring[first])) first = i;
+  }
+  std::rotate(ring.begin(), ring.begin() + static_cast<std::ptrdiff_t>(first), ring.end());
   return ring;
 }
 
@@ -515,9 +558,7 @@ std::int32_t SettleTinTies(const TerrainPoint* P, std::int32_t n, IndexTriangle*
     const std::int32_t c = ThirdOf(tris[t.s1], t.u, t.v), d = ThirdOf(tris[t.s2], t.u, t.v);
     const TerrainPoint &pc = P[c], &pd = P[d];
     const double kept = SpaceLength2(P[t.u], P[t.v]), other = SpaceLength2(pc, pd);
-    const std::array<std::int32_t, 2> now{std::min(t.u, t.v), std::max(t.u, t.v)}, then{std::min(c, d), std::max(c, d)};
-    const bool tie = std::abs(kept - other) <= 1e-9 * (kept + other);
-    const bool flip = tie ? then < now : other < kept;
+    const bool flip = AsLong(kept, other) ? DiagonalBefore(P, c, d, t.u, t.v) : other < kept;
     const int su = Orient2d(pc.X, pc.Y, pd.X, pd.Y, P[t.u].X, P[t.u].Y), sv = Orient2d(pc.X, pc.Y, pd.X, pd.Y, P[t.v].X, P[t.v].Y);
     if (flip && su * sv >= 0) continue;  // not strictly convex: left as it is
     slots = {t.s1, t.s2};

@@ -21,6 +21,15 @@ bool OnOneCircle(const TerrainPoint& a, const TerrainPoint& b, const TerrainPoin
 // three points count as on one line.
 inline constexpr double kCollinearReach = 1e-7;
 
+// Two diagonals whose lengths in space differ by at most this count as as long. The
+// coordinates of a national-grid survey hold about a nanometre, so equal diagonals
+// there differ by a few; and a circle drawn to 6 to 9 decimals gives diagonals of one
+// length to within a few units of its last decimal: all well inside.
+inline constexpr double kAsLong = 1e-5;
+
+// Coordinates closer than this count as equal in the order of the rule's last word.
+inline constexpr double kOrderReach = 1e-7;
+
 // Whether the quad of edge (a, b) with c and d across it may be one the rule settles:
 // its tests, each twice as loose, so that a pass skipped where none holds would have
 // changed nothing.
@@ -31,8 +40,10 @@ bool MayBeTied(const PlanPoint& a, const PlanPoint& b, const PlanPoint& c, const
 // changing an edge `constrained` names:
 //  - the triangles sharing one circle (joined by edges whose quads are OnOneCircle)
 //    are made again by the ground: diagonals of the polygon they tile, shortest in
-//    space first, and of two as long (within 1e-9) the one from the lower-numbered
-//    point; a polygon of more than 256 corners is a fan from its lowest-numbered one;
+//    space first, and of two as long (within kAsLong) the one from the lowest point,
+//    the points taken by X, then Y (each beyond kOrderReach), then number, so that the
+//    pick is the same wherever the survey lies and whatever order its points came in;
+//    a polygon of more than 256 corners is a fan from its lowest point;
 //  - a triangle with a corner within kCollinearReach of its longest side has its
 //    longest side flipped, or is cleared (corners 0) when that side is on the hull:
 //    points on a straight side of the hull lie on hull edges.

@@ -25,6 +25,8 @@ using mesher::Mesher;
 // Input points closer than this in X and in Y are one vertex (the mesher's FindVertex).
 constexpr double kInputTolerance = 0.001;
 constexpr double kInf = std::numeric_limits<double>::infinity();
+// The mesher's frame takes coordinates to a micrometre.
+constexpr double kFrameSteps = 1e6;
 
 // Vertex numbers by plan position over a box: buckets in a plain array, each a list
 // from its newest vertex. A position outside the box counts in the nearest bucket, a
@@ -366,13 +368,39 @@ std::unique_ptr<TriangleMesh> AnisotropicTriangulator::GetTriangleMesh(
   };
   for (const auto& c : constraints) extend(*c);
   extend(Plist);
-  // The mesher works in a local frame, its origin at a corner of that box where every
-  // coordinate less it is exact (else 0): at survey coordinates the ratings of the
-  // triangles at the enclosing vertices, 1e20 away, differ by more than their
-  // roundings and flips between them go either way, and a difference of survey
-  // coordinates loses their last digits. The input's vertices come back exactly.
-  const double ox = finite > 0 ? FrameOrigin(minx, maxx) : 0;
-  const double oy = finite > 0 ? FrameOrigin(miny, maxy) : 0;
+  // The mesher works in a local frame relative to the corner of that box, a point of
+  // the survey wherever it lies. A survey's coordinates at the origin and at a
+  // national-grid origin differ in their last bits, and the mesher's ties (points on
+  // one circle or line, congruent triangles) went by those bits: the same survey gave
+  // another mesh at every origin. A survey whose coordinates are whole micrometres
+  // (every survey to the millimetre) is taken at the micrometre, the same numbers at
+  // every origin and so the same mesh; any other input (points worked out along a
+  // line) as it comes, where rounding the point to a micrometre would move it off the
+  // line. At survey coordinates the ratings of the triangles at the enclosing vertices,
+  // 1e20 away, would also differ by more than their roundings. The input's vertices
+  // come back exactly as given.
+  const double ox = finite > 0 ? minx : 0;
+  const double oy = finite > 0 ? miny : 0;
+  bool micrometres = finite > 0;
+  auto whole_micrometres = [&](const PointList& list) {
+    for (std::int32_t k = 1; k <= list.Count() && micrometres; ++k) {
+      double x = 0, y = 0, z = 0;
+      list.GetPoint(k, x, y, z);
+      if (!AllFinite(x, y, z)) continue;
+      for (const double steps : {(x - ox) * kFrameSteps, (y - oy) * kFrameSteps}) {
+        // A coordinate's rounding at survey coordinates is a thousandth of a step.
+        micrometres = micrometres && std::abs(steps) < 4.5e15 && std::abs(steps - std::nearbyint(steps)) <= 0.01;
+      }
+    }
+  };
+  for (const auto& c : constraints) whole_micrometres(*c);
+  whole_micrometres(Plist);
+  auto local = [micrometres](double v, double origin) {
+    const double d = v - origin;
+    return micrometres ? std::nearbyint(d * kFrameSteps) / kFrameSteps : d;
+  };
+  // By vertex, the coordinates it was given (input vertices; 0 for the others).
+  std::vector<PlanPoint> given(4);
 
   // The input stage's vertex lookups through plan cells over the input points' box,
   // about one point each, filed as the vertices are made; the answers are FindVertex's
@@ -400,9 +428,13 @@ std::unique_ptr<TriangleMesh> AnisotropicTriangulator::GetTriangleMesh(
                        });
     return best;
   };
-  auto append_vertex = [&](double x, double y, double z) {
+  auto append_vertex = [&](double x, double y, double z, double gx, double gy) {
     const std::int32_t v = m.AppendVertex(x, y, z);
     if (input_cells && v > 0) input_cells->Add(v, x, y);
+    if (v > 0) {
+      if (given.size() <= At(v)) given.resize(At(v) + 1);
+      given[At(v)] = {gx, gy};
+    }
     return v;
   };
 
@@ -419,10 +451,9 @@ std::unique_ptr<TriangleMesh> AnisotropicTriangulator::GetTriangleMesh(
         if (!closed) previous = 0;
         continue;
       }
-      x -= ox;
-      y -= oy;
-      std::int32_t v = find_vertex(x, y);
-      if (v == 0) v = append_vertex(x, y, z);
+      const double lx = local(x, ox), ly = local(y, oy);
+      std::int32_t v = find_vertex(lx, ly);
+      if (v == 0) v = append_vertex(lx, ly, z, x, y);
       // Repeated points give no zero-length segment.
       if (previous != 0 && previous != v) m.SetSegment(m.NewSegment(), previous, v);
       if (first == 0) first = v;
@@ -437,14 +468,21 @@ std::unique_ptr<TriangleMesh> AnisotropicTriangulator::GetTriangleMesh(
       dropped = true;
       continue;
     }
-    x -= ox;
-    y -= oy;
-    if (find_vertex(x, y) == 0) append_vertex(x, y, z);
+    const double lx = local(x, ox), ly = local(y, oy);
+    if (find_vertex(lx, ly) == 0) append_vertex(lx, ly, z, x, y);
   }
   if (!PrepareSegments(m, input_cells ? &*input_cells : nullptr)) {
     constraints_failed = true;
     shortfalls_ |= kCrossingLeftOut;
   }
+  // A vertex in survey coordinates: as given for an input vertex, else from the frame.
+  const std::int32_t given_count = m.VertexCount();
+  given.resize(At(given_count) + 1);
+  auto survey_point = [&](std::int32_t v) {
+    if (v >= 4 && v <= given_count) return given[At(v)];
+    const mesher::MesherVertex& p = m.vertices[At(v)];
+    return PlanPoint{p.X + ox, p.Y + oy};
+  };
   // The input vertices are known now; the first triangles' ratings count their
   // corners between two segments too.
   m.input_count = m.VertexCount();
@@ -487,7 +525,7 @@ std::unique_ptr<TriangleMesh> AnisotropicTriangulator::GetTriangleMesh(
       for (std::int32_t k = 1; k <= c->Count(); ++k) {
         double x = 0, y = 0, z = 0;
         c->GetPoint(k, x, y, z);
-        if (AllFinite(x, y, z)) ring.push_back({x - ox, y - oy});
+        if (AllFinite(x, y, z)) ring.push_back({local(x, ox), local(y, oy)});
       }
       // The polygon test wants the ring closed.
       if (!ring.empty() && (std::abs(ring.front().X - ring.back().X) >= 0.001 ||
@@ -504,7 +542,8 @@ std::unique_ptr<TriangleMesh> AnisotropicTriangulator::GetTriangleMesh(
     } else if (ground_) {
       for (std::int32_t v = 4; v <= m.VertexCount(); ++v) {
         mesher::MesherVertex& p = m.vertices[At(v)];
-        const double z = ground_(p.X + ox, p.Y + oy);
+        const PlanPoint at = survey_point(v);
+        const double z = ground_(at.X, at.Y);
         if (!std::isnan(z)) p.Z = z;
       }
       step("elevations");
@@ -550,7 +589,8 @@ std::unique_ptr<TriangleMesh> AnisotropicTriangulator::GetTriangleMesh(
         }
       }
       // Corners in the output's order: V2, V1, V0.
-      mesh->AddTriangle(c.X + ox, c.Y + oy, c.Z, 0, b.X + ox, b.Y + oy, b.Z, 0, a.X + ox, a.Y + oy, a.Z, 0);
+      const PlanPoint pa = survey_point(r.V0), pb = survey_point(r.V1), pc = survey_point(r.V2);
+      mesh->AddTriangle(pc.X, pc.Y, c.Z, 0, pb.X, pb.Y, b.Z, 0, pa.X, pa.Y, a.Z, 0);
     }
   };
   // The kept triangles as point numbers, written in place into the final arrays (sized
@@ -568,8 +608,8 @@ std::unique_ptr<TriangleMesh> AnisotropicTriangulator::GetTriangleMesh(
       std::int32_t& number = number_of[At(v)];
       if (number == 0) {
         number = ++count;
-        const mesher::MesherVertex& p = vertices[At(v)];
-        *point++ = TerrainPoint{p.X + ox, p.Y + oy, p.Z, 0};  // numbered as AddPoint would
+        const PlanPoint at = survey_point(v);
+        *point++ = TerrainPoint{at.X, at.Y, vertices[At(v)].Z, 0};  // numbered as AddPoint would
       }
       return number;
     };
@@ -609,8 +649,8 @@ std::unique_ptr<TriangleMesh> AnisotropicTriangulator::GetTriangleMesh(
     output_points.assign(1, TerrainPoint{});
     output_points.reserve(m.vertices.size());
     for (std::int32_t v = 4; v <= m.VertexCount(); ++v) {
-      const mesher::MesherVertex& p = m.vertices[At(v)];
-      output_points.push_back({p.X + ox, p.Y + oy, p.Z, 0});  // numbered as AddPoint would
+      const PlanPoint at = survey_point(v);
+      output_points.push_back({at.X, at.Y, m.vertices[At(v)].Z, 0});  // numbered as AddPoint would
     }
     mesh->AddPoints(std::move(output_points));
     std::int32_t live = 0;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <limits>
 #include <string>
 
 #include "base/atomic_file.h"
@@ -69,7 +70,9 @@ void SetKrigingDefaults(KrigingParameters& p) {
   p.MinDataNum = 4;
   p.MaxDataNum = 8;
   p.KrigeType = 1;
-  p.zMean = 2.302;
+  // No mean given: simple kriging works around the data's (a fixed 2.302 pulled every
+  // grid towards it, a terrain at 200 m towards 2.3 m).
+  p.zMean = std::numeric_limits<double>::quiet_NaN();
   p.Nugget = 2.0;
   p.TotalVariograms = 1;
   p.VariogramType[0] = 1;

@@ -52,7 +52,7 @@ enum cKrigingConstants : std::int32_t {
   KG_MaxDataNum = 106,  // Long
   KG_MaxPntRadius = 107,
   KG_KrigeType = 108,  // Long
-  KG_zMean = 109,
+  KG_zMean = 109,  // simple kriging's mean; NaN (the default): the data's
   KG_Nugget = 110,
   KG_TotalVariograms = 111,  // Long
   KG_VariogramType1 = 112,  // Long, to KG_VariogramType4 = 115
@@ -125,8 +125,8 @@ base::Variant GetKrigingParameter(cKrigingConstants key);
 // lower left. Quads with a node that got no estimate (too few samples in reach, a
 // singular system) are left out. Null, after a message, without a variogram
 // (KG_TotalVariograms 0: "Missing Krige's parameters. "), when a capacity is exceeded
-// ("Error <code> in KTB2D") or when the estimates are all equal or none was made ("Non
-// ci sono dislivelli"); null without a message for fewer than 2 nodes a side. Points
+// ("Error <code> in KTB2D") or when the estimates are all equal or none was made
+// (base::Word::kKrigedGridFlat); null without a message for fewer than 2 nodes a side. Points
 // without a finite position are no samples. Error 7 for a grid beyond 2^26 nodes.
 std::unique_ptr<QuadMesh> KrigeToQuadMesh(const PointList& source);
 std::unique_ptr<QuadMesh> KrigeToQuadMesh(const TriangleMesh& source);

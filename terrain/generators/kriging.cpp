@@ -12,6 +12,7 @@
 
 #include "base/binary_io.h"
 #include "base/error.h"
+#include "base/words.h"
 #include "platform/host.h"
 #include "terrain/generators/generators.h"
 #include "terrain/generators/kriging_p.h"
@@ -124,14 +125,14 @@ struct Variogram {
 };
 
 // The nearest samples of a node, nearest first; equal distances keep data order, and a
-// datum as far as the farthest of full slots takes that slot. Distances within a
-// billionth of each other are equal: two samples as far from the node (two vertices of
-// an arc about it) differ only by the rounding of their survey coordinates, which
-// changes with the origin.
+// datum as far as the farthest of full slots takes that slot. Distances within 1e-7 m
+// of each other are equal: two samples as far from the node (the corners of a lattice
+// square about it, two vertices of an arc) differ only by the rounding of their
+// coordinates, which changes with the origin, and the survey cannot tell them apart.
 class SampleSlots {
  public:
   SampleSlots(std::int32_t capacity, double rad2)
-      : capacity_(std::max(capacity, 0)), rad2_(rad2), datum_(At(capacity_)), h2_(At(capacity_)) {}
+      : capacity_(std::max(capacity, 0)), rad2_(rad2), datum_(At(capacity_)), d_(At(capacity_)) {}
 
   void Clear() { na_ = 0; }
   std::int32_t Count() const { return na_; }
@@ -140,27 +141,29 @@ class SampleSlots {
 
   void Offer(std::int32_t datum, double h2) {
     if (h2 > rad2_ || capacity_ == 0) return;
-    if (na_ == capacity_ && Farther(h2, h2_[At(na_ - 1)])) return;
+    const double d = std::sqrt(h2);
+    if (na_ == capacity_ && Farther(d, d_[At(na_ - 1)])) return;
     if (na_ < capacity_) ++na_;
     std::int32_t k = 0;
-    while (k < na_ - 1 && !Farther(h2_[At(k)], h2)) ++k;
+    while (k < na_ - 1 && !Farther(d_[At(k)], d)) ++k;
     for (std::int32_t m = na_ - 1; m > k; --m) {
       datum_[At(m)] = datum_[At(m - 1)];
-      h2_[At(m)] = h2_[At(m - 1)];
+      d_[At(m)] = d_[At(m - 1)];
     }
     datum_[At(k)] = datum;
-    h2_[At(k)] = h2;
+    d_[At(k)] = d;
   }
 
  private:
-  // Squared distance a beyond b by more than rounding.
-  static bool Farther(double a, double b) { return a - b > 1e-9 * (a + b); }
+  // Distance a beyond b by more than the survey can tell.
+  static bool Farther(double a, double b) { return a - b > kSameDistance; }
+  static constexpr double kSameDistance = 1e-7;
 
   std::int32_t capacity_;
   double rad2_;
   std::int32_t na_ = 0;
   std::vector<std::int32_t> datum_;
-  std::vector<double> h2_;
+  std::vector<double> d_;
 };
 
 // Data in square buckets, each bucket's data in data order. A node's samples come from
@@ -365,12 +368,28 @@ int KTB2D(std::span<const double> X, std::span<const double> Y, std::span<const 
   }
   const Variogram model(p);
 
-  // Data within the trimming limits; a point without a finite position is no sample.
-  std::vector<double> x, y, v;
+  // Data within the trimming limits (a point without a finite position is no sample),
+  // in plan order, X then Y (equal positions in the given order): ties between samples
+  // keep data order, and the order a surface hands its points in changes with the
+  // origin. Positions relative to the grid's first node, a corner of the data's box.
+  std::vector<std::size_t> kept;
   for (std::size_t i = 0; i < X.size(); ++i) {
     if (!(Z[i] >= p.MinTrimLim && Z[i] <= p.MaxTrimLim)) continue;
     if (!std::isfinite(X[i]) || !std::isfinite(Y[i])) continue;
-    x.push_back(X[i]), y.push_back(Y[i]), v.push_back(Z[i]);
+    kept.push_back(i);
+  }
+  std::stable_sort(kept.begin(), kept.end(), [&](std::size_t a, std::size_t b) {
+    return X[a] < X[b] || (X[a] == X[b] && Y[a] < Y[b]);
+  });
+  std::vector<double> x, y, v;
+  x.reserve(kept.size()), y.reserve(kept.size()), v.reserve(kept.size());
+  for (const std::size_t i : kept) x.push_back(X[i] - grid.xmin), y.push_back(Y[i] - grid.ymin), v.push_back(Z[i]);
+  // Simple kriging works around the mean given, else (NaN, the default) the data's.
+  double mean = p.zMean;
+  if (std::isnan(mean)) {
+    double sum = 0;
+    for (const double z : v) sum += z;
+    mean = v.empty() ? 0 : sum / static_cast<double>(v.size());
   }
 
   // Fewer than one discretisation point a side counts as one.
@@ -430,9 +449,10 @@ int KTB2D(std::span<const double> X, std::span<const double> Y, std::span<const 
     // A large grid takes minutes: the user sees it advance and may stop it.
     status.SendEvents(static_cast<std::int32_t>(100.0 * (iy - 1) / grid.ny), true);
     if (TakeCancel()) return kKrigingInterrupted;
-    const double yloc = grid.Y(iy);
+    // The node relative to the first, as the data.
+    const double yloc = (iy - 1) * grid.ysiz;
     for (std::int32_t ix = 1; ix <= grid.nx; ++ix) {
-      const double xloc = grid.X(ix);
+      const double xloc = (ix - 1) * grid.xsiz;
       if (search == SampleSearch::kIndexed) {
         index.Search(xloc, yloc, slots, capacity, found);
       } else {
@@ -453,7 +473,7 @@ int KTB2D(std::span<const double> X, std::span<const double> Y, std::span<const 
         const double value = v[At(slots.Datum(0))];
         if (simple) {
           const double w = cb[0] / cbb;
-          estimate = w * value + (1 - w) * p.zMean;
+          estimate = w * value + (1 - w) * mean;
         } else {
           estimate = value;
         }
@@ -481,7 +501,7 @@ int KTB2D(std::span<const double> X, std::span<const double> Y, std::span<const 
           estimate += s[At(k)] * v[At(slots.Datum(k))];
           sum += s[At(k)];
         }
-        if (simple) estimate += (1 - sum) * p.zMean;
+        if (simple) estimate += (1 - sum) * mean;
       }
       // A system that overflowed or met NaN estimates nothing.
       if (!std::isfinite(estimate)) continue;
@@ -531,7 +551,7 @@ std::unique_ptr<QuadMesh> KrigeOntoGrid(std::span<const double> X, std::span<con
     zmin = std::min(zmin, grid.z[i]), zmax = std::max(zmax, grid.z[i]);
   }
   if (zmin == zmax) {
-    platform::Host().MessageBox("Non ci sono dislivelli", platform::kMbOkOnly, "");
+    platform::Host().MessageBox(base::Say(base::Word::kKrigedGridFlat), platform::kMbOkOnly, "");
     return nullptr;
   }
   auto mesh = std::make_unique<QuadMesh>();

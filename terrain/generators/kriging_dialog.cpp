@@ -4,6 +4,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <limits>
 #include <string>
 
 #include "base/atomic_file.h"
@@ -47,6 +48,10 @@ bool ReadRecord(const std::string& path, KrigingParameters& into) {
   if (base::ReadRegularFile(path, bytes, why) != 0 || bytes.size() < kKrigingRecordSize) return false;
   into = KrigingRecordFromBytes(bytes);
   return true;
+}
+
+bool Blank(const std::string& text) {
+  return std::all_of(text.begin(), text.end(), [](char c) { return c == ' ' || c == '\t'; });
 }
 
 // The text with "%1" replaced by what.
@@ -108,6 +113,8 @@ KPar::KPar()
   label(Label13, "Samples for kriging   MIN :", 120, 1140, 2955, Frame2);
   label(Label14, " MAX :", 4080, 1140, 735, Frame2);
   label(Label2, "Elevation for null heights:", 120, 1380, 2955, Frame2);
+  // The caption does not say it: the number is the mean of simple kriging.
+  Label2.ToolTipText(KParTexts().mean_tip);
   const std::array<std::pair<const char*, float>, 3> label3 = {
       {{"Isotropy Nugget. . . . . .:", 1620}, {"Horiz. Subdivision (n.Cells)", 1980},
        {"Vert.  Subdivision (n.Cells)", 2220}}};
@@ -127,6 +134,7 @@ KPar::KPar()
     t.Container(&Frame2);
     t.GotFocus = [this, i] { Text7_GotFocus(i); };
   }
+  Text7(6).ToolTipText(Label2.ToolTipText());
 
   label(Label4, "Variogram", 120, 180, 1935, Frame1);
   label(Label5, "Scale", 2160, 180, 855, Frame1);
@@ -222,7 +230,8 @@ void KPar::SetParameters() {
   Text7(3).Text(base::CStr(p.NdiscY));
   Text7(4).Text(base::CStr(p.MinDataNum));
   Text7(5).Text(base::CStr(p.MaxDataNum));
-  Text7(6).Text(Decimals4(p.zMean));
+  // No mean given (NaN): an empty box, the data's mean.
+  Text7(6).Text(std::isnan(p.zMean) ? std::string() : Decimals4(p.zMean));
   Text7(7).Text(Decimals4(p.Nugget));
   Text7(8).Text(base::CStr(p.xCells));
   Text7(9).Text(base::CStr(p.yCells));
@@ -242,7 +251,8 @@ void KPar::StoreVar() {
   KrigingParameters& p = DialogParameters();
   p.MinTrimLim = TextToDouble(Text7(0).Text());
   p.MaxTrimLim = TextToDouble(Text7(1).Text());
-  p.zMean = TextToDouble(Text7(6).Text());
+  // An empty mean box gives no mean: simple kriging takes the data's.
+  p.zMean = Blank(Text7(6).Text()) ? std::numeric_limits<double>::quiet_NaN() : TextToDouble(Text7(6).Text());
   p.Nugget = TextToDouble(Text7(7).Text());
   p.NdiscX = LeadingWhole(Text7(2).Text());
   p.NdiscY = LeadingWhole(Text7(3).Text());

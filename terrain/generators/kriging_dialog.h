@@ -18,7 +18,8 @@ struct KrigingParameters;
 // Texts of the window beyond its design, worded by the program in its language (English
 // until it does): what the two range columns hold (the variogram frame's caption), the
 // minor range's tip, that nothing is kept with the project, and the question before OK
-// takes a minor range far below the range ("%1" the variogram's row).
+// takes a minor range far below the range ("%1" the variogram's row), and what the
+// mean's box holds.
 struct KParNotes {
   std::string ranges = "Coeff.: range, Anisotr.: minor range, in metres";
   std::string minor_range_tip =
@@ -29,6 +30,10 @@ struct KParNotes {
       "Variogram %1: its minor range (Anisotr.) is far below its range (Coeff.). Anisotr. is a range in "
       "metres, not a ratio: for no anisotropy it equals Coeff.";
   std::string keep = "Keep these values?";
+  // What "Elevation for null heights" holds: the mean of the first kriging type.
+  std::string mean_tip =
+      "The mean that 0- Block Kriging (simple kriging) works around, in the data's units. Left empty, the "
+      "mean of the data. 1- Point Kriging does not use it.";
 };
 KParNotes& KParTexts();
 

@@ -219,6 +219,10 @@ class PointList : public base::Dispatch<PointList> {
 
   // Drops the property sets marked Deleted, then rebuilds the bounds from the points.
   void UpdateBounds();
+  // The T extents, which no point sets (0 and 0 unless a file held others); a reader
+  // that finds stored ones damaged gives them their usual values.
+  void GetTExtents(double& tmin, double& tmax) const { tmin = bounds_.Min.T, tmax = bounds_.Max.T; }
+  void SetTExtents(double tmin, double tmax) { bounds_.Min.T = tmin, bounds_.Max.T = tmax; }
 
   // Removes points by tolerance (Mode 1) or radius (Modes 2, 3). Mode 1 flags the
   // property sets of the removed points for the next UpdateBounds; modes 2 and 3 leave

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -70,7 +71,7 @@ TEST_F(KrigingParametersTest, DefaultsFillTheFirstStructure) {
       {KG_MinTrimLim, -1e21},             {KG_MaxTrimLim, 1e21},
       {KG_NdiscX, std::int32_t{1}},       {KG_NdiscY, std::int32_t{1}},
       {KG_MinDataNum, std::int32_t{4}},   {KG_MaxDataNum, std::int32_t{8}},
-      {KG_KrigeType, std::int32_t{1}},    {KG_zMean, 2.302},
+      {KG_KrigeType, std::int32_t{1}},
       {KG_Nugget, 2.0},                   {KG_TotalVariograms, std::int32_t{1}},
       {KG_VariogramType1, std::int32_t{1}}, {KG_Scale1, 8.0},
       {KG_Azimuth1, 0.0},                 {KG_Coeff1, 1.0},
@@ -83,6 +84,8 @@ TEST_F(KrigingParametersTest, DefaultsFillTheFirstStructure) {
     SCOPED_TRACE(c.key);
     EXPECT_EQ(GetKrigingParameter(c.key), c.want);
   }
+  // No mean: simple kriging takes the data's.
+  EXPECT_TRUE(std::isnan(GetKrigingParameter(KG_zMean).ToDouble()));
 }
 
 TEST_F(KrigingParametersTest, DefaultsTakeAVariogramModelFromOneToFour) {

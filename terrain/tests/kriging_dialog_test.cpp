@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -56,8 +57,11 @@ std::vector<std::string> Frame2Texts(KPar& k) {
 TEST_F(KParTest, ShowsTheDefaults) {
   KPar k;
   k.Load();
-  EXPECT_EQ(Frame2Texts(k), (std::vector<std::string>{"-1E+21", "1E+21", "1", "1", "4", "8", "2.3020",
+  // No mean given: an empty box, and its tip says what the number is for.
+  EXPECT_EQ(Frame2Texts(k), (std::vector<std::string>{"-1E+21", "1E+21", "1", "1", "4", "8", "",
                                                       "2.0000", "25", "25"}));
+  EXPECT_EQ(k.Label2.ToolTipText(), KParTexts().mean_tip);
+  EXPECT_EQ(k.Text7(6).ToolTipText(), KParTexts().mean_tip);
   EXPECT_EQ(k.Combo1.Text(), "1- Point Kriging");
   EXPECT_EQ(k.Combo2(0).Text(), "1-Spherical");
   EXPECT_EQ(k.Text3(0).Text(), "8.0000");
@@ -95,6 +99,27 @@ TEST_F(KParTest, TextsBecomeNumbers) {
     k.StoreVar();
     EXPECT_EQ(DialogParameters().xCells, c.value) << c.text;
   }
+}
+
+// The mean's box: empty (blanks too) is no mean, the data's; a number is the user's,
+// shown again as typed.
+TEST_F(KParTest, AnEmptyMeanBoxLeavesTheMeanToTheData) {
+  KPar k;
+  k.Load();
+  k.StoreVar();
+  EXPECT_TRUE(std::isnan(DialogParameters().zMean));
+  for (const char* text : {"2,302", "0", "205.5"}) {
+    k.Text7(6).Text(text);
+    k.StoreVar();
+    EXPECT_EQ(DialogParameters().zMean, KPar::TextToDouble(text)) << text;
+  }
+  k.SetParameters();
+  EXPECT_EQ(k.Text7(6).Text(), "205.5000");
+  k.Text7(6).Text("  ");
+  k.StoreVar();
+  EXPECT_TRUE(std::isnan(DialogParameters().zMean));
+  k.SetParameters();
+  EXPECT_EQ(k.Text7(6).Text(), "");
 }
 
 TEST_F(KParTest, RowsUpToTheFirstNoneAreStored) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -14,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/words.h"
 #include "platform/scripted_host.h"
 #include "terrain/generators/generators.h"
 #include "terrain/generators/kriging_p.h"
@@ -243,9 +245,9 @@ TEST(KrigingTest, BucketSearchFillsTheSlotsAsTheScan) {
 }
 
 // Each node with four samples as far from it (corners of a rectangle about it, to the
-// millimetre) and two slots: the first two in data order at every origin, whichever
+// millimetre) and two slots: the first two in plan order at every origin, whichever
 // rounds nearer there.
-TEST(KrigingTest, SamplesAsFarFromANodeGoInDataOrderAtEveryOrigin) {
+TEST(KrigingTest, SamplesAsFarFromANodeGoInPlanOrderAtEveryOrigin) {
   std::mt19937 rng(93);
   std::uniform_int_distribution<int> mm(400, 2400), value(0, 1000);
   std::vector<std::array<double, 3>> local;
@@ -271,6 +273,131 @@ TEST(KrigingTest, SamplesAsFarFromANodeGoInDataOrderAtEveryOrigin) {
     ASSERT_EQ(g.z.size(), first.size());
     for (std::size_t k = 0; k < first.size(); ++k) EXPECT_NEAR(g.z[k], first[k], 1e-6) << "node " << k;
   }
+}
+
+// A node's samples and their order do not depend on the order the data come in nor on
+// where the survey lies: a terraced 2 m lattice (heights to the millimetre) and a
+// straight-sided survey (millimetre steps along its sides), kriged with 8 and 5 slots
+// (the lattice onto its cells' centres, ties at the last slot), in three orders at five
+// origins.
+TEST(KrigingTest, ANodesSamplesAreTheSameInAnyDataOrderAtEveryOrigin) {
+  struct Survey {
+    const char* name;
+    std::vector<std::array<double, 3>> points;
+    std::int32_t nx, ny;
+    double cell;  // a lattice's step, kriged onto its cells' centres; 0 for none
+  };
+  std::vector<Survey> surveys(3);
+  // The terraces at 2 m, and a detail survey at 0.3 m, whose samples lie within a
+  // metre of the nodes: there a billionth of their squared distances is below the
+  // rounding of coordinates at E 7.5M.
+  for (const int k : {0, 2}) {
+    const double step = k == 0 ? 2.0 : 0.3;
+    surveys[static_cast<std::size_t>(k)] = {k == 0 ? "terraced lattice" : "detail lattice", {}, 30, 20, step};
+    for (int j = 0; j <= 20; ++j) {
+      for (int i = 0; i <= 30; ++i) {
+        const double z = 200 + 0.5 * std::floor(i / 6.0) + std::round(37 * std::sin(i * 0.7 + j * 0.3)) / 1000;
+        // From a corner at millimetres that binary fractions do not hold.
+        const double x = std::round((0.123 + step * i) * 1000) / 1000, y = std::round((0.457 + step * j) * 1000) / 1000;
+        surveys[static_cast<std::size_t>(k)].points.push_back({x, y, z});
+      }
+    }
+  }
+  surveys[1].name = "straight sides";
+  const std::array<std::array<double, 2>, 5> corners = {
+      {{0, 0}, {48.25, 3.125}, {61.5, 40}, {20.75, 52.5}, {-3.5, 30.25}}};
+  for (std::size_t c = 0; c < corners.size(); ++c) {
+    const auto& a = corners[c];
+    const auto& b = corners[(c + 1) % corners.size()];
+    for (int k = 0; k < 16; ++k) {
+      const double x = std::round((a[0] + (b[0] - a[0]) * k / 16) * 1000) / 1000;
+      const double y = std::round((a[1] + (b[1] - a[1]) * k / 16) * 1000) / 1000;
+      surveys[1].points.push_back({x, y, std::round((150 + 0.1 * x - 0.05 * y) * 1000) / 1000});
+    }
+  }
+  for (int k = 0; k < 40; ++k) {
+    const double x = std::round((5 + 50 * std::fmod(k * 0.618034, 1.0)) * 1000) / 1000;
+    const double y = std::round((5 + 40 * std::fmod(k * 0.754878, 1.0)) * 1000) / 1000;
+    surveys[1].points.push_back({x, y, std::round((151 + 0.1 * x - 0.05 * y + std::sin(x)) * 1000) / 1000});
+  }
+  surveys[1].nx = 25, surveys[1].ny = 25, surveys[1].cell = 0;
+  const std::array<std::array<double, 2>, 5> origins = {
+      {{0, 0}, {431200, 4587300}, {1725000, 5610000}, {2690250, 1251750}, {7500000, 3200000}}};
+  for (const Survey& s : surveys) {
+    for (const std::int32_t slots : {8, 5}) {
+      SCOPED_TRACE(std::string(s.name) + ", " + std::to_string(slots) + " slots");
+      std::vector<double> first;
+      for (const auto& o : origins) {
+        for (int order = 0; order < 3; ++order) {
+          std::vector<std::array<double, 3>> pts = s.points;
+          if (order == 1) std::reverse(pts.begin(), pts.end());
+          if (order == 2) std::shuffle(pts.begin(), pts.end(), std::mt19937(5));
+          Data d;
+          double x0 = 1e300, x1 = -1e300, y0 = 1e300, y1 = -1e300;
+          for (const auto& p : pts) {
+            d.Add(o[0] + p[0], o[1] + p[1], p[2]);
+            x0 = std::min(x0, d.x.back()), x1 = std::max(x1, d.x.back());
+            y0 = std::min(y0, d.y.back()), y1 = std::max(y1, d.y.back());
+          }
+          KrigingParameters p = Defaults();
+          p.MaxDataNum = slots, p.MinDataNum = 1;
+          p.Coeff[0] = p.Aniso[0] = s.cell > 0 ? 4.5 * s.cell : 9, p.Nugget = 0.1;
+          // A lattice's cell centres: four samples as far from each node.
+          const double h = s.cell / 2;
+          KrigingGrid g = GridOver(s.nx, s.ny, x0 + h, x1 - h, y0 + h, y1 - h);
+          ASSERT_EQ(KTB2D(d.x, d.y, d.z, p, g), 0);
+          if (first.empty()) first = g.z;
+          ASSERT_EQ(g.z.size(), first.size());
+          int apart = 0;
+          for (std::size_t k = 0; k < first.size(); ++k) apart += std::abs(g.z[k] - first[k]) > 1e-9 ? 1 : 0;
+          EXPECT_EQ(apart, 0) << "at " << o[0] << ", order " << order;
+        }
+      }
+    }
+  }
+}
+
+// Simple kriging works around the mean given, and without one (NaN, the default)
+// around the data's: ten rain gauges of about 53 mm at a national-grid origin, kriged
+// with the default variogram, give about ordinary kriging's grid, not one pulled
+// towards 2.302.
+TEST(KrigingTest, SimpleKrigingWithoutAMeanWorksAroundTheDatas) {
+  const double gauges[10][3] = {{0, 0, 51.2},        {8200, 1500, 55.8},  {15300, 400, 49.6},
+                                {3100, 9800, 57.1},  {11700, 7600, 52.4}, {19400, 10200, 54.9},
+                                {600, 18900, 50.3},  {9900, 16400, 56.6}, {17800, 19700, 53.7},
+                                {13200, 12900, 51.9}};
+  Data d;
+  for (const auto& g : gauges) d.Add(1634800 + g[0], 5203600 + g[1], g[2]);
+  double data_mean = 0;
+  for (const double z : d.z) data_mean += z / 10;
+  auto krige = [&](std::int32_t type, double mean) {
+    KrigingParameters p = Defaults();
+    p.MaxPntRadius = 30000;
+    p.KrigeType = type, p.zMean = mean;
+    KrigingGrid g = GridOver(25, 25, 1634800, 1654200, 5203600, 5223300);
+    EXPECT_EQ(KTB2D(d.x, d.y, d.z, p, g), 0);
+    double sum = 0;
+    for (const double z : g.z) sum += z;
+    return sum / static_cast<double>(g.z.size());
+  };
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double ordinary = krige(1, nan);
+  const double simple = krige(0, nan);
+  EXPECT_NEAR(simple, ordinary, 0.01 * ordinary);
+  EXPECT_NEAR(simple, data_mean, 0.01 * data_mean);
+  // A mean the user gives is the one it works around.
+  EXPECT_LT(krige(0, 2.302), 0.9 * ordinary);
+  EXPECT_NEAR(krige(0, 60), 60, 1);
+  // A single sample: w v + (1 - w) mean, the mean of both data here.
+  KrigingParameters p = Defaults();
+  p.MinDataNum = 1, p.MaxDataNum = 1, p.KrigeType = 0, p.zMean = nan;
+  Data two;
+  two.Add(0, 0, 10);
+  two.Add(100, 100, 20);
+  KrigingGrid g = GridOver(2, 2, 0, 1, 0, 1);
+  ASSERT_EQ(KTB2D(two.x, two.y, two.z, p, g), 0);
+  EXPECT_DOUBLE_EQ(At(g, 2, 2), 15);
+  EXPECT_DOUBLE_EQ(At(g, 1, 1), 10);
 }
 
 TEST(KrigingTest, CoincidingSamplesLeaveTheNodeUnestimated) {
@@ -373,6 +500,8 @@ TEST_F(KrigeToQuadMeshTest, FailuresAreReportedAndGiveNothing) {
     std::string message;  // "" for a grid
   };
   const std::string critical = "|16";
+  // In the program's language (English without a program).
+  const std::string flat = base::English(base::Word::kKrigedGridFlat) + std::string("|0");
   const Case cases[] = {
       {"10,001 points", [](KrigingParameters&) {}, 10001, "Error 1 in KTB2D" + critical},
       {"121 samples", [](KrigingParameters& p) { p.MaxDataNum = 121; }, 25, "Error 2 in KTB2D" + critical},
@@ -380,8 +509,8 @@ TEST_F(KrigeToQuadMeshTest, FailuresAreReportedAndGiveNothing) {
       {"9 x 8 block", [](KrigingParameters& p) { p.NdiscX = 9, p.NdiscY = 8; }, 25,
        "Error 5 in KTB2D" + critical},
       {"8 x 8 block", [](KrigingParameters& p) { p.NdiscX = 8, p.NdiscY = 8; }, 25, ""},
-      {"radius 0", [](KrigingParameters& p) { p.MaxPntRadius = 0; }, 25, "Non ci sono dislivelli|0"},
-      {"no points", [](KrigingParameters&) {}, 0, "Non ci sono dislivelli|0"},
+      {"radius 0", [](KrigingParameters& p) { p.MaxPntRadius = 0; }, 25, flat},
+      {"no points", [](KrigingParameters&) {}, 0, flat},
       {"no variogram", [](KrigingParameters& p) { p.TotalVariograms = 0; }, 25,
        "Missing Krige's parameters. |0"},
   };

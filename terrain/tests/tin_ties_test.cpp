@@ -156,5 +156,140 @@ TEST(TinTies, StraightSidesCoverTheSiteExactly) {
   }
 }
 
+
+// The origin and the national-grid origins the surveys of this file also run at.
+constexpr Origin kNationalGrid[] = {{0, 0},
+                                    {431'200, 4'587'300},
+                                    {1'725'000, 5'610'000},
+                                    {2'690'250, 1'251'750},
+                                    {7'500'000, 3'200'000},
+                                    {3'500'000, 6'200'000}};
+
+// A lattice, turned by the 3-4-5 angle or not, its nodes on whole millimetres: node
+// (i, j) at (x0, y0) + i * (0.8, 0.6) * step + j * (-0.6, 0.8) * step, or at
+// (x0, y0) + (i, j) * step.
+struct Lattice {
+  int nx, ny;
+  double step;
+  double (*height)(int i, int j);
+  bool turned = true;
+  double x0 = 10.003, y0 = 20.001;
+  double X(int i, int j) const { return Mm(x0 + (turned ? 0.8 * i - 0.6 * j : i) * step); }
+  double Y(int i, int j) const { return Mm(y0 + (turned ? 0.6 * i + 0.8 * j : j) * step); }
+  TerrainPoint Node(int i, int j) const { return {X(i, j), Y(i, j), Mm(height(i, j)), 0}; }
+  std::int32_t Id(int i, int j) const { return j * nx + i; }
+};
+
+// The lattice's nodes, in node order or shuffled; `id[k]` is the node of point k + 1.
+std::vector<TerrainPoint> Nodes(const Lattice& g, bool shuffled, std::vector<std::int32_t>& id) {
+  id.clear();
+  for (int j = 0; j < g.ny; ++j)
+    for (int i = 0; i < g.nx; ++i) id.push_back(g.Id(i, j));
+  if (shuffled) std::shuffle(id.begin(), id.end(), std::mt19937_64(103));
+  std::vector<TerrainPoint> pts;
+  for (const std::int32_t k : id) pts.push_back(g.Node(k % g.nx, k / g.nx));
+  return pts;
+}
+
+// The diagonal each cell's TIN holds, by its first node; -1 when it holds neither.
+std::vector<std::int32_t> CellDiagonals(const Lattice& g, const Made& m, const std::vector<std::int32_t>& id) {
+  std::set<std::array<std::int32_t, 3>> tris;
+  for (const auto& t : m.triangles) {
+    std::array<std::int32_t, 3> k{id[static_cast<size_t>(t[0] - 1)], id[static_cast<size_t>(t[1] - 1)], id[static_cast<size_t>(t[2] - 1)]};
+    std::sort(k.begin(), k.end());
+    tris.insert(k);
+  }
+  auto has = [&](std::int32_t a, std::int32_t b, std::int32_t c) {
+    std::array<std::int32_t, 3> k{a, b, c};
+    std::sort(k.begin(), k.end());
+    return tris.count(k) != 0;
+  };
+  std::vector<std::int32_t> out;
+  for (int j = 0; j + 1 < g.ny; ++j) {
+    for (int i = 0; i + 1 < g.nx; ++i) {
+      const std::int32_t a = g.Id(i, j), b = g.Id(i + 1, j), c = g.Id(i, j + 1), d = g.Id(i + 1, j + 1);
+      out.push_back(has(a, d, b) && has(a, d, c) ? a : has(b, c, a) && has(b, c, d) ? b : -1);
+    }
+  }
+  return out;
+}
+
+// What the rule should pick in each cell, from the nodes' decimal coordinates: the
+// diagonal shorter in space; of two as long, the one whose lower end (by X, then Y)
+// comes first.
+std::vector<std::int32_t> ExpectedDiagonals(const Lattice& g) {
+  std::vector<std::int32_t> out;
+  for (int j = 0; j + 1 < g.ny; ++j) {
+    for (int i = 0; i + 1 < g.nx; ++i) {
+      const TerrainPoint a = g.Node(i, j), b = g.Node(i + 1, j), c = g.Node(i, j + 1), d = g.Node(i + 1, j + 1);
+      const double ad = std::abs(d.Z - a.Z), bc = std::abs(c.Z - b.Z);  // the plan lengths are one
+      if (std::abs(ad - bc) > 1e-6) {
+        out.push_back(ad < bc ? g.Id(i, j) : g.Id(i + 1, j));
+        continue;
+      }
+      auto first = [](const TerrainPoint& p, const TerrainPoint& q) {
+        return std::pair{std::min(std::pair{p.X, p.Y}, std::pair{q.X, q.Y}), std::max(std::pair{p.X, p.Y}, std::pair{q.X, q.Y})};
+      };
+      out.push_back(first(a, d) < first(b, c) ? g.Id(i, j) : g.Id(i + 1, j));
+    }
+  }
+  return out;
+}
+
+// Every cell of a lattice is a tie in plan. On a warped slope the rule keeps each
+// cell's diagonal shorter in space; on benches whose height runs along one axis the
+// diagonals are as long in space too, and the one from the lowest node is kept. The
+// same at every origin, whatever order the points come in.
+TEST(TinTies, LatticeCellsTakeTheDiagonalTheRuleNames) {
+  const Lattice warped{9, 7, 2.5, [](int i, int j) { return 120 + 0.4 * i - 0.3 * j + 0.09 * (i - 3.3) * (j - 2.6); }};
+  const Lattice benches{9, 13, 2.0, [](int, int j) { return 200 + 1.5 * (j / 4) + 0.1 * (j % 4); }};
+  const Lattice spaced{9, 13, 2.0, [](int i, int) { return 200 + 0.05 * i; }};
+  // A pad's corner: cells of 0.25 m whose columns share their X.
+  const Lattice pad{7, 7, 0.25, [](int, int j) { return 120 + 0.02 * j; }, false};
+  for (const Lattice* g : {&warped, &benches, &spaced, &pad}) {
+    const std::vector<std::int32_t> want = ExpectedDiagonals(*g);
+    for (const bool shuffled : {false, true}) {
+      std::vector<std::int32_t> id;
+      const std::vector<TerrainPoint> pts = Nodes(*g, shuffled, id);
+      for (const Origin o : kNationalGrid) {
+        SCOPED_TRACE(::testing::Message() << "lattice of " << g->ny << " rows, shuffled " << shuffled << " at " << o.x);
+        const Made m = Triangulate(pts, o);
+        EXPECT_TRUE(IsValidTin(m.tin));
+        EXPECT_EQ(CellDiagonals(*g, m, id), want);
+      }
+    }
+  }
+}
+
+// A level tank rim of 36 points on a circle of 15 m, its floor without points, in a
+// field of survey points to the millimetre: the rim written to 6, 7, 8 and 9 decimals
+// and at full precision gives one TIN at every origin.
+TEST(TinTies, LevelRimsGiveOneTinAtEveryPrecision) {
+  std::vector<TerrainPoint> field;
+  std::mt19937_64 rng(36);
+  std::uniform_real_distribution<double> jitter(-0.7, 0.7);
+  for (double y = 0; y <= 60; y += 2.5) {
+    for (double x = 0; x <= 80; x += 2.5) {
+      const double px = x + jitter(rng), py = y + jitter(rng);
+      if (std::hypot(px - 40, py - 30) > 15 + 1.5) field.push_back({Mm(px), Mm(py), Mm(Ground(px, py)), 0});
+    }
+  }
+  for (const int decimals : {6, 7, 8, 9, 17}) {
+    const double unit = std::pow(10.0, decimals);
+    auto written = [&](double v) { return decimals > 9 ? v : std::round(v * unit) / unit; };
+    std::vector<TerrainPoint> pts = field;
+    for (int k = 0; k < 36; ++k) {
+      const double a = k * std::numbers::pi / 18;
+      pts.push_back({written(40.0 + 15 * std::cos(a)), written(30.0 + 15 * std::sin(a)), 150.25, 0});
+    }
+    std::vector<Made> made;
+    for (const Origin o : kNationalGrid) {
+      SCOPED_TRACE(::testing::Message() << decimals << " decimals at " << o.x);
+      made.push_back(Triangulate(pts, o));
+      EXPECT_TRUE(IsValidTin(made.back().tin));
+      EXPECT_EQ(made.back().triangles, made.front().triangles);
+    }
+  }
+}
 }  // namespace tin_ties_test
 }  // namespace mdv::terrain::testing

@@ -1,6 +1,8 @@
 # Installs the build tree's framework package into a fresh folder, builds the outside
-# program against it and runs it on a small record. A program that only computes must
-# link without libcurl and chmlib: its link line is checked for them.
+# programs against it (no C++ standard of their own, the services linked without
+# naming their component, the archives inside a shared library) and runs them on a
+# small record. A program that only computes must link without libcurl and chmlib: its
+# link line is checked for them.
 foreach(var MDV_BUILD_DIR MDV_CHECK_SOURCE MDV_CHECK_DIR MDV_GENERATOR)
   if(NOT DEFINED ${var})
     message(FATAL_ERROR "${var} is not set")
@@ -35,6 +37,12 @@ endif()
 run(${configure})
 run(${CMAKE_COMMAND} --build ${MDV_CHECK_DIR}/build --verbose)
 
+# No standard is set in the outside project: the one it compiles with comes from the
+# package's targets.
+if(NOT run_output MATCHES "-std=(gnu|c)\\+\\+20[^\n]*-c [^\n]*arias_from_file.cpp")
+  message(FATAL_ERROR "arias_from_file was not compiled as C++20:\n${run_output}")
+endif()
+
 # The computing program's link line: the archives and FreeType/fontconfig, nothing of
 # the help files or mail.
 string(REGEX MATCH "[^\n]*-o arias_from_file [^\n]*" link "${run_output}")
@@ -45,7 +53,8 @@ if(link MATCHES "curl|chm|pugixml")
   message(FATAL_ERROR "arias_from_file links more than it computes with:\n${link}")
 endif()
 
-# The services read help files: chmlib is linked there.
+# The services read help files: chmlib is linked there, though the project asked for
+# no component.
 string(REGEX MATCH "[^\n]*-o framework_by_name [^\n]*" link "${run_output}")
 if(NOT link MATCHES "libchm")
   message(FATAL_ERROR "framework_by_name links without chmlib:\n${link}")
@@ -57,8 +66,13 @@ if(NOT run_output STREQUAL "samples 3 Ia 0.160187 n 1.000000 TD 1.000000\n")
   message(FATAL_ERROR "arias_from_file printed: ${run_output}")
 endif()
 run(${MDV_CHECK_DIR}/build/framework_by_name)
+# The archives inside a shared library, loaded by a program.
+run(${MDV_CHECK_DIR}/build/plugin_host)
+if(NOT run_output STREQUAL "objects 6 Ia 0.160187\n")
+  message(FATAL_ERROR "plugin_host printed: ${run_output}")
+endif()
 if(windows)
   set(ENV{QT_QPA_PLATFORM} offscreen)
-  run(${MDV_CHECK_DIR}/build/arias_window)
+  run(${MDV_CHECK_DIR}/build/windows/arias_window)
 endif()
 message(STATUS "outside program built and run against ${prefix}")

@@ -476,5 +476,119 @@ TEST(AnisotropicTin, TheSoundnessCheckCountsPointsLeftOutAndVerticesOffTheGround
   EXPECT_EQ(AnisotropicFault(*ground, *input, *ground, &lines), found(14062, 10, 0));
 }
 
+// Two surveys as users make them, to the millimetre: a roundabout (an island ringed by
+// points of a circle, a carriageway ring, straight kerbs with points at equal steps
+// along them, a lattice off the ring, a breakline along the island's edge) and terraces
+// (a 2 m lattice stepping down 0.5 m every 12 m, breaklines on the terrace edges).
+// Meshed in the anisotropic mode, with grading and without, at the origin and at
+// national-grid origins, each is one mesh: the same points and triangles in the same
+// order, moved, and the same heights within a micrometre.
+struct Survey {
+  const char* name;
+  std::vector<std::array<double, 3>> points;
+  std::vector<std::vector<std::array<double, 3>>> lines;
+};
+
+std::vector<Survey> SurveysToTheMillimetre() {
+  auto mm = [](double v) { return std::round(v * 1000) / 1000; };
+  std::vector<Survey> out(2);
+  Survey& round = out[0];
+  round.name = "roundabout";
+  auto ground = [&](double x, double y) { return mm(212 + 0.02 * x - 0.015 * y + 0.3 * std::sin(x / 9)); };
+  std::vector<std::array<double, 3>> island;
+  for (const double r : {12.0, 20.0}) {
+    for (int k = 0; k < 48; ++k) {
+      const double a = 2 * 3.14159265358979 * k / 48;
+      const double x = mm(40 + r * std::cos(a)), y = mm(35 + r * std::sin(a));
+      round.points.push_back({x, y, ground(x, y) + (r < 15 ? 0.25 : 0)});
+      if (r < 15) island.push_back(round.points.back());
+    }
+  }
+  for (int k = 0; k < 32; ++k) {
+    for (const auto& [x, y] : {std::pair{2.5 * k, 0.0}, std::pair{80.0, 2.5 * k * 70 / 80},
+                               std::pair{80 - 2.5 * k, 70.0}, std::pair{0.0, 70 - 2.5 * k * 70 / 80}}) {
+      round.points.push_back({mm(x), mm(y), ground(mm(x), mm(y))});
+    }
+  }
+  for (int j = 1; j < 14; ++j) {
+    for (int i = 1; i < 16; ++i) {
+      const double x = 5.0 * i, y = 5.0 * j;
+      if (std::hypot(x - 40, y - 35) < 24) continue;
+      round.points.push_back({x, y, ground(x, y)});
+    }
+  }
+  island.push_back(island.front());
+  round.lines.push_back(island);
+  Survey& terraces = out[1];
+  terraces.name = "terraces";
+  auto terrace = [&](int i, int j) { return mm(230 - 0.5 * std::floor(i / 6.0) + 0.004 * j + 0.001 * (i % 6)); };
+  for (int j = 0; j <= 20; ++j) {
+    for (int i = 0; i <= 30; ++i) terraces.points.push_back({2.0 * i, 2.0 * j, terrace(i, j)});
+  }
+  for (int i = 6; i < 30; i += 6) {
+    std::vector<std::array<double, 3>> edge;
+    for (int j = 0; j <= 20; ++j) edge.push_back({2.0 * i, 2.0 * j, terrace(i, j)});
+    terraces.lines.push_back(edge);
+  }
+  return out;
+}
+
+TEST(AnisotropicTin, SurveysOnCirclesLatticesAndStraightSidesMeshTheSameAtEveryOrigin) {
+  for (const Survey& survey : SurveysToTheMillimetre()) {
+    const std::vector<std::array<double, 3>>& site = survey.points;
+    for (const bool grading : {true, false}) {
+      auto triangulate = [&](double ox, double oy) {
+        Env env;
+        workspace::Document& d = env.doc();
+        d.Panel().Value("trianimaxv", base::Variant(std::int32_t{700}));
+        d.Panel().Value("trianisca", base::Variant(static_cast<std::int16_t>(grading ? -1 : 0)));
+        auto pts = std::make_shared<terrain::PointList>();
+        for (const auto& p : site) pts->AddVertex(ox + p[0], oy + p[1], p[2]);
+        d.ActiveMesh->pt = pts;
+        for (const auto& l : survey.lines) {
+          auto line = std::make_shared<terrain::PointList>();
+          line->Model = terrain::csPath;
+          for (const auto& p : l) line->AddVertex(ox + p[0], oy + p[1], p[2]);
+          d.DrawingObjects.emplace_back(line);
+        }
+        env.graf->DoAction("ID_Triangolazione");
+        EXPECT_TRUE(env.Boxes().empty()) << env.host.CallLog();
+        return d.ActiveMesh->Tr;
+      };
+      const std::shared_ptr<terrain::TriangleMesh> at_origin = triangulate(0, 0);
+      ASSERT_TRUE(at_origin);
+      // Without grading the budget is spent; with it a lattice already meets the bound.
+      ASSERT_GE(at_origin->PointCount(), static_cast<std::int32_t>(site.size()) + (grading ? 0 : 300));
+      for (const auto& [ox, oy] : {std::pair{431'200.0, 4'587'300.0}, std::pair{1'725'000.0, 5'610'000.0},
+                                   std::pair{2'690'250.0, 1'251'750.0},
+                                   std::pair{7'500'000.0, 3'200'000.0}}) {
+        SCOPED_TRACE(std::string(survey.name) + " at " + std::to_string(ox) + ", " + std::to_string(oy) +
+                     (grading ? ", grading" : ""));
+        const std::shared_ptr<terrain::TriangleMesh> tin = triangulate(ox, oy);
+        ASSERT_TRUE(tin);
+        ASSERT_EQ(tin->PointCount(), at_origin->PointCount());
+        ASSERT_EQ(tin->TriangleCount(), at_origin->TriangleCount());
+        int moved = 0, other_height = 0, other_triangles = 0;
+        for (std::int32_t p = 1; p <= tin->PointCount(); ++p) {
+          double x0 = 0, y0 = 0, z0 = 0, x = 0, y = 0, z = 0;
+          at_origin->GetPoint(p, x0, y0, z0);
+          tin->GetPoint(p, x, y, z);
+          moved += std::abs(x - ox - x0) > 1e-6 || std::abs(y - oy - y0) > 1e-6 ? 1 : 0;
+          other_height += std::abs(z - z0) > 1e-6 ? 1 : 0;
+        }
+        for (std::int32_t t = 1; t <= tin->TriangleCount(); ++t) {
+          std::int32_t a0 = 0, b0 = 0, c0 = 0, a = 0, b = 0, c = 0;
+          at_origin->GetTriangleIndexes(t, a0, b0, c0);
+          tin->GetTriangleIndexes(t, a, b, c);
+          other_triangles += a != a0 || b != b0 || c != c0 ? 1 : 0;
+        }
+        EXPECT_EQ(moved, 0);
+        EXPECT_EQ(other_height, 0);
+        EXPECT_EQ(other_triangles, 0);
+      }
+    }
+  }
+}
+
 }  // namespace anisotropic_tin_test
 }  // namespace mdv::commands

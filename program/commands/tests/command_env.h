@@ -17,16 +17,18 @@
 
 namespace mdv::test {
 
-struct CommandEnv {
+// `Host`: the scripted host, or one of its kind that answers on its own.
+template <class Host>
+struct BasicCommandEnv {
   ScratchDir dir;
   platform::MemorySettingsStore store;
   platform::ScopedSettings settings{store};
-  platform::ScriptedHost host{dir.path()};
+  Host host{dir.path()};
   platform::ScopedHost scoped{host};
   std::unique_ptr<drawing_window::GrafWindow> graf;
 
   // language_debug: texts show their numbers, so tests can tell which one was said.
-  explicit CommandEnv(void (*install)(drawing_window::GrafWindow&), bool language_debug = true) {
+  explicit BasicCommandEnv(void (*install)(drawing_window::GrafWindow&), bool language_debug = true) {
     program::LanguageDebug = language_debug;
     // A table loaded by an earlier test would still word the libraries' errors.
     base::SetWordSource(nullptr);
@@ -36,15 +38,19 @@ struct CommandEnv {
     install(*graf);
     graf->Load();
   }
-  ~CommandEnv() {
+  ~BasicCommandEnv() {
     program::ResetLayers();
     program::LanguageDebug = false;
     base::SetWordSource(nullptr);
   }
-  CommandEnv(const CommandEnv&) = delete;
-  CommandEnv& operator=(const CommandEnv&) = delete;
+  BasicCommandEnv(const BasicCommandEnv&) = delete;
+  BasicCommandEnv& operator=(const BasicCommandEnv&) = delete;
 
   workspace::Document& doc() { return graf->doc(); }
+};
+
+struct CommandEnv : BasicCommandEnv<platform::ScriptedHost> {
+  using BasicCommandEnv::BasicCommandEnv;
 };
 
 // The window's text import as the web map hands it a file: east, north and elevation

@@ -6,6 +6,7 @@
 
 #include <sys/stat.h>
 
+#include <charconv>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -20,6 +21,7 @@
 #include "program/commands/data_browser.h"
 #include "program/commands/install.h"
 #include "program/commands/tests/command_env.h"
+#include "program/commands/tests/origins.h"
 #include "program/drawing_window/graf_window.h"
 #include "program/drawing_window/printing.h"
 #include "program/services/layers.h"
@@ -353,6 +355,75 @@ TEST(DataBrowser, PrintOnlyAfterOkAndExportSectionHeaderAsElevenLines) {
   env.Edit(b.FlexS, 1, 1, "");
   b.Command5_Click();
   EXPECT_EQ(section->Name, "a1");
+}
+
+// The grid shows the display's decimals, the file keeps the millimetre: at 2 decimals
+// every coordinate and elevation of the survey, of a line and of a section goes out with
+// all its digits and reads back as the same double, in the grid's layout; an edited
+// cell goes out as typed. At the origin and at national-grid origins.
+TEST(DataBrowser, ExportAtTwoDecimalsReadsBackToTheMillimetre) {
+  for (const test::Origin o : test::kOrigins) {
+    SCOPED_TRACE(o.x);
+    Env env;
+    PointList& pt = *env.doc().ActiveMesh->pt;
+    const double shots[3][3] = {{1.589, 1.966, 61.074}, {2.0004, 3.4995, 60.005}, {-0.125, 0.001, 59.999}};
+    for (int i = 0; i < 3; ++i) pt.ChangePoint(i + 1, o.x + shots[i][0], o.y + shots[i][1], shots[i][2]);
+    auto line = std::make_shared<PointList>();
+    line->Model = terrain::tdPolyline;
+    line->AddVertex(o.x + 1.2345, o.y + 6.789, 60.4444);
+    line->AddVertex(o.x + 2.0005, o.y + 7.001, 61.0015);
+    env.doc().DrawingObjects.push_back(line);
+    env.graf->Redraw();
+    ASSERT_EQ(program::DecimalCount, 2);
+    frmGrid& b = env.Open();
+    const std::string file = env.dir.path() + "/points.csv";
+    auto rows = [&](const std::string& key) {
+      env.Click(key);
+      env.host.QueueFileDialog({true, file, 1});
+      b.Command11_Click();
+      std::vector<std::vector<std::string>> out;
+      const std::string text = base::ReadFileBytes(file);
+      for (std::size_t at = 0, end; (end = text.find("\r\n", at)) != std::string::npos; at = end + 2) {
+        std::vector<std::string>& cells = out.emplace_back();
+        const std::string line_text = text.substr(at, end - at);
+        for (std::size_t c = 0, bar;; c = bar + 1) {
+          bar = line_text.find(';', c);
+          cells.push_back(line_text.substr(c, bar == std::string::npos ? std::string::npos : bar - c));
+          if (bar == std::string::npos) break;
+        }
+      }
+      return out;
+    };
+    auto value = [](const std::string& cell) {
+      double v = 0;
+      std::from_chars(cell.data(), cell.data() + cell.size(), v);
+      return v;
+    };
+    const std::vector<std::vector<std::string>> points = rows("D01|PT");
+    ASSERT_EQ(points.size(), 4u);
+    for (int i = 1; i <= 3; ++i) {
+      ASSERT_EQ(points[i].size(), 13u);  // the grid's layout: its 13 columns
+      EXPECT_EQ(points[i][1], "P" + std::to_string(i));
+      double x = 0, y = 0, z = 0;
+      pt.GetPoint(i, x, y, z);
+      EXPECT_EQ(value(points[i][2]), x) << points[i][2];
+      EXPECT_EQ(value(points[i][3]), y) << points[i][3];
+      EXPECT_EQ(value(points[i][4]), z) << points[i][4];
+      EXPECT_EQ(points[i][4].find('e'), std::string::npos);
+    }
+    EXPECT_EQ(points[1][4], "61.074");
+    // A cell typed over goes out as typed.
+    env.Edit(b.Flex, 2, 4, "70.5");
+    env.host.QueueFileDialog({true, file, 1});
+    b.Command11_Click();
+    EXPECT_NE(base::ReadFileBytes(file).find(";70.5;"), std::string::npos);
+    b.Command2_Click();
+    const std::vector<std::vector<std::string>> vertices = rows("LIN|01");
+    ASSERT_EQ(vertices.size(), 3u);
+    EXPECT_EQ(value(vertices[1][2]), o.x + 1.2345);
+    EXPECT_EQ(value(vertices[2][3]), o.y + 7.001);
+    EXPECT_EQ(vertices[1][4], "60.4444");
+  }
 }
 
 // The export emptied an existing file before it found no grid to write (and showed

@@ -148,7 +148,7 @@ TEST(DxfImport, PointsAndTwoEndedLinesComeInOnePointLinesAndYBeforeXDoNot) {
   ASSERT_EQ(env.Boxes(), 1u);
   const std::string said = env.host.calls("MessageBox").front().args.at(0);
   EXPECT_NE(said.find("2 11412-"), std::string::npos) << said;
-  EXPECT_NE(said.find("1 11413-"), std::string::npos) << said;
+  EXPECT_NE(said.find("1 16612-"), std::string::npos) << said;  // one line: the singular
   EXPECT_NE(said.find("1 CIRCLE"), std::string::npos) << said;
   EXPECT_EQ(env.doc().DrawingExtents.xMax, 10.5);
 }
@@ -369,7 +369,7 @@ TEST(DxfImport, NoEntitiesOrNoFileSaysNothingWasImported) {
 // What the imports store for their points, written one by one: the point, then its
 // name, layer and the layer's flags.
 void AddOneByOne(terrain::PointList& pt, double x, double y, double z, const std::string& name) {
-  program::SelectLayer("LINES");
+  program::SelectLayer("PT");
   const program::LayerRecord& layer = program::CurrentLayer;
   pt.AddVertex(x, y, z);
   const std::int32_t n = pt.Count();
@@ -400,17 +400,15 @@ TEST(DxfImport, ImportedPointsAnswerAndSaveAsTheOneByOnePath) {
         if (before > 0) list->PointProperty(before + 1, "Name", base::Variant("old"));
       }
       std::string text = kHead;
-      std::int32_t record = 0;
       for (int i = 0; i < 600; ++i) {
         const double x = 1000 + i * 0.25, y = 2000 - i * 0.5, z = 100 + (i % 7) * 0.125;
         text += "0\nPOINT\n8\nP\n10\n" + std::to_string(x) + "\n20\n" + std::to_string(y) +
                 "\n30\n" + std::to_string(z) + "\n";
-        ++record;
-        AddOneByOne(want, x, y, z, std::to_string(pooled ? record : want.Count() + 1));
+        // Both routes name points from the count on (no point holds a number there).
+        AddOneByOne(want, x, y, z, std::to_string(want.Count() + 1));
         if (i % 97 == 5) {
           text += pooled ? "0\nLWPOLYLINE\n8\nL\n10\n0\n20\n0\n10\n5\n20\n5\n"
                          : "0\nLINE\n8\nL\n10\n0\n20\n0\n30\n0\n11\n5\n21\n5\n31\n0\n";
-          ++record;
         }
       }
       text += "0\nENDSEC\n0\nEOF\n";
@@ -472,7 +470,7 @@ TEST(DxfImport2, TheWindowListsEachLayerOnceAndImportsTheChosenOnes) {
     EXPECT_EQ(static_cast<std::size_t>(pt.Count()), c.points);
     EXPECT_EQ(env.Lines(), c.lines);
     if (c.points > 0) {
-      // Points are named after their record, not their position in the model.
+      // Points take numbers no point holds: from the count on.
       EXPECT_EQ(pt.PointProperty(1, "Name").ToString(), "1");
       double x = 0, y = 0, z = 0;
       pt.GetPoint(1, x, y, z);
@@ -556,7 +554,7 @@ TEST(DxfImport, ContoursPileAndTitleBlockOnBothRoutes) {
       if (!pooled) {
         // A whole POLYLINE is one entity: its VERTEX and SEQEND are no kinds of their own.
         EXPECT_EQ(env.Lines(), 0u);
-        EXPECT_EQ(Said(env), GetLangString(11411) + " 1 " + GetLangString(11412) + ", 0 " +
+        EXPECT_EQ(Said(env), GetLangString(11411) + " 1 " + GetLangString(16611, "point") + ", 0 " +
                                  GetLangString(11413) + ".\r\n" + GetLangString(11414) + " " + polylines +
                                  ", 2 3DFACE, " + paper + ".\r\n" + GetLangString(11415));
         continue;
@@ -584,7 +582,7 @@ TEST(DxfImport, ContoursPileAndTitleBlockOnBothRoutes) {
       EXPECT_EQ(env.doc().DrawingExtents.yMax, 60);
       EXPECT_EQ(env.doc().DrawingExtents.zMin, 250);
       EXPECT_EQ(env.doc().DrawingExtents.zMax, 270);
-      EXPECT_EQ(Said(env), GetLangString(11411) + " 1 " + GetLangString(11412) + ", " + (r12 ? "4 " : "3 ") +
+      EXPECT_EQ(Said(env), GetLangString(11411) + " 1 " + GetLangString(16611, "point") + ", " + (r12 ? "4 " : "3 ") +
                                GetLangString(11413) + ".\r\n" + GetLangString(11414) + " 2 3DFACE, " + paper + ".\r\n" +
                                GetLangString(11602));
     }
@@ -810,11 +808,13 @@ TEST(DxfImport, AColleaguesSiteThroughBothRoutesAndConstraintsOnly) {
   using program::GetLangString;
   program::LanguageDebug = true;  // as each Env has it, for the texts below
   const std::string L = GetLangString(11413), P = GetLangString(11412), B = GetLangString(11603);
+  // One takes the singular.
+  const std::string L1 = GetLangString(16612, "line"), P1 = GetLangString(16611, "point");
   const std::string paper = "2 " + GetLangString(11490), mesh = "1 " + GetLangString(11607);
   // "Constraints only" binds the breaklines to the survey they come into.
   const std::string bound = "\r\n" + GetLangString(11930) + " \"DTM 1\": " + GetLangString(11931);
-  const std::string hidden = "\r\n" + GetLangString(11605) + " 1 " + P + ", 0 " + L + ".\r\n" +
-                             GetLangString(11606) + " 1 " + P + ", 0 " + L + ".";
+  const std::string hidden = "\r\n" + GetLangString(11605) + " 1 " + P1 + ", 0 " + L + ".\r\n" +
+                             GetLangString(11606) + " 1 " + P1 + ", 0 " + L + ".";
   struct Case {
     const char* name;
     bool pooled, constraints;
@@ -825,10 +825,10 @@ TEST(DxfImport, AColleaguesSiteThroughBothRoutesAndConstraintsOnly) {
   };
   const std::vector<Case> cases = {
       {"plain", false, false, {}, 8, 1,
-       GetLangString(11411) + " 8 " + P + ", 1 " + L + ".\r\n" + GetLangString(11414) + " 2 LWPOLYLINE, " + mesh +
+       GetLangString(11411) + " 8 " + P + ", 1 " + L1 + ".\r\n" + GetLangString(11414) + " 2 LWPOLYLINE, " + mesh +
            ", " + paper + "." + hidden + "\r\n" + GetLangString(11602) + "\r\n" + GetLangString(11415)},
       {"plain, constraints only", false, true, {}, 0, 1,
-       GetLangString(11411) + " 0 " + P + ", 1 " + B + ".\r\n" + GetLangString(11414) + " 8 POINT, 2 LWPOLYLINE, " +
+       GetLangString(11411) + " 0 " + P + ", 1 " + GetLangString(16613, "breakline") + ".\r\n" + GetLangString(11414) + " 8 POINT, 2 LWPOLYLINE, " +
            mesh + ", " + paper + ".\r\n" + GetLangString(11604) + bound + "\r\n" + GetLangString(11415)},
       {"pooled, every layer", true, false, {}, 8, 2,
        GetLangString(11411) + " 8 " + P + ", 2 " + L + ".\r\n" + GetLangString(11414) + " " + mesh + ", 1 LINE, " +
@@ -1272,7 +1272,7 @@ TEST(DxfImport, AFileOutOfStepBringsNoStrayPointOnEitherRoute) {
         double x = 0, yy = 0, z = 0;
         pt.GetPoint(1, x, yy, z);
         EXPECT_EQ(std::vector<double>({x, yy, z}), std::vector<double>({1500001, 5000002, 303}));
-        EXPECT_EQ(Said(env), GetLangString(11411) + " 1 " + GetLangString(11412) + ", 0 " + GetLangString(11413) +
+        EXPECT_EQ(Said(env), GetLangString(11411) + " 1 " + GetLangString(16611, "point") + ", 0 " + GetLangString(11413) +
                                  ".\r\n" + out_of_step);
       }
     }
@@ -1329,7 +1329,7 @@ TEST(DxfImport, FrozenLayersAndLeftOutKindsAreTheChosenLayersOwn) {
   const std::string face = "0\n3DFACE\n8\nCD\n10\n0\n20\n0\n30\n0\n11\n1\n21\n0\n31\n0\n12\n1\n22\n1\n32\n0\n";
   const std::string text = Drawing("AC1015", "", {{"AB", 1, 7}, {"CD", 0, 7}},
                                    Point("AB", 1, 1, 1) + Point("CD", 2, 2, 2) + Point("CD", 3, 3, 3) + face);
-  const std::string frozen = GetLangString(11605) + " 1 " + GetLangString(11412) + ", 0 ";
+  const std::string frozen = GetLangString(11605) + " 1 " + GetLangString(16611, "point") + ", 0 ";
   for (const bool pooled : {false, true}) {
     SCOPED_TRACE(pooled ? "pooled" : "plain");
     Env env;

@@ -531,7 +531,7 @@ TEST(ImportFailure, ReplacingWithATextFileWithABadLineKeepsTheSurvey) {
   EXPECT_EQ(d.UndoPosition(), undo);
   const std::vector<std::string> boxes = env.Boxes();
   ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_NE(boxes[0].find("11401-"), std::string::npos) << boxes[0];
+  EXPECT_NE(boxes[0].find("1 16610-"), std::string::npos) << boxes[0];
   EXPECT_NE(boxes[0].find("13751- " + std::to_string(empty + 9)), std::string::npos) << boxes[0];
   // A whole file still replaces.
   env.Import(env.Write("good.csv", "Q1;1;2;3\nQ2;4;5;6\n"), false, ImportOption::kReplacePoints);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/variant.h"
+#include "platform/command_bars.h"
 #include "platform/host.h"
 #include "platform/scripted_host.h"
 #include "program/commands/import_dialogs.h"

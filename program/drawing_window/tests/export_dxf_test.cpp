@@ -185,9 +185,9 @@ TEST_F(ExportDxfTest, AnIndependentReaderAgrees) {
 
 // The basin outline went out as an open polyline with its first vertex repeated; a CAD
 // program reads a boundary by the closed flag. Rings (a polygon drawn back to its start,
-// a hull that is not) go out closed, each vertex once; a polyline stays open though it
-// ends where it began. Read back by our loader and, when installed, by ezdxf. At
-// survey coordinates.
+// a hull that is not) go out closed, each vertex once, and so does a polyline that ends
+// where it began (a site boundary, a pond rim). Read back by our loader and, when
+// installed, by ezdxf. At survey coordinates.
 TEST_F(ExportDxfTest, ClosedOutlinesGoOutClosed) {
   constexpr double x0 = 1512000, y0 = 5034000;
   const struct Ring {
@@ -198,7 +198,8 @@ TEST_F(ExportDxfTest, ClosedOutlinesGoOutClosed) {
   } rings[] = {
       {terrain::tdPolygon, {{0, 0}, {86, 0}, {86, 56}, {0, 56}, {0, 0}}, true, 4},
       {terrain::csHull, {{10, 10}, {20, 10}, {15, 20}}, true, 3},
-      {terrain::tdPolyline, {{30, 30}, {40, 30}, {40, 40}, {30, 30}}, false, 4},
+      // A polyline that ends where it began is closed too: the flag, its corners once.
+      {terrain::tdPolyline, {{30, 30}, {40, 30}, {40, 40}, {30, 30}}, true, 3},
   };
   doc->DrawingExtents = {x0, y0, 0, x0 + 100, y0 + 75, 10};
   doc->OnRedraw = [&] {
@@ -240,7 +241,7 @@ TEST_F(ExportDxfTest, ClosedOutlinesGoOutClosed) {
                                 "print(len(doc.audit().errors))\n";
   const std::string command = "/usr/bin/python3 " + script_file + " " + file + " > " + out + " 2>&1";
   ASSERT_EQ(std::system(command.c_str()), 0) << ReadAll(out);
-  EXPECT_EQ(ReadAll(out), "1 4\n1 3\n0 4\n0\n");
+  EXPECT_EQ(ReadAll(out), "1 4\n1 3\n1 3\n0\n");
 }
 
 TEST_F(ExportDxfTest, TheMenuAsksForTheFileAndACancelWritesNothing) {

@@ -763,7 +763,7 @@ TEST(Actions, InsertDxfNamesWhatItDoesNotDraw) {
     env.g().Redraw();
     EXPECT_EQ(env.host.calls("MessageBox").size(), boxes.size());
     if (c.entities.find("70\n9\n") == std::string::npos) continue;
-    // The pond goes out closed: its first corner again at its end.
+    // The pond goes out closed: the flag, its four corners once.
     drawing::cDXFPooled back;
     ReadExport(env, back);
     const auto& obj = std::get<std::shared_ptr<workspace::cObj>>(env.doc().DrawingObjects[0]);
@@ -771,9 +771,9 @@ TEST(Actions, InsertDxfNamesWhatItDoesNotDraw) {
     for (int i = 1; i <= back.DXFCount; ++i) {
       if (back.Record(i).Kind != drawing::kDxfPolyline || back.Record(i).Layer != DxfLayerName(obj->Layer)) continue;
       const auto v = back.Vertices(i);
-      ASSERT_EQ(v.size(), 5u);
-      EXPECT_EQ(v.front().x, v.back().x);
-      EXPECT_EQ(v.front().y, v.back().y);
+      ASSERT_EQ(v.size(), 4u);
+      EXPECT_TRUE(v.front().x != v.back().x || v.front().y != v.back().y);
+      EXPECT_NE(back.Record(i).Flag & 1, 0);
       ++rings;
     }
     EXPECT_EQ(rings, 1);

@@ -295,29 +295,37 @@ std::shared_ptr<terrain::TriangleMesh> TurnedStrips(double e0, double n0) {
   return tr;
 }
 
+// The preview of `tr` in a 320 x 240 box, drawn flat, tilted and turned; `inked` the
+// pixels that are not the background.
+std::vector<platform::gdi::COLORREF> TiltedPreview(std::shared_ptr<terrain::TriangleMesh> tr, int* inked = nullptr) {
+  Env env(false, 320, 240);
+  env.graf->doc().SetTrColors(*tr);
+  env.Activate(std::move(tr));
+  env.Viewer().RenderMode = drawing::kRenderFlat;
+  env.Execute(7840);
+  env.Viewer().RotAngleX(240);
+  env.Viewer().RotAngleY(100);
+  env.Viewer().DrawScene();
+  if (inked != nullptr) *inked = env.Ink();
+  std::vector<platform::gdi::COLORREF> picture;
+  for (int y = 0; y < env.box->PixelHeight(); ++y)
+    for (int x = 0; x < env.box->PixelWidth(); ++x) picture.push_back(platform::gdi::GetPixel(env.box->hDC(), x, y));
+  return picture;
+}
+
+int PixelsApart(const std::vector<platform::gdi::COLORREF>& a, const std::vector<platform::gdi::COLORREF>& b) {
+  EXPECT_EQ(a.size(), b.size());
+  int differ = 0;
+  for (std::size_t i = 0; i < std::min(a.size(), b.size()); ++i) differ += a[i] != b[i];
+  return differ;
+}
+
 // The same survey at the origin and at a national-grid origin draws the same preview,
 // pixel for pixel (polygons without area along the outline, their normals rounding
 // noise, had set the shade range and shaded the two 6 % apart).
 TEST(Preview3DTest, TheSameSurveyDrawsTheSamePreviewAtEveryOrigin) {
-  std::vector<platform::gdi::COLORREF> pictures[2];
-  for (int k = 0; k < 2; ++k) {
-    SCOPED_TRACE(k);
-    Env env(false, 320, 240);
-    auto tr = TurnedStrips(k ? site_tin::kNationalE : 0, k ? site_tin::kNationalN : 0);
-    env.graf->doc().SetTrColors(*tr);
-    env.Activate(tr);
-    env.Viewer().RenderMode = drawing::kRenderFlat;
-    env.Execute(7840);
-    env.Viewer().RotAngleX(240);
-    env.Viewer().RotAngleY(100);
-    env.Viewer().DrawScene();
-    for (int y = 0; y < env.box->PixelHeight(); ++y)
-      for (int x = 0; x < env.box->PixelWidth(); ++x) pictures[k].push_back(platform::gdi::GetPixel(env.box->hDC(), x, y));
-  }
-  ASSERT_EQ(pictures[0].size(), pictures[1].size());
-  int differ = 0;
-  for (std::size_t i = 0; i < pictures[0].size(); ++i) differ += pictures[0][i] != pictures[1][i];
-  EXPECT_EQ(differ, 0);
+  EXPECT_EQ(PixelsApart(TiltedPreview(TurnedStrips(0, 0)), TiltedPreview(TurnedStrips(site_tin::kNationalE, site_tin::kNationalN))),
+            0);
 }
 
 // A quarry pit surveyed on a grid at a national-grid origin: 224 x 224 points 5.4 m
@@ -472,6 +480,96 @@ TEST(Preview3DTest, ThePreviewOfABenchedPitKeepsItsBenches) {
     EXPECT_GE(bound.error, thin_error - 1e-9);
     EXPECT_LT(bound.error, 1.0);
   }
+  }
+}
+
+// A river valley surveyed on a grid `step` apart, kx x ky points from (e0, n0): two
+// benches on the west bank (8 m high, faces 4 m across), a steep east bank, a dam
+// across the valley with a flat reservoir behind it, and a spillway chute (10 m wide,
+// 3 m deep, walls within a cell) down the east abutment that ends abruptly; ground
+// that rolls a little elsewhere; the grid's first point at (vx, vy) of the valley.
+// `reversed` numbers the points and triangles from the
+// north-east, as a triangulation at another origin may.
+double Valley(double x, double y) {
+  double z = 50 + 0.3 * std::sin(x / 37) * std::cos(y / 53);
+  z += 8 * std::clamp((0.4 * 1800 - x) / 4, 0.0, 1.0) + 8 * std::clamp((0.3 * 1800 - x) / 4, 0.0, 1.0);
+  z += std::clamp((x - 1000) * 0.8, 0.0, 40.0);
+  const double off = std::abs(y - 800);
+  if (off < 25) z = std::max(z, 72 - 2 * std::max(0.0, off - 5));
+  if (y > 825 && z < 65) z = 65;
+  if (x >= 1010 && x <= 1020 && y >= 690 && y <= 830) z = std::min(z, 50 + (y - 690) / 140 * 15) - 3;
+  return z;
+}
+
+std::shared_ptr<terrain::TriangleMesh> ValleyTin(int kx, int ky, double step, double e0, double n0,
+                                                 bool reversed = false, double vx = 0, double vy = 0) {
+  auto tr = std::make_shared<terrain::TriangleMesh>();
+  const auto ix = [&](int i) { return reversed ? kx - 1 - i : i; };
+  const auto jy = [&](int j) { return reversed ? ky - 1 - j : j; };
+  const auto z = [&](int i, int j) { return Valley(vx + step * i, vy + step * j); };
+  for (int j = 0; j < ky; ++j)
+    for (int i = 0; i < kx; ++i) tr->AddPoint(e0 + step * ix(i), n0 + step * jy(j), z(ix(i), jy(j)));
+  // The point number of grid node (i, j).
+  const auto n = [&](int i, int j) { return static_cast<std::int32_t>(jy(j) * kx + ix(i) + 1); };
+  tr->ReserveTriangles(2 * (kx - 1) * (ky - 1));
+  for (int b = 0; b + 1 < ky; ++b) {
+    for (int a = 0; a + 1 < kx; ++a) {
+      const int i = reversed ? kx - 2 - a : a, j = reversed ? ky - 2 - b : b;
+      const double x0 = e0 + step * i, x1 = e0 + step * (i + 1), y0 = n0 + step * j, y1 = n0 + step * (j + 1);
+      const auto first = [&] {
+        tr->AddTriangle(x0, y0, z(i, j), n(i, j), x1, y0, z(i + 1, j), n(i + 1, j), x1, y1, z(i + 1, j + 1), n(i + 1, j + 1));
+      };
+      const auto second = [&] {
+        tr->AddTriangle(x1, y1, z(i + 1, j + 1), n(i + 1, j + 1), x0, y1, z(i, j + 1), n(i, j + 1), x0, y0, z(i, j), n(i, j));
+      };
+      if (reversed) {
+        second(), first();
+      } else {
+        first(), second();
+      }
+    }
+  }
+  return tr;
+}
+
+// At a million triangles the preview keeps the chute, the benches and the dam: its
+// largest vertical distance from the TIN is at most half a regular grid's of as many
+// triangles (the TIN sampled on a grid first, the preview was 1.04 times the grid's).
+TEST(Preview3DTest, ThePreviewOfAMillionTrianglesKeepsTheChuteAndTheBenches) {
+  Env env(false, 320, 240);
+  auto tr = ValleyTin(866, 578, 1800.0 / 865, site_tin::kNationalE, site_tin::kNationalN);
+  ASSERT_GT(tr->TriangleCount(), 990000);
+  env.graf->doc().SetTrColors(*tr);
+  env.Activate(tr);
+  env.Execute(7840);
+  const drawing::SceneObject& thin = env.Viewer().SceneObjectAt(1);
+  const std::int32_t budget = 18000;
+  EXPECT_LE(thin.PolyCount(), budget);
+  EXPECT_GE(thin.PolyCount(), budget * 9 / 10);
+  auto grid_box = std::make_shared<platform::HeadlessPictureBox>(320, 240);
+  drawing::Daviv3I grid;
+  grid.Init(grid_box);
+  grid.Resize();
+  SendSampledTin(*tr, grid, budget);
+  const double thin_error = LargestVerticalError(*tr, thin), grid_error = LargestVerticalError(*tr, grid.SceneObjectAt(1));
+  EXPECT_GT(grid_error, 3);
+  EXPECT_LE(thin_error, 0.5 * grid_error) << thin_error << " against " << grid_error;
+}
+
+// The same survey with a flat reservoir at the origin and at a national-grid origin,
+// its points and triangles numbered the other way round there (as a triangulation may
+// order them), thins to the same preview pixel for pixel: ties between collapses of
+// the reservoir's flat ground are decided by where the points lie. Below and above the
+// size thinned in tiles first.
+TEST(Preview3DTest, TheThinnedPreviewIsTheSameAtEveryOriginAndNumbering) {
+  for (const int k : {222, 290}) {
+    SCOPED_TRACE(k);
+    // 2.5 m apart over the part of the valley round the dam, the reservoir and the chute.
+    int inked = 0;
+    const auto here = TiltedPreview(ValleyTin(k, k, 2.5, 0, 0, false, 700, 550), &inked);
+    const auto there = TiltedPreview(ValleyTin(k, k, 2.5, site_tin::kNationalE, site_tin::kNationalN, true, 700, 550));
+    EXPECT_GT(inked, 320 * 240 / 4);
+    EXPECT_EQ(PixelsApart(here, there), 0);
   }
 }
 

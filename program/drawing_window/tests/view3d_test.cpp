@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <algorithm>
 #include <cmath>
@@ -49,17 +50,39 @@ struct TestFrame : program::Frame {
     program::SetProgressBar(nullptr);
     program::SetCurrentFrame(nullptr);
   }
-  void Status(std::int32_t, const std::string&, bool) override {}
+  void Status(std::int32_t index, const std::string& text, bool) override {
+    if (index == 2) status = text;
+  }
+  std::string status;  // what status pane 2 says
   void DrawStatusBar() override {}
   void RefreshLayers() override {}
   std::string ShowLanguageWindow() override { return ""; }
   bool Pressed() const { return CommandBars1.FindControl(7870)->Checked(); }
 };
 
+// A host that notes, at each look for Esc, what the status pane says and how far the
+// bar is, and presses Esc at the look `esc_at` (1-based; 0 never).
+struct LookingHost : platform::ScriptedHost {
+  struct Look {
+    std::string status;
+    double value, max;
+    bool shown;
+  };
+  const TestFrame* frame = nullptr;
+  std::vector<Look> looks;
+  std::size_t esc_at = 0;
+  bool EscKeyDown() override {
+    const bool queued = ScriptedHost::EscKeyDown();
+    if (frame == nullptr) return queued;
+    looks.push_back({frame->status, frame->PB.Value(), frame->PB.Max(), frame->PB.Visible()});
+    return queued || looks.size() == esc_at;
+  }
+};
+
 struct Env {
   platform::MemorySettingsStore store;
   platform::ScopedSettings settings{store};
-  platform::ScriptedHost host;
+  LookingHost host;
   platform::ScopedHost scoped{host};
   platform::CommandBars bars;
   TestFrame frame;
@@ -72,6 +95,7 @@ struct Env {
     graf = std::make_unique<GrafWindow>();
     graf->PX.Surface(&box);
     graf->Load();
+    host.frame = &frame;
   }
   ~Env() {
     graf.reset();
@@ -155,22 +179,35 @@ double EyeHeight(scene3d::Dx8Engine& e) {
 }
 
 // The view's first frame after a push sees the site from the south and above, whole
-// and large (level with it, the site was a strip a few pixels high).
+// and large (level with it, the site was a strip a few pixels high), on a view of any
+// shape: the site's box as seen fills the view (the site's sphere fitted to the
+// narrower angle had inked 11 % of a view twice as wide as high).
 TEST(View3DTest, TheFirstFrameSeesTheSiteFromAboveWhole) {
+  struct View {
+    int width, height;
+    double ink;  // the least share of the view inked
+  };
+  // The sphere had inked about 15 % of the view twice as wide as high.
+  for (const View view : {View{320, 200, 0.4}, View{400, 200, 0.35}, View{200, 300, 0.22}})
   for (const double e0 : {0.0, site_tin::kNationalE}) {
     SCOPED_TRACE(e0);
-    Env env(true, 320, 200);
+    SCOPED_TRACE(view.width);
+    const int w = view.width, h = view.height;
+    Env env(true, w, h);
     auto tr = site_tin::SiteTin(60, 20, e0, e0 == 0 ? 0 : site_tin::kNationalN, 8);
     for (int i = 1; i <= tr->TriangleCount(); ++i) tr->SetColor(i, 0x008000);
     env.Activate(tr);
     env.Execute(7830);
     env.Execute(7870);
     const Env::Ink ink = env.Drawn();
-    EXPECT_GE(ink.count, 0.15 * 320 * 200);
+    EXPECT_GE(ink.count, view.ink * w * h) << static_cast<double>(ink.count) / (w * h);
     EXPECT_GT(ink.left, 0);
     EXPECT_GT(ink.top, 0);
-    EXPECT_LT(ink.right, 319);
-    EXPECT_LT(ink.bottom, 199);
+    EXPECT_LT(ink.right, w - 1);
+    EXPECT_LT(ink.bottom, h - 1);
+    // As much free on either side (within a few pixels).
+    EXPECT_NEAR(ink.left, w - 1 - ink.right, 3);
+
     // The south edge nearer the eye, so lower on the view, than the north one.
     const float half = 590;
     EXPECT_GT(OnView(env.Engine(), 0, 0, -half).y, OnView(env.Engine(), 0, 0, half).y);
@@ -179,11 +216,21 @@ TEST(View3DTest, TheFirstFrameSeesTheSiteFromAboveWhole) {
 }
 
 // "One colour" shades the relief and keeps its colour: flat ground is neither the
-// background's white nor clamped to cream, slopes to and from the light differ.
-TEST(View3DTest, OneColourShadesTheRelief) {
+// background's white nor clamped to cream, slopes to and from the light differ. "By
+// group" on a survey without groups (its triangles never coloured), or with groups
+// given no colour, shades it so too: it was a black silhouette.
+TEST(View3DTest, OneColourAndByGroupWithoutGroupsShadeTheRelief) {
+  struct Case {
+    std::int32_t colouring;
+    int groups;  // 0 none, else triangles in that many groups without a colour
+  };
+  for (const Case c : {Case{5, 0}, Case{6, 0}, Case{6, 2}}) {
+  SCOPED_TRACE(c.groups);
+  SCOPED_TRACE(c.colouring);
   Env env(true, 320, 200);
   auto tr = site_tin::SiteTin(60, 20, site_tin::kNationalE, site_tin::kNationalN);
-  env.graf->doc().Panel().Value("ColorTri", base::Variant(std::int32_t{5}));
+  for (int i = 1; c.groups > 0 && i <= tr->TriangleCount(); ++i) tr->SetGroup(i, 1 + i % c.groups);
+  env.graf->doc().Panel().Value("ColorTri", base::Variant(c.colouring));
   env.graf->doc().SetTrColors(*tr);
   env.Activate(tr);
   env.Execute(7830);
@@ -207,6 +254,8 @@ TEST(View3DTest, OneColourShadesTheRelief) {
   std::sort(grey.begin(), grey.end());
   EXPECT_GE(grey[grey.size() * 9 / 10] - grey[grey.size() / 10], 5);
   EXPECT_LE(pale, static_cast<int>(grey.size() / 10));
+  EXPECT_GE(grey[grey.size() / 10], 100);
+  }
 }
 
 // A drag down raises the eye to straight above and no further, a drag up lowers it to
@@ -338,6 +387,61 @@ TEST(View3DTest, TheStandInHasNoPinholesInWireframe) {
     env.graf->PX.MouseUp(1, 0, 10, 400);
     EXPECT_EQ(dev.GetRenderState(scene3d::D3DRS_FILLMODE), scene3d::D3DFILL_WIREFRAME);
   }
+}
+
+// A release the view never got (the button let go outside it): the next move with no
+// button down shows the whole TIN again, in the fill it had.
+TEST(View3DTest, AMissedReleaseBringsTheWholeTinBack) {
+  Env env(true);
+  auto tr = site_tin::SiteTin(260, 2, site_tin::kNationalE, site_tin::kNationalN);
+  for (int i = 1; i <= tr->TriangleCount(); ++i) tr->SetColor(i, 0x008000);
+  env.Activate(tr);
+  env.Execute(7870);
+  scene3d::Dx8Engine& e = env.Engine();
+  const View3D& view = env.graf->view3d();
+  auto& dev = *scene3d::Globals().g_dev;
+  e.RenderMode(0);
+  const auto fill = dev.GetRenderState(scene3d::D3DRS_FILLMODE);
+  env.graf->PX.MouseDown(1, 0, 100, 75);
+  env.graf->PX.MouseMove(1, 0, 120, 80);
+  ASSERT_TRUE(e.Frame_Visible(view.DragFrame()));
+  env.graf->PX.MouseMove(0, 0, 130, 85);
+  EXPECT_TRUE(e.Frame_Visible(view.WholeFrame()));
+  EXPECT_FALSE(e.Frame_Visible(view.DragFrame()));
+  EXPECT_EQ(dev.GetRenderState(scene3d::D3DRS_FILLMODE), fill);
+}
+
+// The stand-in's triangles are wound as the whole TIN's, so the same side of the ground
+// faces up: wound the other way, it showed its back faces while turning.
+TEST(View3DTest, TheStandInIsWoundAsTheWholeTin) {
+  Env env(true);
+  auto tr = site_tin::SiteTin(260, 2, site_tin::kNationalE, site_tin::kNationalN);
+  env.Activate(tr);
+  env.Execute(7870);
+  scene3d::Dx8Engine& e = env.Engine();
+  const View3D& view = env.graf->view3d();
+  ASSERT_FALSE(view.DragFrame().empty());
+  // The sign of the up component (the engine's Y) of each face's normal, by frame.
+  std::map<std::string, std::set<int>> signs;
+  for (int m = 1; m <= e.Mesh_Count(); ++m) {
+    const std::string name = e.Mesh_GetObject(static_cast<std::int16_t>(m))->ObjectName;
+    e.Mesh_ExposeData(name);
+    const std::string frame = e.Mesh_GetParentFrame(name);
+    const std::int32_t faces = e.Mesh_GetNumFaces(name);
+    for (std::int32_t f = 1; f <= faces; f += 97) {
+      std::int32_t k[3] = {};
+      e.Mesh_GetFaceT(name, f, k[0], k[1], k[2]);
+      float v[3][3] = {};
+      for (int j = 0; j < 3; ++j) e.Mesh_GetVertex(name, k[j], v[j][0], v[j][1], v[j][2]);
+      const double ux = v[1][0] - v[0][0], uz = v[1][2] - v[0][2];
+      const double wx = v[2][0] - v[0][0], wz = v[2][2] - v[0][2];
+      const double up = uz * wx - ux * wz;
+      if (up != 0) signs[frame].insert(up > 0 ? 1 : -1);
+    }
+  }
+  ASSERT_EQ(signs[view.WholeFrame()].size(), 1u);
+  ASSERT_EQ(signs[view.DragFrame()].size(), 1u);
+  EXPECT_EQ(*signs[view.DragFrame()].begin(), *signs[view.WholeFrame()].begin());
 }
 
 // Triangles of one colour whose groups carry different textures go into different
@@ -669,6 +773,65 @@ TEST(View3DTest, EscStopsALargePushLeavingTheViewAsItWas) {
   EXPECT_EQ(env.Faces(), tr->TriangleCount());
 }
 
+// Each step of a large push (reading, the stand-in for drags, the meshes and the scene
+// taking them, the first frame) looks for Esc more than once and moves the bar by its
+// share: the bar is never full before the view shows (it was full for the last two
+// thirds of the push). Esc at the first and the last look of each step stops the push
+// with the preview back and the scene empty.
+TEST(View3DTest, EscInEachStepOfALargePushPutsThePreviewBack) {
+  Env env(true);
+  auto tr = site_tin::SiteTin(230, 5, site_tin::kNationalE, site_tin::kNationalN);  // 104,882 triangles
+  ASSERT_GT(tr->TriangleCount(), kDragTriangles);
+  env.Activate(tr);
+  env.Execute(7870);
+  ASSERT_TRUE(env.graf->Direct3DShowing);
+  const std::vector<LookingHost::Look> looks = env.host.looks;
+  // The steps in order, each by its status words, and where each begins and ends.
+  std::vector<std::string> steps;
+  std::vector<std::size_t> first, last;
+  for (std::size_t k = 0; k < looks.size(); ++k) {
+    if (steps.empty() || looks[k].status != steps.back()) {
+      steps.push_back(looks[k].status);
+      first.push_back(k + 1);
+      last.push_back(k + 1);
+    }
+    last.back() = k + 1;
+  }
+  // Reading; the stand-in; the meshes, the scene taking them and the first frame.
+  ASSERT_EQ(steps.size(), 3u);
+  EXPECT_EQ(std::set<std::string>(steps.begin(), steps.end()).size(), 3u);
+  double before = 0;
+  for (const LookingHost::Look& look : looks) {
+    ASSERT_TRUE(look.shown);
+    EXPECT_GE(look.value, before);
+    EXPECT_LT(look.value, 0.99 * look.max);
+    before = look.value;
+  }
+  // Every step moves it: its looks span some of the bar.
+  for (std::size_t k = 0; k < steps.size(); ++k) {
+    SCOPED_TRACE(steps[k]);
+    EXPECT_GE(last[k] - first[k], 2u);
+    EXPECT_GT(looks[last[k] - 1].value - looks[first[k] - 1].value, 0.03 * looks[0].max);
+  }
+  env.Execute(7870);
+  std::vector<std::size_t> at;
+  for (std::size_t k = 0; k < steps.size(); ++k) at.insert(at.end(), {first[k], last[k]});
+  for (const std::size_t esc : at) {
+    SCOPED_TRACE(esc);
+    env.host.looks.clear();
+    env.host.esc_at = esc;
+    env.Execute(7870);
+    EXPECT_EQ(env.host.looks.size(), esc);
+    EXPECT_FALSE(env.graf->PX.Visible());
+    EXPECT_TRUE(env.graf->P3D.Visible());
+    EXPECT_FALSE(env.graf->Direct3DShowing);
+    EXPECT_EQ(env.Engine().Frame_Count(), 0);
+    EXPECT_FALSE(env.frame.Pressed());
+    EXPECT_FALSE(env.frame.PB.Visible());
+  }
+  env.host.esc_at = 0;
+}
+
 // The command shows the view's state: not pressed while the view cannot be shown.
 TEST(View3DTest, TheCommandIsNotPressedWhileTheViewCannotShow) {
   Env env(false);
@@ -705,7 +868,9 @@ TEST(View3DTest, AGroundSquareStaysSquareOnAWideView) {
           EXPECT_GE(cz, 0);
           EXPECT_LE(cz, cw);
         }
-    // From straight above, a drag down the view away.
+    // From straight above, a drag down the view away, the eye moved back so that the
+    // whole square shows (the first frame fits the site seen slantwise).
+    env.graf->view3d().Vsx().Value(env.graf->view3d().Vsx().Value() * 2);
     env.graf->PX.MouseDown(1, 0, 10, 0);
     env.graf->PX.MouseMove(1, 0, 10, 400);
     const Env::Ink ink = env.Drawn();

@@ -1167,8 +1167,14 @@ TEST(ProjectFile, SettingsNoSettingCanHoldKeepTheirUsualValues) {
       {"2DView", base::Variant(3.0), 0},  // one past the end of its list
       {"GridMode", base::Variant(std::int16_t{5}), 4},
       {"xMax", base::Variant(nan), 100},
-      {"xMax", base::Variant(1e308), 1e308},
-      {"HeightLegenda", base::Variant(1e300), 1e300},
+      // Beyond any number a save writes: read, it opened whole as another setting.
+      {"xMax", base::Variant(1e308), 100},
+      {"HeightLegenda", base::Variant(1e300), 20},
+      {"lvlstartz", base::Variant(-3.3e300), 0},
+      {"SezBaseQ", base::Variant(2e16), 0},
+      {"triGRP", base::Variant(7.7e250), 0},
+      {"ScalaDecimali", base::Variant(1e17), 0},
+      {"lvlstartz", base::Variant(999999999999999.0), 999999999999999.0},
       {"HeightLegenda", base::Variant(-std::numeric_limits<double>::infinity()), 20},
       // One byte of a Double's top made 0xFF: a colour, a contour step and a grip no
       // save writes.
@@ -1185,7 +1191,7 @@ TEST(ProjectFile, SettingsNoSettingCanHoldKeepTheirUsualValues) {
       base::BinaryWriter app;
       app.I32(2);
       app.PropertyEntry(c.key, c.value);
-      app.PropertyEntry("xMin", base::Variant(c.kept == 1e308 ? -1e308 : 0.0));
+      app.PropertyEntry("xMin", base::Variant(0.0));
       std::string file;
       WriteChunk(file, "app", app.Buffer());
       WriteChunk(file, "mesh", model);

@@ -46,7 +46,7 @@ TEST(TerrainViews, KParShowsItsControlsInTheirFrames) {
   QStringList texts;
   for (QLineEdit* e : view->findChildren<QLineEdit*>()) texts << e->text();
   EXPECT_TRUE(texts.contains("-1E+21"));
-  EXPECT_TRUE(texts.contains("2.3020"));
+  EXPECT_TRUE(texts.contains("2.0000"));
   EXPECT_EQ(view->findChildren<QComboBox*>().size(), 5);
   // An edit in the view reaches the model.
   for (QLineEdit* e : view->findChildren<QLineEdit*>()) {

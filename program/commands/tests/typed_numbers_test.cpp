@@ -1,0 +1,350 @@
+// Every number a user types goes through one check: the walk types absurd numbers into
+// each prompt every command of the table shows, under each kind of selection, and the
+// point form, the measurement check and the text form get them in their boxes. Each is
+// refused in words naming its field, with nothing changed; none becomes 0 without a
+// word, none raises "Overflow".
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "base/variant.h"
+#include "platform/command_bars.h"
+#include "platform/scripted_host.h"
+#include "program/commands/compare.h"
+#include "program/commands/install.h"
+#include "program/commands/point_input.h"
+#include "program/commands/tests/command_env.h"
+#include "program/commands/tests/origins.h"
+#include "program/commands/tests/session_soak.h"
+#include "program/drawing_window/commands.h"
+#include "program/drawing_window/graf_window.h"
+#include "program/services/string_table.h"
+#include "program/services/typed_number.h"
+#include "program/workspace/document.h"
+#include "terrain/model/point_list.h"
+#include "terrain/model/terrain_types.h"
+
+namespace mdv::commands {
+namespace typed_numbers_test {
+
+// The prompts that take a text, not a number: names, a layer, the mirror's axis.
+bool TakesText(const std::string& prompt) {
+  for (const char* mark : {"10849-", "10758-", "10228-", "10280-", "10425-", "Nome del nuovo DTM"}) {
+    if (prompt.find(mark) != std::string::npos) return true;
+  }
+  return false;
+}
+
+// Answers what a user would to the prompts before the one under test, the absurd
+// number at it, and cancels any after it.
+class WalkHost : public platform::ScriptedHost {
+ public:
+  using ScriptedHost::ScriptedHost;
+  int absurd_at = 0;  // 0: every prompt gets a plausible answer
+  std::string absurd;
+  int asked = 0;
+  std::vector<std::string> prompts;
+
+  std::optional<std::string> AskText(const std::string& prompt, const std::string& title,
+                                     const std::string& default_text) override {
+    ScriptedHost::AskText(prompt, title, default_text);
+    prompts.push_back(prompt);
+    ++asked;
+    if (asked == absurd_at) return absurd;
+    // A prompt asked again and again (an axis never given) ends.
+    if ((absurd_at != 0 && asked > absurd_at) || asked > 12) return std::nullopt;
+    if (prompt.find("10425-") != std::string::npos) return std::string("E");
+    // The grid of random points, which asks its elevations.
+    if (prompt.find("10871-") != std::string::npos) return std::string("1");
+    return default_text.empty() ? std::string("1") : default_text;
+  }
+};
+
+// The drawing window as the program starts it, with the walk's host: a survey of 8 x 8
+// points at `o` triangulated, a breakline, a polyline and a polygon.
+struct WalkEnv : test::BasicCommandEnv<WalkHost> {
+  platform::CommandBars bars;
+
+  explicit WalkEnv(test::Origin o) : BasicCommandEnv(InstallCommands) {
+    workspace::Document& d = graf->doc();
+    terrain::PointList& pt = *d.ActiveMesh->pt;
+    for (int j = 0; j < 8; ++j)
+      for (int i = 0; i < 8; ++i) pt.AddVertex(o.x + i * 5 + (j % 2) * 0.3, o.y + j * 5, 100 + 0.4 * i + 0.2 * j);
+    const auto object = [&](terrain::cEnumModel model, std::initializer_list<std::array<double, 2>> pts) {
+      auto line = std::make_shared<terrain::PointList>();
+      line->Model = model;
+      for (const auto& p : pts) line->AddVertex(o.x + p[0], o.y + p[1], 100);
+      d.DrawingObjects.emplace_back(line);
+    };
+    object(terrain::csPath, {{3, 3}, {31, 28}});
+    object(terrain::tdPolyline, {{2, 30}, {20, 25}, {33, 12}});
+    object(terrain::tdPolygon, {{8, 8}, {22, 8}, {22, 22}, {8, 22}, {8, 8}});
+    graf->DoAction("ID_Triangolazione");
+    host.ClearCalls();
+    host.prompts.clear();
+    host.asked = 0;
+  }
+
+  // Selection 0: none; 1: two survey points; 2..4: the drawing objects 1..3.
+  void Select(int selection) {
+    workspace::Document& d = doc();
+    if (selection == 1) {
+      d.ActiveMesh->pt->PointProperty(5, "Selected", base::Variant(true));
+      d.ActiveMesh->pt->PointProperty(6, "Selected", base::Variant(true));
+      graf->CurrentSelection = {"pnt", "", 1, 5};
+    } else if (selection >= 2) {
+      const auto& list = std::get<workspace::PointListPtr>(d.DrawingObjects[static_cast<std::size_t>(selection - 2)]);
+      list->Selected = true;
+      graf->CurrentSelection = {list->Model == terrain::tdPolygon ? "pol" : "lin", "obj", selection - 1, -1};
+    }
+  }
+
+  void Execute(std::int32_t id) {
+    platform::CommandControl control(bars, platform::CommandType::kButton, id);
+    graf->Doaction_Execute(control);
+  }
+};
+
+std::vector<std::string>& Failures() {
+  static std::vector<std::string> list;
+  return list;
+}
+void Failed(const drawing_window::CommandRow& row, const std::string& why) {
+  Failures().push_back(std::to_string(row.Id) + " " + why);
+}
+
+// The commands a user reaches in the program, less those that end it or leave it.
+std::vector<std::int32_t> Commands() {
+  static const std::set<std::int32_t> left_out = {1100, 10850, 10980, 7034, 7790};
+  std::vector<std::int32_t> ids;
+  for (const drawing_window::CommandRow& row : drawing_window::CommandTable()) {
+    if (row.Id != 0 && !left_out.contains(row.Id)) ids.push_back(row.Id);
+  }
+  return ids;
+}
+
+bool SaysRefused(const std::string& text) {
+  return text.find("16700-") != std::string::npos || text.find("16701-") != std::string::npos ||
+         text.find("14801-") != std::string::npos;
+}
+
+// Each numeric prompt of each command, found under the first selection that shows it,
+// gets each absurd number: a box refuses it in words naming the prompt's field, the
+// project and its undo ring stay as they were, and nothing fails or says "Overflow".
+TEST(TypedNumbers, EveryPromptOfTheCommandListRefusesAbsurdNumbersInWords) {
+  drawing_window::SetCommandFailureObserver(&Failed);
+  int checked = 0;
+  std::set<std::string> numeric;
+  for (const test::Origin origin : {test::kOrigins[0], test::kOrigins[1]}) {
+    for (const std::int32_t id : Commands()) {
+      std::set<std::string> walked;  // prompts of this command already given the numbers
+      for (int selection = 0; selection <= 4; ++selection) {
+        std::vector<std::string> prompts;
+        {
+          WalkEnv env(origin);
+          env.Select(selection);
+          env.Execute(id);
+          prompts = env.host.prompts;
+        }
+        for (std::size_t k = 0; k < prompts.size(); ++k) {
+          const std::string& prompt = prompts[k];
+          if (TakesText(prompt) || !walked.insert(prompt).second) continue;
+          numeric.insert(prompt);
+          for (const char* absurd : {"1e308", "NaN", "1e9999", "-inf", "1e16"}) {
+            Failures().clear();
+            WalkEnv env(origin);
+            env.Select(selection);
+            const std::string before = test::ProjectContent(env.doc());
+            const int undo_before = env.doc().UndoPosition();
+            env.host.absurd_at = static_cast<int>(k) + 1;
+            env.host.absurd = absurd;
+            env.Execute(id);
+            const std::string where = "command " + std::to_string(id) + ", selection " + std::to_string(selection) +
+                                      ", \"" + absurd + "\" at: " + prompt;
+            ASSERT_GE(env.host.asked, env.host.absurd_at) << where;
+            // The first box after the prompt is the refusal.
+            const std::vector<platform::HostCall>& calls = env.host.calls();
+            int seen = 0;
+            std::string box;
+            for (const platform::HostCall& c : calls) {
+              if (c.kind == "InputBox") ++seen;
+              if (seen >= env.host.absurd_at && c.kind == "MessageBox") {
+                box = c.args.at(0);
+                break;
+              }
+            }
+            EXPECT_TRUE(SaysRefused(box)) << where << "\n" << env.host.CallLog();
+            EXPECT_EQ(test::ProjectContent(env.doc()), before) << where;
+            EXPECT_EQ(env.doc().UndoPosition(), undo_before) << where;
+            EXPECT_TRUE(Failures().empty()) << where << ": " << (Failures().empty() ? "" : Failures().front());
+            EXPECT_EQ(env.host.CallLog().find("Overflow"), std::string::npos) << where;
+            ++checked;
+          }
+        }
+      }
+    }
+  }
+  drawing_window::SetCommandFailureObserver(nullptr);
+  // Among the prompts walked, those that had let such numbers through: the elevation of
+  // "Points from a line", both plane prompts, Set Z, the offset, the sections' step and
+  // width, the count of random points.
+  const auto shown = [&](const char* mark) {
+    for (const std::string& p : numeric)
+      if (p.find(mark) != std::string::npos) return true;
+    return false;
+  };
+  for (const char* mark : {"10632-", "Quota", "10361-", "10217-", "10808-", "10711-", "10713-", "10757-"}) {
+    EXPECT_TRUE(shown(mark)) << "the walk never reached the prompt " << mark;
+  }
+  EXPECT_GT(checked, 100);
+}
+
+// The one check's reading: what it keeps and what it refuses, by kind.
+TEST(TypedNumbers, TheCheckReadsByTheLeadingNumberRuleAndRefusesWhatNoProjectKeeps) {
+  using program::TypedFault;
+  using program::TypedKind;
+  struct Case {
+    const char* text;
+    TypedKind kind;
+    TypedFault fault;
+    double value;
+  } const cases[] = {
+      {"12.5", TypedKind::kElevation, TypedFault::kNone, 12.5},
+      {"1,5e3", TypedKind::kElevation, TypedFault::kNone, 1500},
+      {"  -7abc", TypedKind::kPlan, TypedFault::kNone, -7},
+      {"abc", TypedKind::kPlan, TypedFault::kNone, 0},
+      {"", TypedKind::kAny, TypedFault::kNone, 0},
+      {"999999", TypedKind::kElevation, TypedFault::kNone, 999999},
+      {"1000001", TypedKind::kElevation, TypedFault::kBeyond, 0},
+      {"1e9", TypedKind::kPlan, TypedFault::kNone, 1e9},
+      {"-1.0000001e9", TypedKind::kPlan, TypedFault::kBeyond, 0},
+      {"9.99e14", TypedKind::kAny, TypedFault::kNone, 9.99e14},
+      {"1e16", TypedKind::kAny, TypedFault::kBeyond, 0},
+      {"1e308", TypedKind::kAny, TypedFault::kBeyond, 0},
+      {"-1e308", TypedKind::kPlan, TypedFault::kBeyond, 0},
+      {"1e9999", TypedKind::kAny, TypedFault::kNoNumber, 0},
+      {"NaN", TypedKind::kAny, TypedFault::kNoNumber, 0},
+      {" -Infinity", TypedKind::kElevation, TypedFault::kNoNumber, 0},
+      {"inf", TypedKind::kPlan, TypedFault::kNoNumber, 0},
+  };
+  for (const Case& c : cases) {
+    TypedFault fault = TypedFault::kNone;
+    const double v = program::ReadTyped(c.text, c.kind, fault);
+    EXPECT_EQ(fault, c.fault) << c.text;
+    EXPECT_EQ(v, c.value) << c.text;
+  }
+}
+
+// The point form, new and edited, at the origin and a national-grid origin: an absurd
+// number in X, Y, Z, the symbol's scale or a linked survey's elevation is refused naming
+// its box, the form stays open with nothing stored; a name "1e9999" is a name (it
+// raised "Overflow" when the next name was offered).
+TEST(TypedNumbers, ThePointFormRefusesAbsurdNumbersNamingTheBox) {
+  for (const test::Origin o : {test::kOrigins[0], test::kOrigins[1]}) {
+    for (const char* mode : {"New", "Edit"}) {
+      for (int box = 0; box < 5; ++box) {
+        for (const char* absurd : {"1e308", "-1e308", "1e16", "NaN", "inf", "1e9999"}) {
+          test::CommandEnv env(InstallPointInput);
+          workspace::Document& d = env.doc();
+          d.ActiveMesh->Name = "A";
+          d.ActiveMesh->pt->AddVertex(o.x + 1, o.y + 2, 3);
+          d.ActiveMesh->pt->PointProperty(1, "Name", base::Variant(std::string("P1")));
+          auto other = std::make_shared<workspace::Mesh>();
+          other->Name = "B";
+          d.MeshCollection.push_back(other);
+          const std::string before = test::ProjectContent(d);
+          env.graf->CurrentSelection = {"pnt", "", 1, 1};
+          const std::string where = std::string(mode) + " box " + std::to_string(box) + " " + absurd;
+          bool open = false;
+          std::string field;
+          env.host.QueueFormScript("FPnt", [&](platform::Form& form) {
+            auto& f = static_cast<FPnt&>(form);
+            f.Combo1.ListIndex(2);  // a linked point: a symbol's scale and the other survey's row
+            f.Text2.Text(std::to_string(o.x + 5));
+            f.Text3.Text(std::to_string(o.y + 5));
+            f.Text4.Text("7");
+            f.Text6.Text("1");
+            f.Flex1.TextMatrix(1, 1, "B");
+            f.Flex1.TextMatrix(1, 0, "8");
+            platform::TextBox* boxes[4] = {&f.Text2, &f.Text3, &f.Text4, &f.Text6};
+            const platform::Label* labels[4] = {&f.Label2, &f.Label3, &f.Label4, &f.Label6};
+            if (box < 4) {
+              boxes[box]->Text(absurd);
+              field = labels[box]->Caption();
+            } else {
+              f.Flex1.TextMatrix(1, 0, absurd);
+              field = "B";
+            }
+            f.Command1_Click();
+            open = f.Visible();
+          });
+          env.graf->RunSeam(std::string("InputPoint(") + mode + ")");
+          const auto boxes = env.host.calls("MessageBox");
+          ASSERT_EQ(boxes.size(), 1u) << where << "\n" << env.host.CallLog();
+          EXPECT_TRUE(SaysRefused(boxes[0].args.at(0))) << where << ": " << boxes[0].args.at(0);
+          EXPECT_NE(boxes[0].args.at(0).find("\"" + field + "\""), std::string::npos) << where << ": " << boxes[0].args.at(0);
+          EXPECT_TRUE(open) << where;
+          EXPECT_EQ(test::ProjectContent(d), before) << where;
+          EXPECT_EQ(other->pt->Count(), 0) << where;
+        }
+      }
+    }
+  }
+  test::CommandEnv env(InstallPointInput);
+  std::string next;
+  env.host.QueueFormScript("FPnt", [&](platform::Form& form) {
+    auto& f = static_cast<FPnt&>(form);
+    f.Text1.Text("1e9999");
+    f.Text2.Text("1");
+    f.Text3.Text("2");
+    f.Text4.Text("3");
+    f.Command1_Click();
+    next = f.Text1.Text();
+  });
+  env.graf->RunSeam("InputPoint(New)");
+  EXPECT_EQ(env.host.calls("MessageBox").size(), 0u) << env.host.CallLog();
+  ASSERT_EQ(env.doc().ActiveMesh->pt->Count(), 1);
+  EXPECT_EQ(env.doc().ActiveMesh->pt->PointProperty(1, "Name").ToString(), "1e9999");
+  EXPECT_EQ(next, "1");
+}
+
+// "Check measurements": its tolerances and factor are read as typed, a keystroke at a
+// time; "1e9999" raised "Overflow" at the keystroke. A refused text keeps the value
+// before it, and leaving the box says so and shows the value kept.
+TEST(TypedNumbers, CheckMeasurementsKeepsItsToleranceAndSaysWhyOnLeavingTheBox) {
+  test::CommandEnv env(InstallCommands);
+  FCompare* form = nullptr;
+  env.host.QueueFormScript("FCompare", [&](platform::Form& f) { form = &static_cast<FCompare&>(f); });
+  env.graf->DoAction("ID_CheckMis");
+  ASSERT_NE(form, nullptr);
+  for (const char* absurd : {"1e9999", "NaN", "1e308", "-inf"}) {
+    env.host.ClearCalls();
+    form->Text1_0.Text("2");
+    ASSERT_NO_THROW(form->Text1_0.Text(absurd)) << absurd;
+    EXPECT_EQ(form->UpperTolerance(), 2) << absurd;
+    EXPECT_TRUE(env.host.calls("MessageBox").empty()) << absurd;
+    form->Text1_0.LostFocus();
+    const auto boxes = env.host.calls("MessageBox");
+    ASSERT_EQ(boxes.size(), 1u) << absurd;
+    EXPECT_TRUE(SaysRefused(boxes[0].args.at(0))) << boxes[0].args.at(0);
+    EXPECT_EQ(form->Text1_0.Text(), "2") << absurd;
+  }
+  form->Text1_2.Text("1e9999");
+  EXPECT_EQ(form->Factor(), 1);
+  env.host.ClearCalls();
+  form->Text1_2.Text("10");
+  form->Text1_2.LostFocus();
+  EXPECT_EQ(form->Factor(), 10);
+  EXPECT_TRUE(env.host.calls("MessageBox").empty());
+}
+
+}  // namespace typed_numbers_test
+}  // namespace mdv::commands

@@ -1,0 +1,99 @@
+#include "program/services/typed_number.h"
+
+#include <cctype>
+#include <cmath>
+#include <exception>
+#include <string>
+
+#include "base/numbers.h"
+#include "platform/host.h"
+#include "program/services/string_table.h"
+
+namespace mdv::program {
+
+namespace {
+
+double Reach(TypedKind kind) {
+  switch (kind) {
+    case TypedKind::kPlan: return kMostTypedPlan;
+    case TypedKind::kElevation: return kMostTypedElevation;
+    case TypedKind::kAny: break;
+  }
+  return kMostTypedNumber;
+}
+
+// "nan", "inf", "infinity" after blanks and a sign: typed as a number, read by the
+// leading-number rule as none (0).
+bool NamesNoNumber(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+  std::string word;
+  for (; i < text.size() && word.size() < 3; ++i) {
+    word += static_cast<char>(std::tolower(static_cast<unsigned char>(text[i])));
+  }
+  return word == "nan" || word == "inf";
+}
+
+void Say(const std::string& field, TypedFault fault, TypedKind kind) {
+  std::string why;
+  if (fault == TypedFault::kNoNumber) {
+    why = GetLangString(16700, "is no number a project can keep (not a number, an infinity, or beyond any "
+                               "number): nothing is changed.");
+  } else if (kind == TypedKind::kAny) {
+    why = GetLangString(16701, "lies beyond 1,000,000,000,000,000, more than a project keeps: nothing is changed.");
+  } else {
+    why = GetLangString(14801, "gives a position no survey holds (plan coordinates within "
+                               "1,000,000,000, elevations within 1,000,000): nothing is changed.");
+  }
+  platform::Host().MessageBox(GetLangString(14800, "The number typed for") + " \"" + field + "\" " + why,
+                              platform::kMbCritical, "Mendrova");
+}
+
+}  // namespace
+
+double ReadTyped(std::string_view text, TypedKind kind, TypedFault& fault) {
+  fault = TypedFault::kNone;
+  if (NamesNoNumber(text)) {
+    fault = TypedFault::kNoNumber;
+    return 0;
+  }
+  std::string dotted(text);
+  for (char& c : dotted) {
+    if (c == ',') c = '.';
+  }
+  double value = 0;
+  try {
+    value = base::Val(dotted);
+  } catch (const std::exception&) {
+    // A number beyond a double (base::Val's Overflow), or a hex one beyond 32 bits.
+    fault = TypedFault::kNoNumber;
+    return 0;
+  }
+  if (!std::isfinite(value)) {
+    fault = TypedFault::kNoNumber;
+  } else if (std::fabs(value) > Reach(kind)) {
+    fault = TypedFault::kBeyond;
+  }
+  return fault == TypedFault::kNone ? value : 0;
+}
+
+std::optional<double> CheckedNumber(const std::string& field, std::string_view text, TypedKind kind) {
+  TypedFault fault = TypedFault::kNone;
+  const double value = ReadTyped(text, kind, fault);
+  if (fault == TypedFault::kNone) return value;
+  Say(field, fault, kind);
+  return std::nullopt;
+}
+
+bool RefuseTyped(const std::string& field, double value, TypedKind kind) {
+  if (!std::isfinite(value)) {
+    Say(field, TypedFault::kNoNumber, kind);
+    return true;
+  }
+  if (std::fabs(value) <= Reach(kind)) return false;
+  Say(field, TypedFault::kBeyond, kind);
+  return true;
+}
+
+}  // namespace mdv::program
