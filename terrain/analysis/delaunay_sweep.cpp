@@ -865,26 +865,9 @@ void TinBuilder::InsertPlain(std::int32_t i) {
 
 bool TinBuilder::Sweep(TriangulationProgress& progress) {
   if (count_ == 0) Init();
-  auto percent_of = [this](std::int32_t i) {
-    return std::min<std::int32_t>(100, base::CLng(static_cast<double>(i) / n_ * 100));
-  };
-  // A report per vertex costs a clock reading, about a twentieth of the sweep. Every
-  // vertex where the percentage changes still reports, and at least every 256th one
-  // (for the timer and the Esc key); the others would only repeat the last figure.
-  std::int32_t due = 1;
+  SweepProgress report(progress, n_);
   for (std::int32_t i = 1; i <= n_; ++i) {
-    if (i == due) {
-      const std::int32_t percent = percent_of(i);
-      if (progress.SendEvents(percent, true)) return false;
-      std::int32_t lo = i, hi = std::min(n_, i + 256);
-      if (percent_of(hi) != percent) {
-        while (hi - lo > 1) {  // the percentage never falls: the first change
-          const std::int32_t mid = lo + (hi - lo) / 2;
-          (percent_of(mid) == percent ? lo : hi) = mid;
-        }
-      }
-      due = hi > i ? hi : i + 1;
-    }
+    if (!report.At(i)) return false;
     if (plain_) {
       InsertPlain(i);
     } else {

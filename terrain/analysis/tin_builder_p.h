@@ -11,6 +11,7 @@
 //    fix-ups.
 // Corners keep the plain sweep's order; the sweep's triangles all run clockwise.
 
+#include <algorithm>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -20,6 +21,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/numbers.h"
 #include "terrain/analysis/exact_predicates_p.h"
 #include "terrain/analysis/triangulation_p.h"
 #include "terrain/model/fresh_pages_p.h"
@@ -154,6 +156,37 @@ class PieceReach {
   std::vector<Extent> extents_, active_;
   size_t next_ = 0;
   std::vector<std::int32_t> found_;
+};
+
+// A sweep's percentages: reported where the figure changes and at least every 256th
+// item (for the timer and the Esc key); a report per item costs a clock reading each,
+// about a twentieth of the sweep.
+class SweepProgress {
+ public:
+  SweepProgress(TriangulationProgress& progress, std::int32_t n) : progress_(progress), n_(n) {}
+  // Item i of 1..n comes next: false when a cancel was confirmed.
+  bool At(std::int32_t i) {
+    if (i != due_) return true;
+    const std::int32_t percent = Percent(i);
+    if (progress_.SendEvents(percent, true)) return false;
+    std::int32_t lo = i, hi = std::min(n_, i + 256);
+    if (Percent(hi) != percent) {
+      while (hi - lo > 1) {  // the percentage never falls: the first change
+        const std::int32_t mid = lo + (hi - lo) / 2;
+        (Percent(mid) == percent ? lo : hi) = mid;
+      }
+    }
+    due_ = hi > i ? hi : i + 1;
+    return true;
+  }
+
+ private:
+  std::int32_t Percent(std::int32_t i) const {
+    return std::min<std::int32_t>(100, base::CLng(static_cast<double>(i) / n_ * 100));
+  }
+  TriangulationProgress& progress_;
+  std::int32_t n_;
+  std::int32_t due_ = 1;
 };
 
 class TinBuilder {

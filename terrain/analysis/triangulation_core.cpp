@@ -395,25 +395,9 @@ bool TinBuilder::Triangulate(TriangulationProgress& progress) {
     c.hint = 0;
   }
 
-  auto percent_of = [m](std::int32_t i) {
-    return std::min<std::int32_t>(100, base::CLng(static_cast<double>(i) / m * 100));
-  };
-  // Every vertex where the percentage changes reports, and at least every 256th one
-  // (for the timer and the Esc key).
-  std::int32_t due = 1;
+  SweepProgress report(progress, m);
   for (std::int32_t k = 1; k <= m; ++k) {
-    if (k == due) {
-      const std::int32_t percent = percent_of(k);
-      if (progress.SendEvents(percent, true)) return false;
-      std::int32_t lo = k, hi = std::min(m, k + 256);
-      if (percent_of(hi) != percent) {
-        while (hi - lo > 1) {  // the percentage never falls: the first change
-          const std::int32_t mid = lo + (hi - lo) / 2;
-          (percent_of(mid) == percent ? lo : hi) = mid;
-        }
-      }
-      due = hi > k ? hi : k + 1;
-    }
+    if (!report.At(k)) return false;
     if (k <= 3) continue;
     const std::int32_t p = order[static_cast<size_t>(k - 1)];
     std::int32_t t0 = c.Locate(p);
