@@ -1193,15 +1193,8 @@ bool TinBuilder::MayHoldTiesIn(size_t lo, size_t hi, const std::atomic<bool>& fo
       const std::int32_t p = t.v[k], q = t.v[(k + 1) % 3], r = t.v[(k + 2) % 3];
       const std::int32_t d = u.v[0] != p && u.v[0] != q ? u.v[0] : u.v[1] != p && u.v[1] != q ? u.v[1] : u.v[2];
       if (d > n) continue;
-      // MayBeTied's first test inline, for the millions of quads far from a circle.
       const PlanPoint &pp = pt[p], &pq = pt[q], &pr = pt[r], &pd = pt[d];
-      const double ux = pp.X - pr.X, uy = pp.Y - pr.Y, vx = pq.X - pr.X, vy = pq.Y - pr.Y;
-      const double wx = pp.X - pd.X, wy = pp.Y - pd.Y, zx = pq.X - pd.X, zy = pq.Y - pd.Y;
-      const double sine = std::fabs(ux * vy - uy * vx) * (wx * zx + wy * zy) +
-                          (ux * vx + uy * vy) * std::fabs(wx * zy - wy * zx);
-      const double u2 = ux * ux + uy * uy, v2 = vx * vx + vy * vy, w2 = wx * wx + wy * wy, z2 = zx * zx + zy * zy;
-      const double nearest2 = std::min(std::min(u2, v2), std::min(w2, z2));
-      if (sine * sine * nearest2 > 1e-12 * (u2 * v2) * (w2 * z2)) continue;
+      if (FarFromOneCircle(pp, pq, pr, pd)) continue;
       if (MayBeTied(pp, pq, pr, pd)) return true;
     }
   }

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -157,6 +158,18 @@ class PieceReach {
   size_t next_ = 0;
   std::vector<std::int32_t> found_;
 };
+
+// MayBeTied's first test inline, for the millions of quads p, r, q, d (p-q their
+// diagonal) far from a circle: true when surely no tie.
+inline bool FarFromOneCircle(const PlanPoint& pp, const PlanPoint& pq, const PlanPoint& pr, const PlanPoint& pd) {
+  const double ux = pp.X - pr.X, uy = pp.Y - pr.Y, vx = pq.X - pr.X, vy = pq.Y - pr.Y;
+  const double wx = pp.X - pd.X, wy = pp.Y - pd.Y, zx = pq.X - pd.X, zy = pq.Y - pd.Y;
+  const double sine = std::fabs(ux * vy - uy * vx) * (wx * zx + wy * zy) +
+                      (ux * vx + uy * vy) * std::fabs(wx * zy - wy * zx);
+  const double u2 = ux * ux + uy * uy, v2 = vx * vx + vy * vy, w2 = wx * wx + wy * wy, z2 = zx * zx + zy * zy;
+  const double nearest2 = std::min(std::min(u2, v2), std::min(w2, z2));
+  return sine * sine * nearest2 > 1e-12 * (u2 * v2) * (w2 * z2);
+}
 
 // A sweep's percentages: reported where the figure changes and at least every 256th
 // item (for the timer and the Esc key); a report per item costs a clock reading each,

@@ -436,13 +436,7 @@ bool TinBuilder::Triangulate(TriangulationProgress& progress) {
       // p-q with r on its right, as the rule's tests take a clockwise triangle.
       const std::int32_t r = tv[k], p = tv[kPrev[k]], q = tv[kNext[k]];
       const PlanPoint &pp = pt[p], &pq = pt[q], &pr = pt[r], &pd = pt[d];
-      const double ux = pp.X - pr.X, uy = pp.Y - pr.Y, vx = pq.X - pr.X, vy = pq.Y - pr.Y;
-      const double wx = pp.X - pd.X, wy = pp.Y - pd.Y, zx = pq.X - pd.X, zy = pq.Y - pd.Y;
-      const double sine = std::fabs(ux * vy - uy * vx) * (wx * zx + wy * zy) +
-                          (ux * vx + uy * vy) * std::fabs(wx * zy - wy * zx);
-      const double u2 = ux * ux + uy * uy, v2 = vx * vx + vy * vy, w2 = wx * wx + wy * wy, z2 = zx * zx + zy * zy;
-      const double nearest2 = std::min(std::min(u2, v2), std::min(w2, z2));
-      if (sine * sine * nearest2 > 1e-12 * (u2 * v2) * (w2 * z2)) continue;
+      if (FarFromOneCircle(pp, pq, pr, pd)) continue;
       if (MayBeTied(pp, pq, pr, pd)) {
         may_hold_ties_ = true;
         break;
