@@ -192,8 +192,9 @@ class Geometry : public base::Dispatch<Geometry> {
   static double PoligonArea(std::span<const Coord> Vert, std::int16_t Nv);
   // Adds the edge (x, Y) -> (x1, y1) to the area Sup, perimeter Perim and first moments
   // Se (of y) and Sn (of x); the centroid of a closed run is (Sn / Sup, Se / Sup). The
-  // sums run relative to the first vertex (the start of the edge taken with all four
-  // accumulators 0, per thread), so they are the polygon's once its loop closes.
+  // sums run relative to their first vertex (the start of the edge taken with all four
+  // accumulators 0, kept for these accumulators), so they are the polygon's once its
+  // loop closes, however many sums a loop runs side by side.
   static void AreaEx(double x, double Y, double x1, double y1, double& Sup, double& Perim,
                      double& Se, double& Sn);
 

@@ -94,6 +94,36 @@ TEST(GeometryPolygons, AreaExCentroidHoldsAtSurveyCoordinates) {
   }
 }
 
+// Two polygons summed in one loop, an edge of each in turn, each with its own totals:
+// each comes out as it does alone, at the origin and at national-grid origins.
+TEST(GeometryPolygons, AreaExSumsSideBySideStayApart) {
+  const struct {
+    double ox, oy;
+  } origins[] = {{0, 0}, {431200, 4587300}, {1725000, 5610000}, {2690250, 1251750}, {7500000, 3200000}};
+  // A plot of 24 x 17 m and a strip of 0.4 x 0.25 m beside it, counter-clockwise.
+  const std::vector<Coord> plot{Pt(0, 0), Pt(24, 0), Pt(24, 17), Pt(0, 17)};
+  const std::vector<Coord> strip{Pt(30, 5), Pt(30.4, 5), Pt(30.4, 5.25), Pt(30, 5.25)};
+  for (const auto& o : origins) {
+    SCOPED_TRACE(o.ox);
+    double s[2][4] = {};
+    const std::vector<Coord>* polys[2] = {&plot, &strip};
+    for (size_t i = 0; i < 4; ++i) {
+      for (int k = 0; k < 2; ++k) {
+        const Coord& p = (*polys[k])[i];
+        const Coord& q = (*polys[k])[(i + 1) % 4];
+        G::AreaEx(o.ox + p.x, o.oy + p.Y, o.ox + q.x, o.oy + q.Y, s[k][0], s[k][1], s[k][2], s[k][3]);
+      }
+    }
+    EXPECT_NEAR(s[0][0], 24 * 17, 1e-9);
+    EXPECT_NEAR(s[0][3] / s[0][0] - o.ox, 12, 1e-6);
+    EXPECT_NEAR(s[0][2] / s[0][0] - o.oy, 8.5, 1e-6);
+    EXPECT_NEAR(s[0][1], 82, 1e-9);
+    EXPECT_NEAR(s[1][0], 0.1, 1e-9);
+    EXPECT_NEAR(s[1][3] / s[1][0] - o.ox, 30.2, 1e-6);
+    EXPECT_NEAR(s[1][2] / s[1][0] - o.oy, 5.125, 1e-6);
+  }
+}
+
 // The classic recursive quicksort with both recursions, as the reference for the
 // exchanges (its result on equal keys of QuickSort3 is observable).
 void Reference(int top, int bottom, std::vector<std::array<double, 4>>& ar) {

@@ -25,6 +25,7 @@
 #include "program/workspace/document.h"
 #include "program/workspace/line_marks.h"
 #include "program/workspace/mesh.h"
+#include "program/workspace/section_lines.h"
 #include "terrain/model/point_list.h"
 #include "terrain/model/triangle_mesh.h"
 
@@ -302,7 +303,10 @@ void frmGroups::ShowNames() {
   std::string taken;
   if (workspace::Mesh* m = Model(); m != nullptr && workspace::TypedMeshName(Combo2.Text()) != m->Name) {
     if (doc_.MeshNameTaken(workspace::TypedMeshName(Combo2.Text()), m)) taken = workspace::TypedMeshName(Combo2.Text());
-    if (renaming_ && !doc_.MeshNameTaken(name_before_, m)) m->Name = name_before_;
+    if (renaming_ && !doc_.MeshNameTaken(name_before_, m)) {
+      if (m->IsSection()) workspace::RetagSectionLines(doc_, m->Name, name_before_);
+      m->Name = name_before_;
+    }
   }
   // A typing that ends on the name it began with changed nothing: no undo step, and
   // the project is as changed as it was.
@@ -414,6 +418,8 @@ void frmGroups::Combo2_Change() {
     renaming_ = true;
     name_before_ = m->Name;
   }
+  // Lines drawn on a section are linked to it by its name.
+  if (m->IsSection()) workspace::RetagSectionLines(doc_, m->Name, text);
   m->Name = text;
 }
 

@@ -26,6 +26,7 @@
 #include "program/services/typed_number.h"
 #include "program/workspace/document.h"
 #include "program/workspace/mesh_namer.h"
+#include "program/workspace/section_lines.h"
 #include "terrain/model/geometry.h"
 #include "terrain/model/point_list.h"
 #include "terrain/model/status.h"
@@ -225,11 +226,11 @@ void GenerateSection(Document& d, workspace::ViewSez& sec) {
   Generate(sec);
 }
 
-// A section is cut from the plan: a line drawn on a section view (tagged with the view's
-// name, which starts "Sec") lies in chainage and height, which the command took for plan
-// coordinates.
-bool RefusedOnSectionView(const terrain::PointList* line, const std::string& title) {
-  if (line == nullptr || !base::FoldCase(VariantText(line->Tag)).starts_with("sec")) return false;
+// A section is cut from the plan: a line drawn on a section view lies in chainage and
+// height, which the command took for plan coordinates. Refused while a section shows,
+// or for a line drawn on one (linked to a section model), whatever the names.
+bool RefusedOnSectionView(const Document& d, const terrain::PointList* line, const std::string& title) {
+  if (!workspace::SectionShown(d) && (line == nullptr || !workspace::LinkedToSection(d, *line))) return false;
   platform::Host().MessageBox(GetLangString(14703), platform::kMbExclamation, title);
   return true;
 }
@@ -242,7 +243,7 @@ void DoSezione(GrafWindow& Graf) {
     return;
   }
   std::shared_ptr<terrain::PointList> line = SelectedPointList(Graf);
-  if (RefusedOnSectionView(line.get(), GetLangString(5660))) return;
+  if (RefusedOnSectionView(d, line.get(), GetLangString(5660))) return;
   if (!line || (line->Model != terrain::csPath && line->Model != terrain::tdPolyline &&
                 line->Model != terrain::tdSection) || !d.ActiveMesh) {
     host.MessageBox(GetLangString(10393), platform::kMbCritical, GetLangString(5660));
@@ -275,7 +276,7 @@ void SezioneSuPath(GrafWindow& Graf) {
     return;
   }
   std::shared_ptr<terrain::PointList> path = SelectedPointList(Graf);
-  if (RefusedOnSectionView(path.get(), GetLangString(5670))) return;
+  if (RefusedOnSectionView(d, path.get(), GetLangString(5670))) return;
   if (!path || (path->Model != terrain::csPath && path->Model != terrain::tdPolyline) ||
       !d.ActiveMesh) {
     host.MessageBox(GetLangString(10376), platform::kMbCritical, GetLangString(10714));

@@ -22,6 +22,7 @@
 #include "program/services/string_table.h"
 #include "program/workspace/line_marks.h"
 #include "program/workspace/point_names.h"
+#include "program/workspace/section_lines.h"
 #include "symbols/resource.h"
 #include "terrain/model/point_list.h"
 #include "terrain/model/triangle_mesh.h"
@@ -37,13 +38,8 @@ std::int32_t LongOrZero(const base::Variant& v) {
 
 std::string WholeText(std::int64_t n) { return std::to_string(n); }
 
-// The section model the model list shows, when its name begins with "SEC".
-std::string SectionTag(const Document& d) {
-  const workspace::ModelList& list = d.DtmCombo;
-  if (list.ListIndex < 0 || static_cast<std::size_t>(list.ListIndex) >= list.items.size()) return {};
-  const std::string& entry = list.items[static_cast<std::size_t>(list.ListIndex)];
-  return base::EqualsNoCase(entry.substr(0, std::min<std::size_t>(3, entry.size())), "SEC") ? entry : std::string();
-}
+// The tag of a line drawn now: its link to the section view it is drawn on, if any.
+std::string SectionTag(const Document& d) { return workspace::SectionLineTag(d); }
 
 void CopyLayerToPoint(terrain::PointList& pt, std::int32_t i, bool with_visible) {
   pt.PointProperty(i, "Layer", base::Variant(program::CurrentLayer.Caption));

@@ -31,6 +31,12 @@ constexpr int kThreads = 4;
 // so that the last pass still chooses over the whole site where the relief needs them:
 // at twice, a third of a quarry's budget stayed on the rolling ground round the pit.
 constexpr double kTileShare = 3;
+// Each tile is first swept (cheap collapses of flat ground, within a growing tolerance)
+// to this many times what it is thinned to, the whole to half as many times the budget;
+// the order of cost decides the rest, where the relief is. Swept to the tile's own
+// share, the sweep's bound, blind to a collapse along a bench's edge, took the edges
+// and left the preview 14 m off at a million triangles.
+constexpr double kSweptShare = 3;
 
 struct Node {
   double x = 0, y = 0, z = 0;  // relative to the TIN's centre
@@ -124,7 +130,8 @@ ThinTin ThinInTiles(const terrain::TriangleMesh& tr, std::int32_t budget, double
             tr.GetTriangle(order[static_cast<std::size_t>(from + t - 1)], p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7], p[8]);
             for (int c = 0; c < 3; ++c) p[3 * c] -= cx, p[3 * c + 1] -= cy, p[3 * c + 2] -= cz;
           },
-          static_cast<std::int32_t>(kTileShare * budget * count / std::max<std::int32_t>(n, 1)));
+          static_cast<std::int32_t>(kTileShare * budget * count / std::max<std::int32_t>(n, 1)),
+          static_cast<std::int32_t>(kSweptShare * kTileShare * budget * count / std::max<std::int32_t>(n, 1)));
       for (ThinTin::Triangle& tri : part.triangles) tri.source = order[static_cast<std::size_t>(from + tri.source - 1)];
       parts[k] = std::move(part);
     }
@@ -152,7 +159,7 @@ ThinTin ThinInTiles(const terrain::TriangleMesh& tr, std::int32_t budget, double
           *p++ = part.x[k], *p++ = part.y[k], *p++ = part.z[k];
         }
       },
-      budget);
+      budget, static_cast<std::int32_t>(kSweptShare / 2 * budget));
   for (ThinTin::Triangle& t : out.triangles) t.source = tris[static_cast<std::size_t>(t.source - 1)]->source;
   double carried = 0;
   for (const ThinTin& part : parts) carried = std::max(carried, part.error);

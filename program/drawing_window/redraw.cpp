@@ -33,6 +33,7 @@
 #include "program/services/quiet_steps.h"
 #include "program/services/string_table.h"
 #include "program/workspace/document.h"
+#include "program/workspace/section_lines.h"
 #include "symbols/resource.h"
 #include "terrain/analysis/color_table.h"
 #include "terrain/analysis/triangulator.h"
@@ -427,7 +428,7 @@ void GrafRedraw::DrawPlan() {
   for (const workspace::DrawingObject& o : doc_.DrawingObjects) {
     if (const auto* list = std::get_if<workspace::PointListPtr>(&o)) {
       if (!*list) continue;
-      if (base::FoldCase(TextOf((*list)->Tag)).find("sec") == std::string::npos) DrawLine(**list);
+      if (!workspace::LinkedToSection(doc_, **list)) DrawLine(**list);
     } else if (const auto* obj = std::get_if<std::shared_ptr<cObj>>(&o)) {
       if (!*obj || base::EqualsNoCase((*obj)->ClassType, "bmp")) continue;
       const bool own = !(*obj)->IsPrivate || (mesh && (*obj)->LinkedMesh == mesh->Id);

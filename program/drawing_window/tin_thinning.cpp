@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstddef>
 #include <functional>
+#include <limits>
 #include <queue>
 #include <unordered_map>
 #include <vector>
@@ -25,6 +26,11 @@ constexpr double kErrorUnit = 1e-6;
 // No vertex gathers more triangles than this, so that flat ground, where every
 // collapse costs nothing, does not draw long fans onto one vertex.
 constexpr std::size_t kMostTriangles = 14;
+// A sweep that collapses fewer than one vertex in this many raises the tolerance.
+constexpr std::int64_t kFewPerSweep = 16;
+// The sweeps' tolerance stops growing past this (micrometres, a kilometre).
+constexpr std::int64_t kLargestTolerance = std::int64_t{1} << 30;
+constexpr std::int64_t kCostUnknown = -1, kNoCollapse = std::numeric_limits<std::int64_t>::max();
 
 struct Tri {
   std::int32_t v[3];
@@ -133,6 +139,46 @@ class Thinner {
     }
   }
 
+  // Down to `target` triangles without a queue: the vertices are visited in the
+  // ground's order (from the south, then the west), each collapsed when a bound on what
+  // that moves the surface (Flat) is within a tolerance, which doubles from a
+  // micrometre whenever a sweep finds few such. A vertex beside a collapse waits for the
+  // next sweep, so that the collapses spread evenly. The bound costs a pass over the
+  // vertex's ring, a small share of reckoning the collapse onto each neighbour; the
+  // collapses come in order of the tolerance, a coarse order of cost.
+  void Sweep(std::int64_t target) {
+    std::vector<std::int32_t> order(pts_.size());
+    for (std::size_t u = 0; u < order.size(); ++u) order[u] = static_cast<std::int32_t>(u);
+    std::sort(order.begin(), order.end(), [&](std::int32_t a, std::int32_t b) { return At(a) < At(b); });
+    std::vector<std::int64_t> cost(pts_.size(), kCostUnknown);
+    std::vector<std::uint32_t> beside(pts_.size(), 0);
+    std::vector<std::int32_t> ring;
+    std::int64_t tolerance = 1;
+    for (std::uint32_t sweep = 1; alive_ > target; ++sweep) {
+      std::int64_t collapsed = 0, live = 0;
+      for (const std::int32_t u : order) {
+        if (alive_ <= target) break;
+        const auto U = static_cast<std::size_t>(u);
+        if (inc_[U].empty()) continue;
+        ++live;
+        if (beside[U] == sweep || (cost[U] != kCostUnknown && cost[U] > tolerance)) continue;
+        Candidate c{};
+        cost[U] = Flat(u, tolerance, c);
+        if (cost[U] > tolerance) continue;
+        CollapseWithRing(ring, c);
+        ++collapsed;
+        for (const std::int32_t w : ring) {
+          beside[static_cast<std::size_t>(w)] = sweep;
+          cost[static_cast<std::size_t>(w)] = kCostUnknown;
+        }
+      }
+      if (collapsed * kFewPerSweep >= live) continue;
+      // No collapse left within any tolerance: the queue decides the rest.
+      if (collapsed == 0 && tolerance > kLargestTolerance) return;
+      tolerance *= 2;
+    }
+  }
+
   ThinTin Result() const {
     ThinTin out;
     out.error = error_;
@@ -201,15 +247,20 @@ class Thinner {
 
   void Apply(std::priority_queue<Candidate, std::vector<Candidate>, std::greater<>>& queue,
              std::vector<std::int32_t>& ring, const Candidate& c) {
+    CollapseWithRing(ring, c);
+    // The ring's collapses changed: each goes back under its last cost, a bound from
+    // below as costs only grow, and is reckoned again when it comes up.
+    for (const std::int32_t w : ring) Requeue(queue, w);
+  }
+
+  // Collapses c; `ring` gets u's neighbours, whose collapses it changed.
+  void CollapseWithRing(std::vector<std::int32_t>& ring, const Candidate& c) {
     ring.clear();
     for (const std::int32_t t : inc_[static_cast<std::size_t>(c.u)])
       for (const std::int32_t w : tris_[static_cast<std::size_t>(t)].v)
         if (w != c.u && std::find(ring.begin(), ring.end(), w) == ring.end()) ring.push_back(w);
     Collapse(c.u, c.v, c.err);
     error_ = std::max(error_, c.err);
-    // The ring's collapses changed: each goes back under its last cost, a bound from
-    // below as costs only grow, and is reckoned again when it comes up.
-    for (const std::int32_t w : ring) Requeue(queue, w);
   }
 
   // The best collapse of u onto a neighbour: the least vertical move of u from the
@@ -256,16 +307,7 @@ class Thinner {
       if (found && static_cast<std::int64_t>(std::llround((carried + moved) / kErrorUnit)) > best.errq) continue;
       // The link, checked only for a collapse that may win (v's triangles lie scattered
       // in memory): u and v share exactly the two vertices across their edge.
-      ++stamp_;
-      int shared = 0;
-      for (const std::int32_t t : inc_[static_cast<std::size_t>(v)])
-        for (const std::int32_t w : tris_[static_cast<std::size_t>(t)].v) {
-          const auto W = static_cast<std::size_t>(w);
-          if (w == v || w == u || ring_mark_[W] != ring_stamp_ || seen_[W] == stamp_) continue;
-          seen_[W] = stamp_;
-          ++shared;
-        }
-      if (shared != 2) continue;
+      if (!LinkHolds(u, v)) continue;
       const auto fan_size = static_cast<std::int32_t>(fan);
       std::int32_t c1 = -1, c2 = -1;
       for (const auto& [a, b] : fan_) {
@@ -304,6 +346,78 @@ class Thinner {
       }
     }
     return found;
+  }
+
+  // A bound on what collapsing u moves the surface, whichever neighbour it goes to,
+  // with what its triangles carried (micrometres): u and its ring lie within half the
+  // spread of their heights about a plane through u (of least squares, relative to u),
+  // so the surface before and after, made of them, lies within that of the plane, and
+  // moves at most the spread. Within `tolerance`, `c` is the collapse onto the nearest
+  // neighbour that keeps the plan (then by place). kNoCollapse when u has none.
+  std::int64_t Flat(std::int32_t u, std::int64_t tolerance, Candidate& c) {
+    if (!Fan(u, fan_)) return kNoCollapse;
+    const auto U = static_cast<std::size_t>(u);
+    double carried = 0;
+    for (const std::int32_t t : inc_[U]) carried = std::max(carried, tris_[static_cast<std::size_t>(t)].err);
+    double sxx = 0, sxy = 0, syy = 0, sxz = 0, syz = 0;
+    for (const auto& ab : fan_) {
+      const Point& p = pts_[static_cast<std::size_t>(ab.first)];
+      const double dx = p.x - pts_[U].x, dy = p.y - pts_[U].y, dz = p.z - pts_[U].z;
+      sxx += dx * dx, sxy += dx * dy, syy += dy * dy, sxz += dx * dz, syz += dy * dz;
+    }
+    const double det = sxx * syy - sxy * sxy;
+    if (!(det > 0)) return kNoCollapse;
+    const double gx = (sxz * syy - syz * sxy) / det, gy = (syz * sxx - sxz * sxy) / det;
+    double lo = 0, hi = 0;  // u's own height lies on the plane
+    for (const auto& ab : fan_) {
+      const Point& p = pts_[static_cast<std::size_t>(ab.first)];
+      const double r = (p.z - pts_[U].z) - gx * (p.x - pts_[U].x) - gy * (p.y - pts_[U].y);
+      lo = std::min(lo, r), hi = std::max(hi, r);
+    }
+    const double err = carried + (hi - lo);
+    const auto errq = static_cast<std::int64_t>(std::llround(err / kErrorUnit));
+    if (errq > tolerance) return errq;
+    // The neighbours nearest first.
+    std::array<std::pair<double, std::int32_t>, 2 * kMostTriangles + 2> near{};
+    std::size_t k = 0;
+    for (const auto& ab : fan_)
+      if (k < near.size()) near[k++] = {Len2(u, ab.first), ab.first};
+    std::sort(near.begin(), near.begin() + static_cast<std::ptrdiff_t>(k), [&](const auto& p, const auto& q) {
+      return p.first != q.first ? p.first < q.first : At(p.second) < At(q.second);
+    });
+    ++ring_stamp_;
+    for (const auto& ab : fan_) ring_mark_[static_cast<std::size_t>(ab.first)] = ring_stamp_;
+    for (std::size_t i = 0; i < k; ++i) {
+      const std::int32_t v = near[i].second;
+      const std::size_t fan = inc_[static_cast<std::size_t>(v)].size() + inc_[U].size() - 4;
+      if (fan > kMostTriangles) continue;
+      bool ok = true;
+      for (const auto& [a, b] : fan_) {
+        if (a == v || b == v) continue;
+        if (!(Cross(v, a, b) > kThinnest * (Len2(v, a) + Len2(a, b) + Len2(b, v)))) {
+          ok = false;
+          break;
+        }
+      }
+      if (!ok || !LinkHolds(u, v)) continue;
+      c = {errq, u, v, version_[U], err, static_cast<std::int32_t>(fan), At(u)};
+      return errq;
+    }
+    return kNoCollapse;
+  }
+
+  // u and v share exactly the two vertices across their edge (u's ring marked).
+  bool LinkHolds(std::int32_t u, std::int32_t v) {
+    ++stamp_;
+    int shared = 0;
+    for (const std::int32_t t : inc_[static_cast<std::size_t>(v)])
+      for (const std::int32_t w : tris_[static_cast<std::size_t>(t)].v) {
+        const auto W = static_cast<std::size_t>(w);
+        if (w == v || w == u || ring_mark_[W] != ring_stamp_ || seen_[W] == stamp_) continue;
+        seen_[W] = stamp_;
+        ++shared;
+      }
+    return shared == 2;
   }
 
   void Push(std::priority_queue<Candidate, std::vector<Candidate>, std::greater<>>& queue, std::int32_t u) {
@@ -385,8 +499,9 @@ ThinTin ThinTinToBudget(const terrain::TriangleMesh& tr, std::int32_t budget, do
 }
 
 ThinTin ThinTrianglesToBudget(std::int32_t n, const std::function<void(std::int32_t, double*)>& corners,
-                              std::int32_t budget) {
+                              std::int32_t budget, std::int32_t swept_to) {
   Thinner thinner(n, corners, 0, 0, 0);
+  if (swept_to > 0) thinner.Sweep(std::max<std::int64_t>(swept_to, budget));
   thinner.Run(std::max<std::int64_t>(budget, 1));
   return thinner.Result();
 }

@@ -38,8 +38,10 @@ struct ThinTin {
 ThinTin ThinTinToBudget(const terrain::TriangleMesh& tr, std::int32_t budget, double cx, double cy, double cz);
 // The same for `n` triangles whose nine coordinates each (x, y, z of three corners,
 // relative to the centre wanted) `corners(t, p)` writes to p; `source` numbers them
-// from 1.
+// from 1. With `swept_to` the triangles are first thinned to that many by sweeps over
+// the site, the cheapest collapses within a growing tolerance, many times faster than
+// by order of cost; the order of cost decides the rest.
 ThinTin ThinTrianglesToBudget(std::int32_t n, const std::function<void(std::int32_t, double*)>& corners,
-                              std::int32_t budget);
+                              std::int32_t budget, std::int32_t swept_to = 0);
 
 }  // namespace mdv::drawing_window

@@ -252,6 +252,7 @@ void ContourCutter::Cut(double level, ContourLevel& out) {
   // The triangles lie far apart in the table: ask for each a few steps ahead.
   constexpr std::size_t kAhead = 16;
   edges_.clear();
+  on_level_.clear();
   ContourSegment seg;
   for (std::size_t k = 0; k < spanned_.size(); ++k) {
     // Read as point numbers, a triangle's record is asked for first and its points
@@ -269,13 +270,36 @@ void ContourCutter::Cut(double level, ContourLevel& out) {
     // has passed stays listed until the float bounds drop it, and gives nothing.
     if (up ? (hi < level || lo > level) : (lo > level || hi < level)) continue;
     const int c = CutCase(t, level, seg);
+    NoteEdgeOnLevel(t, level, c == 0 ? 0 : static_cast<std::int32_t>(std::max<std::size_t>(segs.size(), 1)));
     if (c == 0) continue;
     if (segs.empty()) segs.emplace_back();  // slot 0
     // Cases 2 and 3 are edges of the triangle: two of its vertices lie on the level.
     if (c <= 3) edges_.push_back(static_cast<std::int32_t>(segs.size()));
     segs.push_back(seg);
   }
-  if (edges_.size() > 1) DropRepeatedEdges(segs);
+  if (edges_.size() > 1 || !on_level_.empty()) DropRepeatedEdges(segs);
+}
+
+void ContourCutter::NoteEdgeOnLevel(const MeshTriangle& t, double level, std::int32_t slot) {
+  const TerrainPoint* v[3] = {&t.V1, &t.V2, &t.V3};
+  int off = -1, on = 0;
+  for (int k = 0; k < 3; ++k) {
+    if (v[k]->Z == level) {
+      ++on;
+    } else {
+      off = k;
+    }
+  }
+  if (on != 2 || std::isnan(v[off]->Z)) return;
+  const TerrainPoint &p = *v[(off + 1) % 3], &q = *v[(off + 2) % 3];
+  if (std::isnan(p.X) || std::isnan(p.Y) || std::isnan(q.X) || std::isnan(q.Y)) return;
+  auto fold = [](double w) { return w == 0 ? 0.0 : w; };
+  OnLevel e{fold(p.X), fold(p.Y), fold(q.X), fold(q.Y), slot, static_cast<std::int8_t>(v[off]->Z > level ? 1 : -1)};
+  if (e.x2 < e.x1 || (e.x2 == e.x1 && e.y2 < e.y1)) {
+    std::swap(e.x1, e.x2);
+    std::swap(e.y1, e.y2);
+  }
+  on_level_.push_back(e);
 }
 
 void ContourCutter::DropRepeatedEdges(std::vector<ContourSegment>& segs) {
@@ -307,6 +331,33 @@ void ContourCutter::DropRepeatedEdges(std::vector<ContourSegment>& segs) {
   });
   std::vector<char> drop(segs.size(), 0);
   bool any = false;
+  // An edge on the level whose two triangles both lie below it is a crest that only
+  // touches the level, with no ground above beside it: no part of a contour (a valley
+  // floor on the level, ground above on both sides, stays a line). Drawn, it led the
+  // chain from a loop through one of its ends out to a dead end, and the loop went out
+  // open.
+  std::sort(on_level_.begin(), on_level_.end(), [](const OnLevel& p, const OnLevel& q) {
+    if (p.x1 != q.x1) return p.x1 < q.x1;
+    if (p.y1 != q.y1) return p.y1 < q.y1;
+    if (p.x2 != q.x2) return p.x2 < q.x2;
+    return p.y2 < q.y2;
+  });
+  for (std::size_t k = 0; k < on_level_.size();) {
+    std::size_t end = k + 1;
+    const OnLevel& e = on_level_[k];
+    bool below = e.side < 0;
+    for (; end < on_level_.size(); ++end) {
+      const OnLevel& f = on_level_[end];
+      if (f.x1 != e.x1 || f.y1 != e.y1 || f.x2 != e.x2 || f.y2 != e.y2) break;
+      below = below && f.side < 0;
+    }
+    if (end - k > 1 && below) {
+      for (std::size_t i = k; i < end; ++i) {
+        if (on_level_[i].slot != 0) drop[static_cast<std::size_t>(on_level_[i].slot)] = 1, any = true;
+      }
+    }
+    k = end;
+  }
   for (std::size_t k = 1; k < edges.size(); ++k) {
     const Edge& p = edges[k - 1];
     const Edge& q = edges[k];

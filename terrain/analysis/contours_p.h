@@ -71,7 +71,8 @@ bool CutTriangle(const MeshTriangle& t, double level, ContourSegment& segment);
 // series in their order. A level's segments come in triangle order, exactly as
 // cutting every triangle in turn gives them, except that an edge lying on the level
 // is kept once: the first triangle (in table order) that gives it keeps it, and the
-// other triangle of the edge gives nothing. Each triangle is tried only at the levels
+// other triangle of the edge gives nothing; and none when the edge's two triangles
+// both lie below it (a crest that only touches the level). Each triangle is tried only at the levels
 // between its lowest and highest Z (all levels when a Z is NaN): the triangles wait
 // in buckets by the level they start at (start + k * offset, a guess that only
 // orders them; the exact test is against the level itself), and a level walks the
@@ -86,8 +87,20 @@ class ContourCutter {
   void Cut(double level, ContourLevel& out);
 
  private:
-  // Drops every edge segment that an earlier edge segment of the level repeats.
+  // Drops every edge segment that an earlier edge segment of the level repeats, and
+  // every segment along an edge whose two triangles both lie below the level.
   void DropRepeatedEdges(std::vector<ContourSegment>& segs);
+  // Notes t's edge on the level when exactly two of its vertices lie on it, with the
+  // side of the third and the slot of the segment t gave along it (0: none).
+  void NoteEdgeOnLevel(const MeshTriangle& t, double level, std::int32_t slot);
+
+  // An edge on the level as one of its triangles sees it: ends ordered as in
+  // DropRepeatedEdges, the third vertex above (1) or below (-1).
+  struct OnLevel {
+    double x1, y1, x2, y2;
+    std::int32_t slot;
+    std::int8_t side;
+  };
 
   // A triangle with float bounds of its Z range (lo at or below the lowest Z, hi at
   // or above the highest; -inf and +inf when a Z is NaN).
@@ -105,6 +118,7 @@ class ContourCutter {
   std::vector<Entry> active_, incoming_, merged_;  // in triangle order
   std::vector<std::int32_t> spanned_;  // the triangles a level may cut, in order
   std::vector<std::int32_t> edges_;   // slots of the level's segments along an edge
+  std::vector<OnLevel> on_level_;     // the level's triangle edges lying on it
 };
 
 // Chains the segments of one level into polylines appended to `out` (Level set,

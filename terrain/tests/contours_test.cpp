@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -14,6 +15,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/collection.h"
@@ -191,7 +193,8 @@ void PlainBSplineCurve(const std::vector<PlanPoint>& C, int c, std::vector<PlanP
 
 // The whole run the straightforward way: every triangle cut at every level, plain
 // chaining, points removed one by one. A segment along a triangle edge (two vertices
-// on the level) is left out when an earlier triangle gave the same edge.
+// on the level) is left out when an earlier triangle gave the same edge, or when the
+// triangles on both sides of the edge lie below the level.
 std::vector<Line> PlainTrace(const TriangleMesh& m, double offset, double zStart, int smooth,
                              int format) {
   Extents e;
@@ -208,9 +211,34 @@ std::vector<Line> PlainTrace(const TriangleMesh& m, double offset, double zStart
     ContourLevel lv;
     lv.Level = level;
     std::vector<ContourSegment> edges;
-    for (const MeshTriangle& t : tris) {
+    // The edge on the level of a triangle with exactly two vertices on it, and whether
+    // the third lies below.
+    auto on_level = [&](const MeshTriangle& t, PlanPoint& a, PlanPoint& b, bool& below) {
+      const TerrainPoint* v[3] = {&t.V1, &t.V2, &t.V3};
+      int on = 0, off = 0;
+      for (int k = 0; k < 3; ++k) (v[k]->Z == level ? ++on : off = k);
+      if (on != 2 || std::isnan(v[off]->Z)) return false;
+      a = {v[(off + 1) % 3]->X, v[(off + 1) % 3]->Y}, b = {v[(off + 2) % 3]->X, v[(off + 2) % 3]->Y};
+      below = v[off]->Z < level;
+      return true;
+    };
+    for (std::size_t i = 0; i < tris.size(); ++i) {
+      const MeshTriangle& t = tris[i];
       ContourSegment s;
       if (!CutTriangle(t, level, s)) continue;
+      // An edge whose two triangles both lie below it gives nothing.
+      PlanPoint a, b;
+      bool below = false, crest = false;
+      if (on_level(t, a, b, below) && below) {
+        for (std::size_t j = 0; j < tris.size(); ++j) {
+          PlanPoint p, q;
+          bool other_below = false;
+          if (j != i && on_level(tris[j], p, q, other_below) && ((Eq(a, p) && Eq(b, q)) || (Eq(a, q) && Eq(b, p)))) {
+            crest = other_below;
+          }
+        }
+      }
+      if (crest) continue;
       if ((t.V1.Z == level) + (t.V2.Z == level) + (t.V3.Z == level) >= 2) {
         const PlanPoint a{s.X1, s.Y1}, b{s.X2, s.Y2};
         bool seen = false;
@@ -484,6 +512,60 @@ TEST_F(ContoursTest, EdgeOnALevelIsReturnedOnce) {
     }
     ASSERT_EQ(at.size(), 1u);
     EXPECT_TRUE(SamePoints(at[0].points, c.want));
+  }
+}
+
+// A peak ringed by points at 6 m, one ring point and a spur point beyond it exactly
+// at 5 m, the spur flanked by lower points: the TIN edge from the ring point to the
+// spur lies on the 5 m level with both its triangles below. The 5 m contour round the
+// peak is one closed line through the ring point, at the origin and at national-grid
+// origins (the spur took the line out to a dead end and left it open, 2 m short).
+TEST_F(ContoursTest, ACrestTouchingTheLevelLeavesTheLoopClosed) {
+  std::vector<std::array<double, 3>> pts{{0, 0, 9}, {4, 0, 5}, {6, 0, 5}, {6.5, 1.5, 3}, {6.5, -1.5, 3}};
+  for (int k = 1; k < 8; ++k) pts.push_back({4 * std::cos(k * M_PI / 4), 4 * std::sin(k * M_PI / 4), 6});
+  for (int k = 0; k < 8; ++k) pts.push_back({9 * std::cos((k + 0.5) * M_PI / 4), 9 * std::sin((k + 0.5) * M_PI / 4), 2});
+  ASSERT_EQ(pts.size(), 20u);
+  for (const auto& [ox, oy] : {std::pair{0.0, 0.0}, {431200.0, 4587300.0}, {7500000.0, 3200000.0}}) {
+    SCOPED_TRACE(ox);
+    PointList list;
+    for (const auto& p : pts) list.AddVertex(std::round(p[0] * 1000) / 1000 + ox, std::round(p[1] * 1000) / 1000 + oy, p[2], 0);
+    Triangulator tri;
+    tri.Initialise(list, nullptr);
+    const std::unique_ptr<TriangleMesh> tin = tri.GetTriangleMesh();
+    ASSERT_TRUE(tin);
+    // The TIN again, the two triangles on the spur's edge first, each from its third
+    // corner: both give the edge (a triangle from a corner on the level may not), and
+    // the chain starts along it.
+    std::vector<std::array<double, 9>> spur, rest;
+    for (std::int32_t i = 1; i <= tin->TriangleCount(); ++i) {
+      std::array<double, 9> t;
+      tin->GetTriangle(i, t[0], t[1], t[2], t[3], t[4], t[5], t[6], t[7], t[8]);
+      int on = 0, third = 0;
+      for (int k = 0; k < 3; ++k) {
+        const double x = t[3 * k] - ox, y = t[3 * k + 1] - oy;
+        if (y == 0 && (x == 4 || x == 6)) ++on;
+        else third = k;
+      }
+      if (on == 2) std::rotate(t.begin(), t.begin() + 3 * third, t.end());
+      (on == 2 ? spur : rest).push_back(t);
+    }
+    ASSERT_EQ(spur.size(), 2u);
+    auto m = std::make_shared<TriangleMesh>();
+    spur.insert(spur.end(), rest.begin(), rest.end());
+    for (const auto& t : spur) m->AddTriangle(t[0], t[1], t[2], 0, t[3], t[4], t[5], 0, t[6], t[7], t[8], 0);
+    m->Reindex();
+    base::CollectionPtr c = m->InterpolateCurveLevel(5, 0);
+    ASSERT_TRUE(c);
+    std::vector<Line> at5;
+    for (const Line& l : LinesOf(*c)) {
+      if (l.level == 5) at5.push_back(l);
+    }
+    ASSERT_EQ(at5.size(), 1u);
+    const std::vector<PlanPoint>& line = at5[0].points;
+    EXPECT_TRUE(line.front().X == line.back().X && line.front().Y == line.back().Y);
+    bool through = false;
+    for (const PlanPoint& q : line) through = through || (q.X == 4 + ox && q.Y == oy);
+    EXPECT_TRUE(through);
   }
 }
 

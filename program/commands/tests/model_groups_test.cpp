@@ -274,6 +274,39 @@ TEST(FrmGroups, ATakenNameKeepsTheOldOneAndIsSaid) {
   });
 }
 
+// Lines drawn on a section are linked to it by its name: a renamed section keeps
+// them, and a rename that ends on a taken name gives them back the old one.
+TEST(FrmGroups, ARenamedSectionKeepsTheLinesDrawnOnIt) {
+  const struct {
+    std::vector<const char*> typed;
+    const char* name;
+  } cases[] = {
+      {{"A", "Ax", "Axis A-B"}, "Axis A-B"},
+      {{"D", "DT", "DTM", "DTM ", "DTM 2"}, "alpha"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Env env;
+    env.AddSurvey("DTM 2");
+    env.doc().MeshCollection[0]->Model = "Section";
+    auto line = std::make_shared<terrain::PointList>();
+    line->AddVertex(0.5, 1, 0);
+    line->AddVertex(2.5, 1.5, 0);
+    line->Tag = base::Variant("alpha");
+    auto plan = std::make_shared<terrain::PointList>();
+    plan->Tag = base::Variant("Alphabet");
+    env.doc().DrawingObjects = {line, plan};
+    env.Run([&](frmGroups& f) {
+      for (const char* t : c.typed) f.Combo2.UserEdit(t);
+      int key = 13;
+      f.Combo2.UserKeyPress(key);
+    });
+    EXPECT_EQ(env.doc().MeshCollection[0]->Name, c.name);
+    EXPECT_EQ(line->Tag.ToString(), c.name);
+    EXPECT_EQ(plan->Tag.ToString(), "Alphabet");
+  }
+}
+
 // In the manager shown without a modal loop a rename takes its own snapshot: one that
 // ended on a taken name kept it and marked the project changed, with nothing changed.
 TEST(FrmGroups, ARenameEndingOnTheOldNameLeavesNoUndoStep) {

@@ -13,6 +13,8 @@
 #include <sstream>
 #include <string>
 #include <utility>
+#include <variant>
+#include <vector>
 
 #include "mdv_test_paths.h"
 #include "base/atomic_file.h"
@@ -31,6 +33,7 @@
 #include "program/commands/tests/strict_dxf.h"
 #include "program/drawing_window/export_dxf.h"
 #include "program/drawing_window/graf_window.h"
+#include "program/services/geometry3d.h"
 #include "program/services/install_folder.h"
 #include "program/services/layers.h"
 #include "program/services/number_text.h"
@@ -81,6 +84,8 @@ struct Env {
     graf->CurrentSelection = {"lin", "obj", static_cast<std::int32_t>(doc().DrawingObjects.size()), -1};
     return line;
   }
+  // The plan shown again (a section is cut from the plan).
+  void ShowPlan() { doc().ActivateMesh(doc().MeshCollection[0]->Name, false); }
   std::vector<workspace::MeshPtr> Sections() {
     std::vector<workspace::MeshPtr> out;
     for (const auto& m : doc().MeshCollection)
@@ -582,10 +587,85 @@ TEST(SectionCommands, SectionsAreRefusedOnASectionView) {
     EXPECT_EQ(env.doc().DrawingObjects.size(), objects);
     EXPECT_EQ(env.doc().UndoPosition(), undo);
   }
-  // A line of the plan makes a section.
+  // With the plan shown again, a line of the plan makes a section.
+  env.ShowPlan();
   env.SelectLine({{0, 5, 0}, {30, 15, 0}});
   env.graf->DoAction("ID_Sezione");
   EXPECT_EQ(env.Sections().size(), 2u);
+}
+
+// A line drawn with the polyline tool from `pts`, selected.
+std::shared_ptr<terrain::PointList> DrawLine(Env& env, std::initializer_list<std::array<double, 2>> pts) {
+  program::PickedPoints().clear();
+  for (const auto& p : pts) program::PickedPoints().push_back({p[0], p[1], 0, {}});
+  env.graf->StorePolyLine();
+  program::PickedPoints().clear();
+  workspace::Document& d = env.doc();
+  env.graf->CurrentSelection = {"lin", "obj", static_cast<std::int32_t>(d.DrawingObjects.size()), -1};
+  return std::get<std::shared_ptr<terrain::PointList>>(d.DrawingObjects.back());
+}
+
+// Whether `action` on the selected line is refused in words, changing nothing.
+::testing::AssertionResult Refused(Env& env, const char* action) {
+  env.host.ClearCalls();
+  const std::size_t sections = env.Sections().size(), objects = env.doc().DrawingObjects.size();
+  env.graf->DoAction(action);  // the equidistant sections' boxes answered with their defaults
+  const bool same = env.Sections().size() == sections && env.doc().DrawingObjects.size() == objects;
+  if (env.Said(14703) && same) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << action << (same ? " went on without a word" : " made sections");
+}
+
+// The refusal keys on what the view shows and on a line's link to a section model,
+// never on a name: a section renamed, a plan line cut while a section shows, and a
+// survey whose name begins like a section's.
+TEST(SectionCommands, RefusedByWhatTheViewShowsWhateverTheNames) {
+  {
+    SCOPED_TRACE("a section renamed, a line drawn on it");
+    Env env;
+    env.SelectLine({{0, 0, 0}, {30, 10, 0}});
+    env.graf->DoAction("ID_Sezione");
+    ASSERT_EQ(env.Sections().size(), 1u);
+    env.Sections()[0]->Name = "Axis A-B";
+    env.doc().RefreshMeshList();
+    env.doc().ActivateMesh("Axis A-B", false);
+    const auto line = DrawLine(env, {{0.2, 0.5}, {1.2, 0.52}});
+    EXPECT_EQ(line->Tag.ToString(), "Axis A-B");
+    EXPECT_TRUE(Refused(env, "ID_Sezione"));
+    EXPECT_TRUE(Refused(env, "ID_EquiSez"));
+    // With the plan shown, the line is still the section's.
+    env.ShowPlan();
+    EXPECT_TRUE(Refused(env, "ID_Sezione"));
+  }
+  {
+    SCOPED_TRACE("a plan line picked, then a section shown");
+    Env env;
+    env.SelectLine({{0, 0, 0}, {30, 10, 0}});
+    env.graf->DoAction("ID_Sezione");
+    env.ShowPlan();
+    env.SelectLine({{0, 5, 0}, {30, 15, 0}});
+    env.doc().ActivateMesh("Sec #1", false);
+    EXPECT_TRUE(Refused(env, "ID_Sezione"));
+    EXPECT_TRUE(Refused(env, "ID_EquiSez"));
+  }
+  {
+    SCOPED_TRACE("a survey named like a section");
+    Env env;
+    env.doc().ActiveMesh->Name = "Sector 4 basin";
+    env.doc().RefreshMeshList();
+    const auto line = DrawLine(env, {{0, 0}, {30, 10}});
+    EXPECT_TRUE(line->Tag.IsEmpty());
+    env.host.ClearCalls();
+    env.graf->DoAction("ID_Sezione");
+    EXPECT_FALSE(env.Said(14703));
+    EXPECT_EQ(env.Sections().size(), 1u);
+    env.doc().ActivateMesh("Sector 4 basin", false);
+    DrawLine(env, {{0, 5}, {30, 15}});
+    env.host.ClearCalls();
+    for (const char* a : {"1", "5", "4"}) env.host.QueueInputBox(a);
+    env.graf->DoAction("ID_EquiSez");
+    EXPECT_FALSE(env.Said(14703));
+    EXPECT_GT(env.Sections().size(), 1u);
+  }
 }
 
 // Undo after a section kept "Sec #1" and took back an earlier step instead: the command
@@ -850,6 +930,7 @@ TEST(SectionExports, SaveAsWritesOneFilePerSectionWithItsLines) {
   Env env;
   env.SelectLine({{0, 0, 100}, {30, 0, 103}});
   env.graf->DoAction("ID_Sezione");
+  env.ShowPlan();
   env.SelectLine({{0, 10, 50}, {6, 18, 52}});
   env.graf->DoAction("ID_Sezione");
   auto sections = env.Sections();
@@ -898,6 +979,7 @@ TEST(SectionExports, SaveAsWritesOneFilePerSectionWithItsLines) {
 TEST(SectionExports, SectionFilesThatExistAreAskedAboutOnce) {
   Env env;
   for (const double y : {0.0, 10.0, 20.0}) {
+    env.ShowPlan();
     env.SelectLine({{0, y, 100}, {30, y, 103}});
     env.graf->DoAction("ID_Sezione");
   }

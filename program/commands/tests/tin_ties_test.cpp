@@ -250,11 +250,40 @@ void ArcSite(Env& env, Origin o) {
   d.DrawingExtents = {o.x, o.y, 110, o.x + 2 * kCx, o.y + 90, 130};
 }
 
+// A pad's corner in cells of 0.25 m whose columns share their X, and terraces on a
+// 2 m lattice turned by the 3-4-5 angle, benches of four rows: in both every cell's
+// diagonals are as long in plan and in space (the height runs along one axis). All on
+// whole millimetres, framed by four corners.
+void PadAndTerraces(Env& env, Origin o) {
+  auto list = std::make_shared<terrain::PointList>();
+  auto add = [&](double x, double y, double z) { list->AddVertex(Mm(x) + o.x, Mm(y) + o.y, Mm(z)); };
+  for (const auto& [x, y] : {std::pair{0.0, 0.0}, {40.0, 0.0}, {0.0, 40.0}, {40.0, 40.0}}) add(x, y, 117);
+  for (int j = 0; j <= 8; ++j)
+    for (int i = 0; i <= 8; ++i) add(10.003 + 0.25 * i, 20.001 + 0.25 * j, 120 + 0.02 * j);
+  for (int j = 0; j <= 12; ++j)
+    for (int i = 0; i <= 8; ++i) add(25.003 + (0.8 * i - 0.6 * j) * 2, 5.001 + (0.6 * i + 0.8 * j) * 2, 118 + 1.5 * (j / 4) + 0.1 * (j % 4));
+  env.doc().ActiveMesh->pt = list;
+  env.doc().DrawingExtents = {o.x, o.y, 110, o.x + 40, o.y + 40, 130};
+}
+
 // Each TIN a command makes of a site holding ties, read relative to the origin.
 struct Case {
   const char* name;
   std::function<std::vector<std::shared_ptr<TriangleMesh>>(Env&, Origin)> run;
 };
+
+// "Triangulation", then the split at `level`: the two parts' TINs.
+std::vector<std::shared_ptr<TriangleMesh>> TriangulatedAndSplit(Env& env, const char* level) {
+  env.graf->DoAction("ID_Triangolazione");
+  const std::size_t models = env.doc().MeshCollection.size();
+  env.host.QueueInputBox(level);
+  env.graf->DoAction("ID_Spianaedividi");
+  std::vector<std::shared_ptr<TriangleMesh>> parts;
+  for (std::size_t k = models; k < env.doc().MeshCollection.size(); ++k) {
+    parts.push_back(env.doc().MeshCollection[k]->Tr);
+  }
+  return parts;
+}
 
 const std::vector<Case>& Cases() {
   static const std::vector<Case> cases = {
@@ -262,15 +291,7 @@ const std::vector<Case>& Cases() {
       {"split inside the arc",
        [](Env& env, Origin o) {
          ArcSite(env, o);
-         env.graf->DoAction("ID_Triangolazione");
-         const std::size_t models = env.doc().MeshCollection.size();
-         env.host.QueueInputBox("120.03");
-         env.graf->DoAction("ID_Spianaedividi");
-         std::vector<std::shared_ptr<TriangleMesh>> parts;
-         for (std::size_t k = models; k < env.doc().MeshCollection.size(); ++k) {
-           parts.push_back(env.doc().MeshCollection[k]->Tr);
-         }
-         return parts;
+         return TriangulatedAndSplit(env, "120.03");
        }},
       // The rim survey closed down to a plane at 90 m by a 24-gon about the rim: the
       // bottom face holds only points on one circle.
@@ -336,6 +357,21 @@ const std::vector<Case>& Cases() {
          env.host.QueueFormScript("KPar", [](platform::Form& f) { static_cast<terrain::KPar&>(f).Command1_Click(); });
          env.graf->DoAction("ID_Kriging");
          return std::vector<std::shared_ptr<TriangleMesh>>{env.doc().ActiveMesh->Tr};
+       }},
+      // "Triangulation" in the plain mode, then again refining that TIN.
+      {"pad and terraces refined",
+       [](Env& env, Origin o) {
+         PadAndTerraces(env, o);
+         env.graf->DoAction("ID_Triangolazione");
+         env.doc().Panel().Value("trimode", base::Variant("1"));
+         env.graf->DoAction("ID_Triangolazione");
+         return std::vector<std::shared_ptr<TriangleMesh>>{env.doc().ActiveMesh->Tr};
+       }},
+      // Split between the pad and the terraces' benches.
+      {"pad and terraces split",
+       [](Env& env, Origin o) {
+         PadAndTerraces(env, o);
+         return TriangulatedAndSplit(env, "119.05");
        }},
   };
   return cases;

@@ -415,10 +415,11 @@ TEST_F(RedrawFixture, PrivateLineFollowsTheActiveModel) {
   doc.ActiveMesh = a;
   redraw.Redraw();
   EXPECT_EQ(At(100, 50), kRed);
-  // A hidden line, and a section trace of another view, are not drawn.
+  // A hidden line, and a line drawn on a section's view, are not drawn.
   line->ClassProperty("LayerVisible", Variant(std::int32_t{0}));
+  AddModel("Axis 1")->Model = "Section";
   auto traced = Line(terrain::tdPolyline, {{20, 80}, {180, 80}});
-  traced->Tag = Variant("SEC 1");
+  traced->Tag = Variant("AXIS 1");
   doc.DrawingObjects.push_back(traced);
   redraw.Redraw();
   EXPECT_EQ(Ink(), 0);
