@@ -86,9 +86,7 @@ constexpr std::uint64_t kFlatTag = 0x7FF80000DEAD0002ull;
 
 TinBuilder::TinBuilder(std::vector<PlanPoint> points, std::int32_t n, double height,
                        TriangulationStats* stats)
-    : n_(n), height_(height), pt_(std::move(points)), stats_(stats) {
-  Init();
-}
+    : n_(n), height_(height), pt_(std::move(points)), stats_(stats) {}
 
 void TinBuilder::Init() {
   const std::int32_t n = n_;
@@ -866,26 +864,10 @@ void TinBuilder::InsertPlain(std::int32_t i) {
 }
 
 bool TinBuilder::Sweep(TriangulationProgress& progress) {
-  auto percent_of = [this](std::int32_t i) {
-    return std::min<std::int32_t>(100, base::CLng(static_cast<double>(i) / n_ * 100));
-  };
-  // A report per vertex costs a clock reading, about a twentieth of the sweep. Every
-  // vertex where the percentage changes still reports, and at least every 256th one
-  // (for the timer and the Esc key); the others would only repeat the last figure.
-  std::int32_t due = 1;
+  if (count_ == 0) Init();
+  SweepProgress report(progress, n_);
   for (std::int32_t i = 1; i <= n_; ++i) {
-    if (i == due) {
-      const std::int32_t percent = percent_of(i);
-      if (progress.SendEvents(percent, true)) return false;
-      std::int32_t lo = i, hi = std::min(n_, i + 256);
-      if (percent_of(hi) != percent) {
-        while (hi - lo > 1) {  // the percentage never falls: the first change
-          const std::int32_t mid = lo + (hi - lo) / 2;
-          (percent_of(mid) == percent ? lo : hi) = mid;
-        }
-      }
-      due = hi > i ? hi : i + 1;
-    }
+    if (!report.At(i)) return false;
     if (plain_) {
       InsertPlain(i);
     } else {
@@ -1170,6 +1152,7 @@ void TinBuilder::DropClearedTriangles() {
 bool TinBuilder::MayHoldTies() const {
   // Looser than the rule's own tests (plan points of the working frame, twice the
   // bounds), so that the pass is skipped only where it would change nothing.
+  if (triangulated_) return may_hold_ties_;
   if (plain_) return true;  // no neighbours kept
   // Whether any triangle may hold a tie: the chunks of the records look apart, and
   // the first that finds one stops the others.
@@ -1210,15 +1193,8 @@ bool TinBuilder::MayHoldTiesIn(size_t lo, size_t hi, const std::atomic<bool>& fo
       const std::int32_t p = t.v[k], q = t.v[(k + 1) % 3], r = t.v[(k + 2) % 3];
       const std::int32_t d = u.v[0] != p && u.v[0] != q ? u.v[0] : u.v[1] != p && u.v[1] != q ? u.v[1] : u.v[2];
       if (d > n) continue;
-      // MayBeTied's first test inline, for the millions of quads far from a circle.
       const PlanPoint &pp = pt[p], &pq = pt[q], &pr = pt[r], &pd = pt[d];
-      const double ux = pp.X - pr.X, uy = pp.Y - pr.Y, vx = pq.X - pr.X, vy = pq.Y - pr.Y;
-      const double wx = pp.X - pd.X, wy = pp.Y - pd.Y, zx = pq.X - pd.X, zy = pq.Y - pd.Y;
-      const double sine = std::fabs(ux * vy - uy * vx) * (wx * zx + wy * zy) +
-                          (ux * vx + uy * vy) * std::fabs(wx * zy - wy * zx);
-      const double u2 = ux * ux + uy * uy, v2 = vx * vx + vy * vy, w2 = wx * wx + wy * wy, z2 = zx * zx + zy * zy;
-      const double nearest2 = std::min(std::min(u2, v2), std::min(w2, z2));
-      if (sine * sine * nearest2 > 1e-12 * (u2 * v2) * (w2 * z2)) continue;
+      if (FarFromOneCircle(pp, pq, pr, pd)) continue;
       if (MayBeTied(pp, pq, pr, pd)) return true;
     }
   }

@@ -115,6 +115,48 @@ int InCircleExact(double ax, double ay, double bx, double by, double cx, double 
   return Sign(det);
 }
 
+// The circle determinant as evaluated in doubles, when no step of it rounded (each
+// difference, product and sum checked by its exact error): then its sign is exact. A
+// grid's squares, every one a tie, have coordinates that small: the expansions, which
+// allocate, are left for the rest.
+bool InCircleInDoubles(double ax, double ay, double bx, double by, double cx, double cy, double dx,
+                       double dy, int& sign) {
+  bool exact = true;
+  auto diff = [&](double a, double b) {
+    double s = 0, e = 0;
+    TwoSum(a, -b, s, e);
+    exact = exact && e == 0;
+    return s;
+  };
+  auto sum = [&](double a, double b) {
+    double s = 0, e = 0;
+    TwoSum(a, b, s, e);
+    exact = exact && e == 0;
+    return s;
+  };
+  auto mul = [&](double a, double b) {
+    double p = 0, e = 0;
+    TwoProduct(a, b, p, e);
+    // Near the subnormals an error can round away: not trusted there.
+    exact = exact && e == 0 && (std::fabs(p) > 1e-280 || (p == 0 && (a == 0 || b == 0)));
+    return p;
+  };
+  const double adx = diff(ax, dx), ady = diff(ay, dy), bdx = diff(bx, dx), bdy = diff(by, dy);
+  const double cdx = diff(cx, dx), cdy = diff(cy, dy);
+  if (!exact) return false;
+  const double bc = diff(mul(bdx, cdy), mul(bdy, cdx));
+  const double ca = diff(mul(cdx, ady), mul(cdy, adx));
+  const double ab = diff(mul(adx, bdy), mul(ady, bdx));
+  const double alift = sum(mul(adx, adx), mul(ady, ady));
+  const double blift = sum(mul(bdx, bdx), mul(bdy, bdy));
+  const double clift = sum(mul(cdx, cdx), mul(cdy, cdy));
+  if (!exact) return false;
+  const double det = sum(sum(mul(alift, bc), mul(blift, ca)), mul(clift, ab));
+  if (!exact || !std::isfinite(det)) return false;
+  sign = (det > 0) - (det < 0);
+  return true;
+}
+
 }  // namespace
 
 int InCircle(double ax, double ay, double bx, double by, double cx, double cy, double dx,
@@ -133,6 +175,8 @@ int InCircle(double ax, double ay, double bx, double by, double cx, double cy, d
   const double bound = 1.1102230246251577e-15 * permanent;
   if (det > bound) return 1;
   if (-det > bound) return -1;
+  int sign = 0;
+  if (InCircleInDoubles(ax, ay, bx, by, cx, cy, dx, dy, sign)) return sign;
   return InCircleExact(ax, ay, bx, by, cx, cy, dx, dy);
 }
 

@@ -40,6 +40,29 @@ inline int PlanTurn(const PlanPoint& a, const PlanPoint& b, const PlanPoint& c) 
   return Orient2d(a.X, a.Y, b.X, b.Y, c.X, c.Y);
 }
 
+// InCircle with a floating-point filter first (the classic adaptive test's first
+// bound), which answers nearly every call inline.
+inline int InCircleFiltered(double ax, double ay, double bx, double by, double cx, double cy, double dx,
+                            double dy) {
+  const double adx = ax - dx, ady = ay - dy;
+  const double bdx = bx - dx, bdy = by - dy;
+  const double cdx = cx - dx, cdy = cy - dy;
+  const double bdxcdy = bdx * cdy, cdxbdy = cdx * bdy;
+  const double cdxady = cdx * ady, adxcdy = adx * cdy;
+  const double adxbdy = adx * bdy, bdxady = bdx * ady;
+  const double alift = adx * adx + ady * ady;
+  const double blift = bdx * bdx + bdy * bdy;
+  const double clift = cdx * cdx + cdy * cdy;
+  const double det = alift * (bdxcdy - cdxbdy) + blift * (cdxady - adxcdy) + clift * (adxbdy - bdxady);
+  const double permanent = (std::fabs(bdxcdy) + std::fabs(cdxbdy)) * alift +
+                           (std::fabs(cdxady) + std::fabs(adxcdy)) * blift +
+                           (std::fabs(adxbdy) + std::fabs(bdxady)) * clift;
+  const double bound = 1.1102230246251577e-15 * permanent;
+  if (det > bound) return 1;
+  if (-det > bound) return -1;
+  return InCircle(ax, ay, bx, by, cx, cy, dx, dy);
+}
+
 // Whether p lies strictly inside the circle through a, b and c, exact (false when a,
 // b and c are collinear).
 inline bool StrictlyInCircle(double ax, double ay, double bx, double by, double cx, double cy,

@@ -11,7 +11,9 @@
 //    fix-ups.
 // Corners keep the plain sweep's order; the sweep's triangles all run clockwise.
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -20,6 +22,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/numbers.h"
 #include "terrain/analysis/exact_predicates_p.h"
 #include "terrain/analysis/triangulation_p.h"
 #include "terrain/model/fresh_pages_p.h"
@@ -156,6 +159,49 @@ class PieceReach {
   std::vector<std::int32_t> found_;
 };
 
+// MayBeTied's first test inline, for the millions of quads p, r, q, d (p-q their
+// diagonal) far from a circle: true when surely no tie.
+inline bool FarFromOneCircle(const PlanPoint& pp, const PlanPoint& pq, const PlanPoint& pr, const PlanPoint& pd) {
+  const double ux = pp.X - pr.X, uy = pp.Y - pr.Y, vx = pq.X - pr.X, vy = pq.Y - pr.Y;
+  const double wx = pp.X - pd.X, wy = pp.Y - pd.Y, zx = pq.X - pd.X, zy = pq.Y - pd.Y;
+  const double sine = std::fabs(ux * vy - uy * vx) * (wx * zx + wy * zy) +
+                      (ux * vx + uy * vy) * std::fabs(wx * zy - wy * zx);
+  const double u2 = ux * ux + uy * uy, v2 = vx * vx + vy * vy, w2 = wx * wx + wy * wy, z2 = zx * zx + zy * zy;
+  const double nearest2 = std::min(std::min(u2, v2), std::min(w2, z2));
+  return sine * sine * nearest2 > 1e-12 * (u2 * v2) * (w2 * z2);
+}
+
+// A sweep's percentages: reported where the figure changes and at least every 256th
+// item (for the timer and the Esc key); a report per item costs a clock reading each,
+// about a twentieth of the sweep.
+class SweepProgress {
+ public:
+  SweepProgress(TriangulationProgress& progress, std::int32_t n) : progress_(progress), n_(n) {}
+  // Item i of 1..n comes next: false when a cancel was confirmed.
+  bool At(std::int32_t i) {
+    if (i != due_) return true;
+    const std::int32_t percent = Percent(i);
+    if (progress_.SendEvents(percent, true)) return false;
+    std::int32_t lo = i, hi = std::min(n_, i + 256);
+    if (Percent(hi) != percent) {
+      while (hi - lo > 1) {  // the percentage never falls: the first change
+        const std::int32_t mid = lo + (hi - lo) / 2;
+        (Percent(mid) == percent ? lo : hi) = mid;
+      }
+    }
+    due_ = hi > i ? hi : i + 1;
+    return true;
+  }
+
+ private:
+  std::int32_t Percent(std::int32_t i) const {
+    return std::min<std::int32_t>(100, base::CLng(static_cast<double>(i) / n_ * 100));
+  }
+  TriangulationProgress& progress_;
+  std::int32_t n_;
+  std::int32_t due_ = 1;
+};
+
 class TinBuilder {
   struct Tri;
 
@@ -213,6 +259,10 @@ class TinBuilder {
   TinBuilder(const TinBuilder&) = delete;
   TinBuilder& operator=(const TinBuilder&) = delete;
 
+  // The Delaunay triangulation of vertices 1..n, its triangles in slots of their own
+  // (triangulation_core.cpp), ready for the constraints as after DropSuperTriangles;
+  // false when cancelled through `progress`.
+  bool Triangulate(TriangulationProgress& progress);
   // The incremental insertion of vertices 1..n into the super-triangle; false when
   // cancelled through `progress`.
   bool Sweep(TriangulationProgress& progress);
@@ -461,6 +511,10 @@ class TinBuilder {
   void Init();
   // The mend's flip of the edge across corner k of id t (MendHull).
   void Flip(std::int32_t t, std::int32_t k);
+
+  struct Core;
+  bool triangulated_ = false;   // by Triangulate
+  bool may_hold_ties_ = false;  // its answer for MayHoldTies
 
   std::int32_t n_;
   double height_;

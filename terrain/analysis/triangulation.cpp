@@ -498,19 +498,9 @@ TriangulationOutcome BuildTriangulation(TriangulationSetup& setup, Triangulation
   if (n >= kTrimVertices) malloc_trim(0);
 #endif
   progress.SendPhase("START_TRIANGULATION");
-  if (!tin.Sweep(progress)) {
+  if (!tin.Triangulate(progress)) {
     out.code = ecInterruptByUser;
     return out;
-  }
-  // The corners go to infinity, so that no triangle of the hull is lost with them.
-  // Should a triangle fold over on the way (very rare), the sweep runs again with them
-  // there from the start.
-  if (!tin.MendHull()) {
-    tin.RestartAtInfinity();
-    if (!tin.Sweep(progress)) {
-      out.code = ecInterruptByUser;
-      return out;
-    }
   }
 
   // The tie rule's pass runs where the sweep's triangles may hold a tie, or where the
@@ -526,8 +516,6 @@ TriangulationOutcome BuildTriangulation(TriangulationSetup& setup, Triangulation
     out.code = ecWrongConstraints;
     return finish();
   }
-  tin.DropSuperTriangles();
-
   if (setup.SegmentEndCount > 0) {
     progress.SendPhase("SET_CONSTRAINTS");
     const std::vector<PlanPoint>& S = setup.SegmentEnds;

@@ -3,10 +3,11 @@
 // GetTriangleMesh on plain arrays, apart from PointList, TriangleMesh and Status so
 // that it can be run, measured and compared on its own.
 //
-// The core returns exactly what the reference loop (the plain sweep, kept in the
-// tests) returns: the same points in the same order, the same triangles in the same
-// order with the same corner order. See delaunay_sweep.cpp for how it does so without
-// the sweep's scans.
+// The core returns exactly what the reference loop (the plain Bowyer-Watson loop in X
+// order, kept in the tests) returns: the same points in the same order, the same
+// triangles in the same order with the same corner order. The triangulation is one
+// for one point set whatever the insertion order (triangulation_core.cpp), and its
+// slots are given by the triangles themselves.
 
 #include <array>
 #include <cfloat>

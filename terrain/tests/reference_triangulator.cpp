@@ -231,93 +231,6 @@ std::vector<TerrainPoint> Framed(const std::vector<TerrainPoint>& V, double ox, 
   return W;
 }
 
-// The turn a -> b -> p, exact, with the super-triangle's corners (indexes above n)
-// at infinity.
-int Turn(const std::vector<TerrainPoint>& W, std::int32_t n, std::int32_t a, std::int32_t b,
-         double px, double py) {
-  if (a > n && b > n) return OrientCorners(a - n - 1, b - n - 1);
-  if (b > n) return OrientToCorner(px, py, W[a].X, W[a].Y, b - n - 1);
-  if (a > n) return OrientToCorner(W[b].X, W[b].Y, px, py, a - n - 1);
-  return Orient2d(W[a].X, W[a].Y, W[b].X, W[b].Y, px, py);
-}
-
-// The circle test of a triangle with a corner at infinity.
-bool InCircleAtInfinity(const std::vector<TerrainPoint>& W, std::int32_t n, const IndexTriangle& t,
-                        double px, double py) {
-  const std::int32_t c[3] = {t.A, t.B, t.C};
-  const int far = (t.A > n) + (t.B > n) + (t.C > n);
-  if (far == 3) return true;
-  for (int k = 0; k < 3; ++k) {
-    const std::int32_t u = c[k], v = c[(k + 1) % 3], w = c[(k + 2) % 3];
-    if (far == 1 && u > n) return InCircleCorner(W[v].X, W[v].Y, W[w].X, W[w].Y, u - n - 1, px, py);
-    if (far == 2 && u <= n) return InCircleCorners(W[u].X, W[u].Y, v - n - 1, w - n - 1, px, py);
-  }
-  return false;
-}
-
-// The circle test with exact arithmetic, corners at infinity included.
-bool InCircleExactly(const std::vector<TerrainPoint>& W, std::int32_t n, const IndexTriangle& t,
-                     double px, double py) {
-  if (t.A > n || t.B > n || t.C > n) return InCircleAtInfinity(W, n, t, px, py);
-  return StrictlyInCircle(W[t.A].X, W[t.A].Y, W[t.B].X, W[t.B].Y, W[t.C].X, W[t.C].Y, px, py);
-}
-
-// The turn of a triangle's corners, those above n at infinity.
-int TurnOf(const std::vector<TerrainPoint>& W, std::int32_t n, const IndexTriangle& t) {
-  const std::int32_t c[3] = {t.A, t.B, t.C};
-  for (int k = 0; k < 3; ++k) {
-    if (c[k] <= n) return Turn(W, n, c[(k + 1) % 3], c[(k + 2) % 3], W[c[k]].X, W[c[k]].Y);
-  }
-  return OrientCorners(t.A - n - 1, t.B - n - 1);
-}
-
-// After the sweep with a finite super-triangle: its corners go to infinity and edges
-// are flipped (Lawson) until the triangulation is Delaunay again. The flips take a
-// stack of directed edges: first those of the triangles on a corner in slot order,
-// then the outer edges of each flip; the two triangles of a flip keep their slots.
-// False, and nothing changed, when a triangle on a corner would fold over.
-bool MendHull(std::vector<IndexTriangle>& T, std::int32_t count,
-              const std::vector<TerrainPoint>& W, std::int32_t n) {
-  std::vector<std::array<std::int32_t, 2>> stack;
-  for (std::int32_t j = 1; j <= count; ++j) {
-    const IndexTriangle& t = T[static_cast<size_t>(j)];
-    if (t.A <= n && t.B <= n && t.C <= n) continue;
-    if (TurnOf(W, n, t) != -1) return false;
-    stack.insert(stack.end(), {{t.A, t.B}, {t.B, t.C}, {t.C, t.A}});
-  }
-  // Slot and the corner after `a` of the triangle with the directed edge a -> b.
-  auto find = [&](std::int32_t a, std::int32_t b, std::int32_t& third) {
-    for (std::int32_t j = 1; j <= count; ++j) {
-      const IndexTriangle& t = T[static_cast<size_t>(j)];
-      const std::int32_t c[3] = {t.A, t.B, t.C};
-      for (int k = 0; k < 3; ++k) {
-        if (c[k] == a && c[(k + 1) % 3] == b) {
-          third = c[(k + 2) % 3];
-          return j;
-        }
-      }
-    }
-    return 0;
-  };
-  while (!stack.empty()) {
-    const auto [a, b] = stack.back();
-    stack.pop_back();
-    std::int32_t c = 0, d = 0;
-    const std::int32_t j1 = find(a, b, c);
-    const std::int32_t j2 = j1 > 0 ? find(b, a, d) : 0;
-    if (j2 == 0) continue;
-    const bool illegal =
-        d <= n ? InCircleExactly(W, n, T[static_cast<size_t>(j1)], W[d].X, W[d].Y)
-        : c <= n ? InCircleExactly(W, n, T[static_cast<size_t>(j2)], W[c].X, W[c].Y)
-                 : false;
-    if (!illegal) continue;
-    T[static_cast<size_t>(j1)] = {a, d, c};
-    T[static_cast<size_t>(j2)] = {b, c, d};
-    stack.insert(stack.end(), {{a, d}, {d, b}, {b, c}, {c, a}});
-  }
-  return true;
-}
-
 void RemoveMarked(std::vector<IndexTriangle>& T, std::int32_t& count, bool super, std::int32_t n) {
   std::int32_t j = 0;
   do {
@@ -776,139 +689,134 @@ TriangulationOutcome ReferenceBuildTriangulation(TriangulationSetup& setup,
   const double ox = FrameOrigin(E.Min.X, E.Max.X), oy = FrameOrigin(E.Min.Y, E.Max.Y);
   const std::vector<TerrainPoint> W = Framed(V, ox, oy);
 
+  // The Delaunay triangulation of the kept vertices by the plain Bowyer-Watson loop,
+  // in X order: every triangle whose circle holds the vertex goes (each looked at
+  // until its circle lies wholly left of the sweep), the border of what went is
+  // joined to the vertex. Corners counterclockwise; 0 stands at infinity, closing the
+  // hull (see CircleHolds).
   std::vector<IndexTriangle> T;
   std::int32_t count = 0;
-  // The sweep, with the super-triangle's corners where they are or at infinity; false
-  // when cancelled.
-  auto sweep = [&](bool at_infinity) {
-    T = {{}, {n + 1, n + 2, n + 3}};
-    std::vector<char> complete = {0, 0};
-    count = 1;
-
-    // Live triangles per vertex: a vertex is in the triangulation while it has some.
-    std::vector<std::int32_t> uses(V.size(), 0);
-    uses[static_cast<size_t>(n + 1)] = uses[static_cast<size_t>(n + 2)] =
-        uses[static_cast<size_t>(n + 3)] = 1;
-    double xc = 0, yc = 0, r = 0;
-    std::vector<IndexEdge> edges;
+  {
+    progress.SendPhase("START_TRIANGULATION");
+    // Kept: no earlier kept vertex within 0.001 in X and Y.
+    std::vector<std::int32_t> kept;
     for (std::int32_t i = 1; i <= n; ++i) {
-      const std::int32_t percent =
-          std::min<std::int32_t>(100, base::CLng(static_cast<double>(i) / n * 100));
-      if (progress.SendEvents(percent, true)) return false;
-      const double xp = W[static_cast<size_t>(i)].X, yp = W[static_cast<size_t>(i)].Y;
-      // Sorted by X: the vertices within 0.001 in X lie just before this one (a finite
-      // super-triangle's corners are far away).
       bool duplicate = false;
-      for (std::int32_t v = i - 1; v >= 1 && xp - W[static_cast<size_t>(v)].X < kTol && !duplicate;
-           --v) {
-        duplicate = uses[static_cast<size_t>(v)] > 0 &&
-                    std::abs(W[static_cast<size_t>(v)].X - xp) < kTol &&
-                    std::abs(W[static_cast<size_t>(v)].Y - yp) < kTol;
+      for (const std::int32_t v : kept) {
+        duplicate = duplicate || (std::abs(W[static_cast<size_t>(v)].X - W[static_cast<size_t>(i)].X) < kTol &&
+                                  std::abs(W[static_cast<size_t>(v)].Y - W[static_cast<size_t>(i)].Y) < kTol);
       }
-      if (duplicate) continue;
-      edges.assign(1, IndexEdge{});
-      // The circle tests, in slot order.
-      std::vector<char> in(static_cast<size_t>(count) + 1, 0);
-      for (std::int32_t j = 1; j <= count; ++j) {
-        if (complete[static_cast<size_t>(j)]) continue;
-        const IndexTriangle& t = T[static_cast<size_t>(j)];
-        // The circle relative to the first corner (see the header).
-        const TerrainPoint& a = W[t.A];
-        const double bx = W[t.B].X - a.X, by = W[t.B].Y - a.Y;
-        const double cx = W[t.C].X - a.X, cy = W[t.C].Y - a.Y;
-        const bool far = t.A > n || t.B > n || t.C > n;
-      if (at_infinity ? far || !CircleIsSharp(bx, by, cx, cy)
-                      : !far && !CircleIsSharp(bx, by, cx, cy)) {
-          in[static_cast<size_t>(j)] = InCircleExactly(W, n, t, xp, yp);  // never complete
-          continue;
-        }
+      if (!duplicate) kept.push_back(i);
+    }
+    auto pt = [&](std::int32_t v) -> const TerrainPoint& { return W[static_cast<size_t>(v)]; };
+    auto turn = [&](std::int32_t a, std::int32_t b, std::int32_t c) {
+      return Orient2d(pt(a).X, pt(a).Y, pt(b).X, pt(b).Y, pt(c).X, pt(c).Y);
+    };
+    // Whether vertex p lies in the circle of t: exact; on the circle, as if each
+    // vertex were lifted by an amount growing steeply with its number, so the highest
+    // of the four decides by the turn of the other three. At infinity: beyond the
+    // hull edge, or on it strictly between its ends.
+    auto circle_holds = [&](const IndexTriangle& t, std::int32_t p) {
+      const std::int32_t c[3] = {t.A, t.B, t.C};
+      for (int k = 0; k < 3; ++k) {
+        if (c[k] != 0) continue;
+        const std::int32_t u = c[(k + 1) % 3], w = c[(k + 2) % 3];
+        const int o = turn(u, w, p);
+        if (o != 0) return o > 0;
+        const double lo_x = std::min(pt(u).X, pt(w).X), hi_x = std::max(pt(u).X, pt(w).X);
+        const double lo_y = std::min(pt(u).Y, pt(w).Y), hi_y = std::max(pt(u).Y, pt(w).Y);
+        return pt(u).X != pt(w).X ? lo_x < pt(p).X && pt(p).X < hi_x : lo_y < pt(p).Y && pt(p).Y < hi_y;
+      }
+      const int s =
+          InCircleFiltered(pt(t.A).X, pt(t.A).Y, pt(t.B).X, pt(t.B).Y, pt(t.C).X, pt(t.C).Y, pt(p).X, pt(p).Y);
+      if (s != 0) return s > 0;
+      // The cofactor of each row of the lifted determinant (rows A, B, C, p).
+      std::map<std::int32_t, int> cofactor = {{p, -turn(t.A, t.B, t.C)},
+                                              {t.A, turn(t.B, t.C, p)},
+                                              {t.B, -turn(t.A, t.C, p)},
+                                              {t.C, turn(t.A, t.B, p)}};
+      for (auto it = cofactor.rbegin(); it != cofactor.rend(); ++it) {
+        if (it->second != 0) return it->second > 0;
+      }
+      return false;
+    };
+    std::vector<IndexTriangle> tri, done;
+    std::vector<double> right;  // how far right each circle reaches (infinity: never passed)
+    auto add = [&](std::int32_t a, std::int32_t b, std::int32_t c) {
+      tri.push_back({a, b, c});
+      double reach = INFINITY;
+      const double bx = pt(b).X - pt(a).X, by = pt(b).Y - pt(a).Y;
+      const double cx = pt(c).X - pt(a).X, cy = pt(c).Y - pt(a).Y;
+      // Only a round enough triangle's computed circle is near the true one.
+      if (a != 0 && b != 0 && c != 0 && CircleIsSharp(bx, by, cx, cy)) {
+        double xc = 0, yc = 0, r = 0;
         CircumCircle(0, 0, bx, by, cx, cy, xc, yc, r);
-        const double qx = xp - a.X, qy = yp - a.Y;
-        if (xc + r < qx) complete[static_cast<size_t>(j)] = 1;
-        if (std::sqrt((xc - qx) * (xc - qx) + (yc - qy) * (yc - qy)) < r) {
-          in[static_cast<size_t>(j)] = 1;
-        }
+        reach = pt(a).X + xc + r;
+        reach += 1e-6 * (std::abs(reach) + r + 1);  // a bound far above the rounding
+        if (!std::isfinite(reach)) reach = INFINITY;
       }
-      // Repair: a triangle with a border edge the vertex does not see strictly from
-      // inside leaves, round after round.
-      for (bool removed = true; removed;) {
-        removed = false;
-        std::set<std::pair<std::int32_t, std::int32_t>> cavity_edges;
-        for (std::int32_t j = 1; j <= count; ++j) {
-          if (!in[static_cast<size_t>(j)]) continue;
-          const IndexTriangle& t = T[static_cast<size_t>(j)];
-          cavity_edges.insert({{t.A, t.B}, {t.B, t.C}, {t.C, t.A}});
+      right.push_back(reach);
+    };
+    // The first three not in one line, the others in X order after them.
+    std::int32_t third = -1;
+    for (size_t k = 2; k < kept.size() && third < 0; ++k) {
+      if (turn(kept[0], kept[1], kept[k]) != 0) third = static_cast<std::int32_t>(k);
+    }
+    if (third > 0) {
+      std::vector<std::int32_t> order = {kept[0], kept[1], kept[static_cast<size_t>(third)]};
+      for (size_t k = 2; k < kept.size(); ++k) {
+        if (static_cast<std::int32_t>(k) != third) order.push_back(kept[k]);
+      }
+      std::int32_t a = order[0], b = order[1], c = order[2];
+      if (turn(a, b, c) < 0) std::swap(b, c);
+      add(a, b, c);
+      add(b, a, 0);
+      add(c, b, 0);
+      add(a, c, 0);
+      for (size_t k = 0; k < order.size(); ++k) {
+        const std::int32_t i = order[k];
+        const std::int32_t percent =
+            std::min<std::int32_t>(100, base::CLng(static_cast<double>(k + 1) / static_cast<double>(kept.size()) * 100));
+        if (progress.SendEvents(percent, true)) {
+          out.code = ecInterruptByUser;
+          return out;
         }
-        std::vector<std::int32_t> leave;
-        for (std::int32_t j = 1; j <= count; ++j) {
-          if (!in[static_cast<size_t>(j)]) continue;
-          const IndexTriangle& t = T[static_cast<size_t>(j)];
-          const std::int32_t c[3] = {t.A, t.B, t.C};
-          for (int e = 0; e < 3; ++e) {
-            const std::int32_t va = c[e], vb = c[(e + 1) % 3];
-            if (cavity_edges.count({vb, va})) continue;
-            const int turn = at_infinity ? Turn(W, n, va, vb, xp, yp)
-                                         : Orient2d(W[va].X, W[va].Y, W[vb].X, W[vb].Y, xp, yp);
-            if (turn >= 0) {
-              leave.push_back(j);
-              break;
-            }
+        if (k < 3) continue;
+        // Past vertices in X order from here: a circle wholly left of this one is done.
+        std::set<std::pair<std::int32_t, std::int32_t>> edges;
+        std::vector<IndexTriangle> left;
+        std::vector<double> left_right;
+        for (size_t j = 0; j < tri.size(); ++j) {
+          const IndexTriangle& t = tri[j];
+          if (pt(i).X > right[j]) {
+            done.push_back(t);
+          } else if (circle_holds(t, i)) {
+            edges.insert({{t.A, t.B}, {t.B, t.C}, {t.C, t.A}});
+          } else {
+            left.push_back(t);
+            left_right.push_back(right[j]);
           }
         }
-        for (const std::int32_t j : leave) in[static_cast<size_t>(j)] = 0;
-        removed = !leave.empty();
-      }
-      // The removals, as the scan makes them.
-      std::int32_t j = 0;
-      do {
-        ++j;
-        if (in[static_cast<size_t>(j)]) {
-          const IndexTriangle t = T[static_cast<size_t>(j)];
-          edges.insert(edges.end(), {{t.A, t.B}, {t.B, t.C}, {t.C, t.A}});
-          --uses[static_cast<size_t>(t.A)], --uses[static_cast<size_t>(t.B)],
-              --uses[static_cast<size_t>(t.C)];
-          T[static_cast<size_t>(j)] = T[static_cast<size_t>(count)];
-          complete[static_cast<size_t>(j)] = complete[static_cast<size_t>(count)];
-          in[static_cast<size_t>(j)] = in[static_cast<size_t>(count)];
-          --j;
-          --count;
+        tri.swap(left);
+        right.swap(left_right);
+        for (const auto& [u, w] : edges) {
+          if (!edges.count({w, u})) add(u, w, i);
         }
-      } while (j < count);
-      for (size_t a = 1; a + 1 < edges.size(); ++a) {
-        for (size_t b = a + 1; b < edges.size(); ++b) {
-          if (edges[a].A == edges[b].B && edges[a].B == edges[b].A) {
-            edges[a] = IndexEdge{};
-            edges[b] = IndexEdge{};
-          }
-          if (edges[a].A == edges[b].A && edges[a].B == edges[b].B) {
-            edges[a] = IndexEdge{};
-            edges[b] = IndexEdge{};
-          }
-        }
-      }
-      for (size_t a = 1; a < edges.size(); ++a) {
-        if (edges[a].A == 0 || edges[a].B == 0) continue;
-        ++count;
-        T.resize(std::max(T.size(), static_cast<size_t>(count) + 1));
-        complete.resize(T.size());
-        T[static_cast<size_t>(count)] = {edges[a].A, edges[a].B, i};
-        complete[static_cast<size_t>(count)] = 0;
-        ++uses[static_cast<size_t>(edges[a].A)], ++uses[static_cast<size_t>(edges[a].B)],
-            ++uses[static_cast<size_t>(i)];
       }
     }
-    return true;
-  };
-
-  progress.SendPhase("START_TRIANGULATION");
-  if (!sweep(false)) {
-    out.code = ecInterruptByUser;
-    return out;
-  }
-  // The corners go to infinity; should a triangle fold over, sweep with them there.
-  if (!MendHull(T, count, W, n) && !sweep(true)) {
-    out.code = ecInterruptByUser;
-    return out;
+    // Clockwise from the lowest corner, in the order of that corner and the next.
+    T.assign(1, IndexTriangle{});
+    tri.insert(tri.end(), done.begin(), done.end());
+    for (const IndexTriangle& t : tri) {
+      if (t.A == 0 || t.B == 0 || t.C == 0) continue;
+      IndexTriangle cw{t.A, t.C, t.B};
+      while (cw.A > cw.B || cw.A > cw.C) cw = {cw.B, cw.C, cw.A};
+      T.push_back(cw);
+    }
+    std::sort(T.begin() + 1, T.end(), [](const IndexTriangle& x, const IndexTriangle& y) {
+      return std::pair(x.A, x.B) < std::pair(y.A, y.B);
+    });
+    count = static_cast<std::int32_t>(T.size()) - 1;
   }
 
   auto finish = [&] {
@@ -921,8 +829,6 @@ TriangulationOutcome ReferenceBuildTriangulation(TriangulationSetup& setup,
     out.code = ecWrongConstraints;
     return finish();
   }
-  T.resize(static_cast<size_t>(count) + 1);
-  RemoveMarked(T, count, true, n);
 
   ConstrainedEdges constrained;
   if (setup.SegmentEndCount > 0) {

@@ -909,7 +909,7 @@ TEST_F(TriangulatorTest, CancelReturnsNothingAndClearsTheFlag) {
 }
 
 // The steps that run apart on threads (the X sort and its gather, the first touch of
-// the sweep's tables, the look for ties, the tie rule's searches) leave the TIN of one
+// the tables, the tie rule's searches) leave the TIN of one
 // thread, point for point and slot for slot, at a national grid's coordinates: points
 // with distinct X (the radix sort), and a grid (every square a tie, X repeated) with a
 // breakline across it and a hole.
@@ -940,7 +940,7 @@ TEST_F(TriangulatorTest, ThreadsGiveTheOneThreadTinSlotForSlot) {
     const Tin one = tin(1);
     ASSERT_TRUE(IsValidTin(one));
     ASSERT_GT(one.triangles.size(), 11000u);
-    for (const unsigned threads : {2u, 3u, 8u}) {
+    for (const unsigned threads : {2u, 3u, 8u, 16u}) {
       SCOPED_TRACE(threads);
       const Tin many = tin(threads);
       EXPECT_EQ(many.triangles, one.triangles);

@@ -938,13 +938,13 @@ TEST(CutAndFillTest, ResultsPinned) {
     std::uint64_t hash;
   } cases[] = {
       {"two surveys, crossing, different outlines", Survey(1500, X, Y, 400, 300, 31, Valley, true),
-       Survey(1200, X + 37.25, Y - 21.5, 380, 310, 32, lifted, false), 0x1.5a54b32198138p+18,
-       0x1.00f9fbb4eba58p+18, 21297, 23265, 0x1f261bfaf01b255dull},
+       Survey(1200, X + 37.25, Y - 21.5, 380, 310, 32, lifted, false), 0x1.5a54b3219814p+18,
+       0x1.00f9fbb4eba64p+18, 21297, 23265, 0x456d9b217f371915ull},
       {"a survey against a larger plane", Survey(1500, X, Y, 400, 300, 33, Valley, false),
-       Plane(X - 100, Y - 100, X + 500, Y + 400, 104), 0x1.0302ffe2bef0ep+20, 0x1.17c37afd23c7fp+19, 3236, 4741,
-       0x943535b3d1948034ull},
+       Plane(X - 100, Y - 100, X + 500, Y + 400, 104), 0x1.0302ffe2bef0fp+20, 0x1.17c37afd23c81p+19, 3236, 4741,
+       0xd13b3f088c9e89b1ull},
       {"a bent corridor against its design", Bend(1500, X, Y, 34, Valley), Bend(1400, X, Y, 35, tilted),
-       0x1.5fc7a5db40ad8p+15, 0x1.d898e5016b0abp+14, 27283, 30182, 0xc397a4afebbd09c9ull},
+       0x1.5fc7a5db40ac8p+15, 0x1.d898e5016b08dp+14, 27283, 30182, 0x7fa4831784f37d6cull},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

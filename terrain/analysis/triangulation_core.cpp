@@ -1,0 +1,503 @@
+// The Delaunay triangulation of the kept vertices, one triangulation for one point set.
+//
+// The triangles do not depend on the order the vertices go in: the circle test is
+// exact, and a fourth point exactly on a circle is decided as if every vertex stood
+// lifted above the paraboloid by an amount that grows, infinitely steeply, with its
+// number (the X order): the one of the four with the highest number decides, by the
+// turn of the other three. The lifted points are in general position, so there is one
+// triangulation, whatever the insertion order or the number of threads. The convex
+// hull is closed by triangles on a vertex at infinity (0): a point strictly beyond a
+// hull edge, or on it between its ends, lies in that triangle's circle, so a point on
+// a straight side of the hull becomes a vertex of that side and no flat triangle
+// lines the hull.
+//
+// Vertices go in along a Hilbert curve (each one near the last, a short walk and a
+// small cavity), each by its cavity (Bowyer-Watson), the new fan taking over the
+// cavity's records. The slots are then given by the triangles themselves: corners
+// clockwise from the lowest-numbered one, triangles ordered by that corner and then
+// the next, so the TIN is the same bits on every machine and for any number of
+// threads.
+//
+// A vertex within 0.001 in X and Y of an earlier vertex (X order) that is kept is left
+// out, as before: decided in X order before the insertion, so the insertion order
+// does not change which.
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <utility>
+#include <vector>
+
+#include "base/numbers.h"
+#include "terrain/analysis/exact_predicates_p.h"
+#include "terrain/analysis/on_threads_p.h"
+#include "terrain/analysis/tin_builder_p.h"
+#include "terrain/analysis/tin_ties_p.h"
+
+namespace mdv::terrain {
+namespace {
+
+constexpr double kTolerance = 0.001;
+constexpr std::int32_t kNext[3] = {1, 2, 0};
+constexpr std::int32_t kPrev[3] = {2, 0, 1};
+
+// The Hilbert curve's index of cell (x, y) of a 2^levels x 2^levels grid.
+inline std::uint32_t HilbertIndex(std::uint32_t x, std::uint32_t y, int levels) {
+  const std::uint32_t top = (1u << levels) - 1;
+  std::uint32_t d = 0;
+  for (std::uint32_t s = 1u << (levels - 1); s > 0; s >>= 1) {
+    const std::uint32_t rx = (x & s) ? 1 : 0, ry = (y & s) ? 1 : 0;
+    d += s * s * ((3 * rx) ^ ry);
+    if (ry == 0) {
+      if (rx == 1) {
+        x = top - x;
+        y = top - y;
+      }
+      std::swap(x, y);
+    }
+  }
+  return d;
+}
+
+}  // namespace
+
+// The working triangulation of Triangulate: corners counterclockwise, 0 the vertex at
+// infinity. A half-edge is 4t + k, edge k of triangle t being the one facing corner k;
+// nb[k] is the half-edge across it.
+struct TinBuilder::Core {
+  struct Rec {
+    std::int32_t v[3];
+    std::int32_t nb[3];
+    std::int32_t mark;  // 2i tested for vertex i, 2i + 1 in its cavity
+    std::int32_t unused;
+  };
+  static_assert(sizeof(Rec) == 32);
+  const PlanPoint* pt;
+  std::int32_t n;
+  std::vector<Rec> r;
+  std::vector<std::int32_t> free;
+  std::vector<std::int32_t> start;  // by vertex: the new triangle whose outer edge starts there
+  std::vector<std::int32_t> cavity;
+  struct Border {
+    std::int32_t u, w, outside;
+  };
+  std::vector<Border> border;
+  std::int32_t hint = 0;  // a finite triangle near the last vertex
+  std::uint32_t turn = 0;
+
+  static bool Ghost(const Rec& t) { return (t.v[0] == 0) | (t.v[1] == 0) | (t.v[2] == 0); }
+  static bool Dead(const Rec& t) { return t.v[0] < 0; }
+  std::int32_t Corner(std::int32_t h) const { return r[static_cast<size_t>(h >> 2)].v[h & 3]; }
+
+  // The circle test with the lifts: +1 d inside the circle of counterclockwise a, b, c.
+  int InCircleLifted(std::int32_t a, std::int32_t b, std::int32_t c, std::int32_t d) const {
+    const int s = InCircleFiltered(pt[a].X, pt[a].Y, pt[b].X, pt[b].Y, pt[c].X, pt[c].Y, pt[d].X, pt[d].Y);
+    return s != 0 ? s : OnCircle(a, b, c, d);
+  }
+  // On the circle: the lifts decide.
+  [[gnu::noinline]] int OnCircle(std::int32_t a, std::int32_t b, std::int32_t c, std::int32_t d) const {
+    // The highest number's lift decides, by the turn of the other three (in the
+    // determinant's row order); a turn of 0 passes to the next.
+    std::int32_t order[4] = {a, b, c, d};
+    std::sort(order, order + 4, [](std::int32_t x, std::int32_t y) { return x > y; });
+    for (const std::int32_t top : order) {
+      int o = 0;
+      if (top == d) {
+        o = -Orient2d(pt[a].X, pt[a].Y, pt[b].X, pt[b].Y, pt[c].X, pt[c].Y);
+      } else if (top == a) {
+        o = Orient2d(pt[b].X, pt[b].Y, pt[c].X, pt[c].Y, pt[d].X, pt[d].Y);
+      } else if (top == b) {
+        o = -Orient2d(pt[a].X, pt[a].Y, pt[c].X, pt[c].Y, pt[d].X, pt[d].Y);
+      } else {
+        o = Orient2d(pt[a].X, pt[a].Y, pt[b].X, pt[b].Y, pt[d].X, pt[d].Y);
+      }
+      if (o != 0) return o;
+    }
+    return -1;
+  }
+
+  // Whether vertex p lies in the circle of triangle t.
+  bool Conflict(const Rec& t, std::int32_t p) const {
+    const std::int32_t* c = t.v;
+    for (std::int32_t k = 0; k < 3; ++k) {
+      if (c[k] != 0) continue;
+      // At infinity: the open half-plane beyond the hull edge u-w, and the open edge.
+      const PlanPoint& u = pt[c[kNext[k]]];
+      const PlanPoint& w = pt[c[kPrev[k]]];
+      const PlanPoint& q = pt[p];
+      const int o = Orient2d(u.X, u.Y, w.X, w.Y, q.X, q.Y);
+      if (o != 0) return o > 0;
+      if (u.X != w.X) return u.X < w.X ? u.X < q.X && q.X < w.X : w.X < q.X && q.X < u.X;
+      return u.Y < w.Y ? u.Y < q.Y && q.Y < w.Y : w.Y < q.Y && q.Y < u.Y;
+    }
+    return InCircleLifted(c[0], c[1], c[2], p) > 0;
+  }
+
+  std::int32_t NewTriangle() {
+    if (!free.empty()) {
+      const std::int32_t t = free.back();
+      free.pop_back();
+      return t;
+    }
+    r.emplace_back();
+    return static_cast<std::int32_t>(r.size() - 1);
+  }
+
+  // A triangle whose circle holds p: the finite one holding it, or the one at
+  // infinity beyond the hull edge the walk crossed; -1 when the walk went round.
+  std::int32_t Locate(std::int32_t p) {
+    const PlanPoint& q = pt[p];
+    std::int32_t t = hint;
+    for (std::int64_t steps = 0;; ++steps) {
+      const Rec& rec = r[static_cast<size_t>(t)];
+      std::int32_t k = static_cast<std::int32_t>(turn++ % 3);
+      bool moved = false;
+      for (int e = 0; e < 3; ++e, k = kNext[k]) {
+        const PlanPoint& a = pt[rec.v[kNext[k]]];
+        const PlanPoint& b = pt[rec.v[kPrev[k]]];
+        if (Orient2d(a.X, a.Y, b.X, b.Y, q.X, q.Y) < 0) {
+          t = rec.nb[k] >> 2;
+          moved = true;
+          break;
+        }
+      }
+      if (!moved) return t;
+      if (Ghost(r[static_cast<size_t>(t)])) return t;
+      if (steps > 4 * static_cast<std::int64_t>(r.size())) return -1;
+    }
+  }
+
+  // Inserts vertex p: the cavity of the triangles whose circle holds it, from t0.
+  void Insert(std::int32_t p, std::int32_t t0) {
+    const std::int32_t tested = 2 * p, inside = 2 * p + 1;
+    cavity.clear();
+    border.clear();
+    cavity.push_back(t0);
+    r[static_cast<size_t>(t0)].mark = inside;
+    for (size_t q = 0; q < cavity.size(); ++q) {
+      const std::int32_t t = cavity[q];
+      for (std::int32_t k = 0; k < 3; ++k) {
+        const Rec& rec = r[static_cast<size_t>(t)];
+        const std::int32_t h = rec.nb[k];
+        Rec& o = r[static_cast<size_t>(h >> 2)];
+        if (o.mark == inside) continue;
+        if (o.mark != tested) {
+          if (Conflict(o, p)) {
+            o.mark = inside;
+            cavity.push_back(h >> 2);
+            continue;
+          }
+          o.mark = tested;
+        }
+        border.push_back({rec.v[kNext[k]], rec.v[kPrev[k]], h});
+      }
+    }
+    // The fan: (u, w, p) on each border edge u-w, on the cavity's records first.
+    size_t reuse = 0;
+    for (const Border& e : border) {
+      const std::int32_t t = reuse < cavity.size() ? cavity[reuse++] : NewTriangle();
+      Rec& rec = r[static_cast<size_t>(t)];
+      rec.v[0] = e.u, rec.v[1] = e.w, rec.v[2] = p;
+      rec.nb[2] = e.outside;
+      rec.mark = 0;
+      r[static_cast<size_t>(e.outside >> 2)].nb[e.outside & 3] = 4 * t + 2;
+      start[static_cast<size_t>(e.u)] = t;
+    }
+    for (; reuse < cavity.size(); ++reuse) {
+      const std::int32_t t = cavity[reuse];
+      r[static_cast<size_t>(t)].v[0] = -1;
+      r[static_cast<size_t>(t)].mark = 0;
+      free.push_back(t);
+    }
+    for (const Border& e : border) {
+      const std::int32_t t = start[static_cast<size_t>(e.u)];
+      const std::int32_t s = start[static_cast<size_t>(e.w)];
+      r[static_cast<size_t>(t)].nb[0] = 4 * s + 1;
+      r[static_cast<size_t>(s)].nb[1] = 4 * t;
+      if ((e.u != 0) & (e.w != 0)) hint = t;
+    }
+  }
+};
+
+bool TinBuilder::Triangulate(TriangulationProgress& progress) {
+  const std::int32_t n = n_;
+  const PlanPoint* pt = pt_.data();
+  // Kept vertices, in X order: none within 0.001 of an earlier kept one. The earlier
+  // ones within 0.001 in X lie just before; a long run of them (a grid's column) goes
+  // through a table of cells instead.
+  std::vector<std::int32_t> kept;
+  kept.reserve(static_cast<size_t>(n));
+  {
+    bool crowded = false;
+    for (std::int32_t i = 1; i <= n && !crowded; ++i) {
+      const double px = pt[i].X, py = pt[i].Y;
+      bool near = false;
+      // The kept ones are in X order: those within 0.001 in X are the last few.
+      std::int32_t looked = 0;
+      for (auto k = kept.size(); k-- > 0;) {
+        const std::int32_t j = kept[k];
+        if (!(px - pt[j].X < kTolerance)) break;
+        if (++looked > 32) {
+          crowded = true;
+          break;
+        }
+        if (std::abs(pt[j].Y - py) < kTolerance && std::abs(pt[j].X - px) < kTolerance) {
+          near = true;
+          break;
+        }
+      }
+      if (!near) kept.push_back(i);
+    }
+    if (crowded) {
+      // Cells of 0.001 keyed by position: a kept vertex near (px, py) lies in one of
+      // the nine cells around it.
+      kept.clear();
+      KeyTable<std::int32_t> cells(static_cast<size_t>(n));
+      auto key = [](double x, double y) {
+        const auto cx = static_cast<std::int64_t>(std::floor(x / kTolerance));
+        const auto cy = static_cast<std::int64_t>(std::floor(y / kTolerance));
+        return (static_cast<std::uint64_t>(cx) << 32) ^ static_cast<std::uint64_t>(cy & 0xFFFFFFFF) ^ (1ull << 63);
+      };
+      std::vector<std::int32_t> next(static_cast<size_t>(n) + 1, 0);  // chain within a cell
+      for (std::int32_t i = 1; i <= n; ++i) {
+        const double px = pt[i].X, py = pt[i].Y;
+        const auto cx = static_cast<std::int64_t>(std::floor(px / kTolerance));
+        const auto cy = static_cast<std::int64_t>(std::floor(py / kTolerance));
+        bool near = false;
+        for (std::int64_t dx = -1; dx <= 1 && !near; ++dx) {
+          for (std::int64_t dy = -1; dy <= 1 && !near; ++dy) {
+            const std::uint64_t k = (static_cast<std::uint64_t>(cx + dx) << 32) ^
+                                    static_cast<std::uint64_t>((cy + dy) & 0xFFFFFFFF) ^ (1ull << 63);
+            const std::int32_t* head = cells.Find(k);
+            for (std::int32_t j = head ? *head : 0; j != 0; j = next[static_cast<size_t>(j)]) {
+              if (std::abs(pt[j].X - px) < kTolerance && std::abs(pt[j].Y - py) < kTolerance) {
+                near = true;
+                break;
+              }
+            }
+          }
+        }
+        if (near) continue;
+        kept.push_back(i);
+        std::int32_t& head = cells.Insert(key(px, py));
+        next[static_cast<size_t>(i)] = head;
+        head = i;
+      }
+    }
+  }
+
+  // The insertion order: along a Hilbert curve over the kept vertices' bounds.
+  const auto m = static_cast<std::int32_t>(kept.size());
+  std::vector<std::int32_t> order(kept.size());
+  {
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    if (m > 0) {
+      x0 = x1 = pt[kept[0]].X;
+      y0 = y1 = pt[kept[0]].Y;
+      for (const std::int32_t i : kept) {
+        x0 = std::min(x0, pt[i].X), x1 = std::max(x1, pt[i].X);
+        y0 = std::min(y0, pt[i].Y), y1 = std::max(y1, pt[i].Y);
+      }
+    }
+    // About one vertex a cell on an even spread (those in one cell keep their X order),
+    // the index in the low 28 bits of the key.
+    int levels = 4;
+    while (levels < 14 && (std::int64_t{1} << (2 * levels)) < m) ++levels;
+    const double cells = static_cast<double>((1u << levels) - 1);
+    const double span = std::max(x1 - x0, y1 - y0);
+    const double scale = span > 0 && std::isfinite(span) ? cells / span : 0;
+    struct Item {
+      std::uint32_t key;
+      std::int32_t index;
+    };
+    std::vector<Item> a(kept.size()), b(kept.size());
+    for (size_t k = 0; k < kept.size(); ++k) {
+      const std::int32_t i = kept[k];
+      const auto cx = static_cast<std::uint32_t>(std::min(cells, std::max(0.0, (pt[i].X - x0) * scale)));
+      const auto cy = static_cast<std::uint32_t>(std::min(cells, std::max(0.0, (pt[i].Y - y0) * scale)));
+      // Rounds, each along the curve: a vertex is in round 12 - j with chance 2^-(j+1)
+      // (a hash of its number), so that each round goes into a triangulation of a
+      // sample of the points around it, where cavities stay small.
+      std::uint32_t h = static_cast<std::uint32_t>(i) * 0x9E3779B1u;
+      h ^= h >> 15;
+      h *= 0x85EBCA77u;
+      h ^= h >> 13;
+      const auto round = static_cast<std::uint32_t>(12 - std::min(12, std::countr_one(h)));
+      a[k] = {round << 28 | HilbertIndex(cx, cy, levels), i};
+    }
+    // Two stable passes of 16 bits: equal keys keep the X order.
+    std::vector<std::uint32_t> count(65536);
+    for (int pass = 0; pass < 2; ++pass) {
+      std::fill(count.begin(), count.end(), 0);
+      const int shift = 16 * pass;
+      for (const Item& it : a) ++count[(it.key >> shift) & 0xFFFF];
+      std::uint32_t sum = 0;
+      for (std::uint32_t& c : count) {
+        const std::uint32_t k = c;
+        c = sum;
+        sum += k;
+      }
+      for (const Item& it : a) b[count[(it.key >> shift) & 0xFFFF]++] = it;
+      a.swap(b);
+    }
+    for (size_t k = 0; k < a.size(); ++k) order[k] = a[k].index;
+  }
+  std::vector<std::int32_t>().swap(kept);
+
+  auto core = std::make_unique<Core>();
+  Core& c = *core;
+  c.pt = pt;
+  c.n = n;
+  count_ = 0;
+  triangulated_ = true;
+  may_hold_ties_ = false;
+  // The first triangle: the first two vertices and the first one after them not in
+  // their line; those passed over go in after it.
+  std::int32_t third = -1;
+  for (std::int32_t k = 2; k < m && third < 0; ++k) {
+    const PlanPoint &a = pt[order[0]], &b = pt[order[1]], &q = pt[order[static_cast<size_t>(k)]];
+    if (Orient2d(a.X, a.Y, b.X, b.Y, q.X, q.Y) != 0) third = k;
+  }
+  if (third < 0) {
+    // All in one line: no triangle.
+    corners_ = Corners();
+    return true;
+  }
+  {
+    const std::int32_t third_vertex = order[static_cast<size_t>(third)];
+    order.erase(order.begin() + third);
+    order.insert(order.begin() + 2, third_vertex);
+  }
+  c.r.reserve(2 * static_cast<size_t>(m) + 16);
+  c.start.assign(static_cast<size_t>(n) + 1, -1);
+  {
+    std::int32_t a = order[0], b = order[1], d = order[2];
+    if (Orient2d(pt[a].X, pt[a].Y, pt[b].X, pt[b].Y, pt[d].X, pt[d].Y) < 0) std::swap(b, d);
+    // Triangle 0 = (a, b, d); at infinity 1 = (b, a, 0), 2 = (d, b, 0), 3 = (a, d, 0).
+    c.r.resize(4);
+    const std::int32_t corners[4][3] = {{a, b, d}, {b, a, 0}, {d, b, 0}, {a, d, 0}};
+    for (size_t t = 0; t < 4; ++t) std::copy_n(corners[t], 3, c.r[t].v);
+    // Edge k of a triangle faces corner k.
+    auto link = [&](std::int32_t h1, std::int32_t h2) {
+      c.r[static_cast<size_t>(h1 >> 2)].nb[h1 & 3] = h2;
+      c.r[static_cast<size_t>(h2 >> 2)].nb[h2 & 3] = h1;
+    };
+    link(0 * 4 + 2, 1 * 4 + 2);  // a-b
+    link(0 * 4 + 0, 2 * 4 + 2);  // b-d
+    link(0 * 4 + 1, 3 * 4 + 2);  // d-a
+    link(1 * 4 + 0, 3 * 4 + 1);  // a-0
+    link(1 * 4 + 1, 2 * 4 + 0);  // 0-b
+    link(2 * 4 + 1, 3 * 4 + 0);  // 0-d
+    c.hint = 0;
+  }
+
+  SweepProgress report(progress, m);
+  for (std::int32_t k = 1; k <= m; ++k) {
+    if (!report.At(k)) return false;
+    if (k <= 3) continue;
+    const std::int32_t p = order[static_cast<size_t>(k - 1)];
+    std::int32_t t0 = c.Locate(p);
+    if (t0 < 0) {
+      // A walk that went round (never seen): any triangle whose circle holds p.
+      const auto triangles = static_cast<std::int32_t>(c.r.size());
+      for (std::int32_t t = 0; t < triangles && t0 < 0; ++t) {
+        if (!Core::Dead(c.r[static_cast<size_t>(t)]) && c.Conflict(c.r[static_cast<size_t>(t)], p)) t0 = t;
+      }
+    }
+    c.Insert(p, t0);
+  }
+  std::vector<std::int32_t>().swap(order);
+  std::vector<std::int32_t>().swap(c.free);
+  std::vector<std::int32_t>().swap(c.start);
+
+  // Whether the tie rule has anything to look at (see MayHoldTies).
+  const auto triangles = static_cast<std::int32_t>(c.r.size());
+  for (std::int32_t t = 0; t < triangles && !may_hold_ties_; ++t) {
+    const Core::Rec& rec = c.r[static_cast<size_t>(t)];
+    const std::int32_t* tv = rec.v;
+    if (Core::Dead(rec) || Core::Ghost(rec)) continue;
+    const PlanPoint &a = pt[tv[0]], &b = pt[tv[1]], &cc = pt[tv[2]];
+    const double bx = b.X - a.X, by = b.Y - a.Y, cx = cc.X - a.X, cy = cc.Y - a.Y, ex = cx - bx, ey = cy - by;
+    const double cross = bx * cy - by * cx;
+    const double longest2 = std::max({bx * bx + by * by, cx * cx + cy * cy, ex * ex + ey * ey});
+    if (cross * cross <= 4 * kCollinearReach * kCollinearReach * longest2) {
+      may_hold_ties_ = true;
+      break;
+    }
+    for (std::int32_t k = 0; k < 3; ++k) {
+      const std::int32_t h = rec.nb[k];
+      if ((h >> 2) <= t) continue;
+      const std::int32_t d = c.Corner(h);
+      if (d == 0) continue;
+      // p-q with r on its right, as the rule's tests take a clockwise triangle.
+      const std::int32_t r = tv[k], p = tv[kPrev[k]], q = tv[kNext[k]];
+      const PlanPoint &pp = pt[p], &pq = pt[q], &pr = pt[r], &pd = pt[d];
+      if (FarFromOneCircle(pp, pq, pr, pd)) continue;
+      if (MayBeTied(pp, pq, pr, pd)) {
+        may_hold_ties_ = true;
+        break;
+      }
+    }
+  }
+
+  // Slots: corners clockwise from the lowest-numbered, by that corner, then the next.
+  std::vector<std::int32_t> first(static_cast<size_t>(n) + 2, 0);
+  std::int32_t live = 0;
+  for (const Core::Rec& rec : c.r) {
+    const std::int32_t* tv = rec.v;
+    if (Core::Dead(rec) || Core::Ghost(rec)) continue;
+    ++first[static_cast<size_t>(std::min({tv[0], tv[1], tv[2]}))];
+    ++live;
+  }
+  std::int32_t sum = 1;
+  for (std::int32_t i = 0; i <= n + 1; ++i) {
+    const std::int32_t k = first[static_cast<size_t>(i)];
+    first[static_cast<size_t>(i)] = sum;
+    sum += k;
+  }
+  // The corner table sits in the room of a mesh triangle table, from where the result
+  // can be written over it (Corners::CanWriteOver).
+  const auto slots = static_cast<size_t>(live) + 1;
+  TriangleBuffer room;
+  room.reserve(slots);
+  auto* base = reinterpret_cast<unsigned char*>(room.data());
+  const size_t offset = (sizeof(CompactTriangle) - sizeof(IndexTriangle)) * slots;
+  // Every slot is written once below: constructed there, not filled twice.
+  ::new (static_cast<void*>(base + offset)) IndexTriangle{};
+  auto* out = reinterpret_cast<IndexTriangle*>(base + offset);
+  for (const Core::Rec& rec : c.r) {
+    const std::int32_t* tv = rec.v;
+    if (Core::Dead(rec) || Core::Ghost(rec)) continue;
+    // Counterclockwise (a, b, c) runs clockwise as (a, c, b).
+    std::int32_t k = 0;
+    if (tv[1] < tv[k]) k = 1;
+    if (tv[2] < tv[k]) k = 2;
+    const std::int32_t lo = tv[k];
+    ::new (static_cast<void*>(out + first[static_cast<size_t>(lo)]++)) IndexTriangle{lo, tv[kPrev[k]], tv[kNext[k]]};
+  }
+  core.reset();
+  out = std::launder(out);
+  // Within one lowest corner (a few triangles): by the next corner.
+  for (size_t s = 1; s < slots;) {
+    size_t e = s + 1;
+    while (e < slots && out[e].A == out[s].A) ++e;
+    for (size_t i = s + 1; i < e; ++i) {
+      const IndexTriangle x = out[i];
+      size_t j = i;
+      for (; j > s && out[j - 1].B > x.B; --j) out[j] = out[j - 1];
+      out[j] = x;
+    }
+    s = e;
+  }
+  corners_.storage_ = std::move(room);
+  corners_.data_ = out;
+  corners_.size_ = slots;
+  count_ = live;
+  return true;
+}
+
+}  // namespace mdv::terrain
