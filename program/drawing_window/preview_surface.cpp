@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "drawing/canvas/daviv3i.h"
+#include "program/services/progress.h"
 #include "program/drawing_window/tin_thinning.h"
 #include "terrain/model/triangle_mesh.h"
 
@@ -119,9 +120,14 @@ ThinTin ThinInTiles(const terrain::TriangleMesh& tr, std::int32_t budget, double
   }
   tile_of = {};
   std::vector<ThinTin> parts(tiles);
-  std::atomic<std::size_t> next_tile{0};
-  const auto worker = [&] {
-    for (std::size_t k = next_tile++; k < tiles; k = next_tile++) {
+  std::atomic<std::size_t> next_tile{0}, tiles_done{0};
+  // The bar moves with the tiles done; only the calling thread reports. The preview
+  // cannot stop: Esc is left to the command.
+  program::QuietProgress progress;
+  const auto report = [&] { progress.Report(static_cast<std::int32_t>(90 * tiles_done / tiles)); };
+  const auto worker = [&](bool caller) {
+    for (std::size_t k = next_tile++; k < tiles; k = next_tile++, ++tiles_done) {
+      if (caller) report();
       const std::int32_t from = first[k], count = first[k + 1] - from;
       if (count == 0) continue;
       ThinTin part = ThinTrianglesToBudget(
@@ -138,9 +144,10 @@ ThinTin ThinInTiles(const terrain::TriangleMesh& tr, std::int32_t budget, double
   };
   {
     std::vector<std::jthread> threads;
-    for (int b = 1; b < kThreads; ++b) threads.emplace_back(worker);
-    worker();
+    for (int b = 1; b < kThreads; ++b) threads.emplace_back(worker, false);
+    worker(true);
   }
+  report();
   // The tiles together, each triangle's source the TIN's.
   std::vector<const ThinTin::Triangle*> tris;
   std::vector<const ThinTin*> owner;

@@ -35,6 +35,7 @@
 #include "program/services/frame.h"
 #include "program/services/install_folder.h"
 #include "program/services/number_text.h"
+#include "program/services/progress.h"
 #include "program/services/random_keys.h"
 #include "program/services/string_table.h"
 #include "program/services/texts.h"
@@ -1121,13 +1122,14 @@ void Document::WithAppGroup(const std::function<void()>& fn, bool draw_after) {
 
 namespace {
 
-// A large project takes seconds to write. For a command that lets Esc stop its snapshot
-// (Undo_Add) the bar moves with the bytes as they go out (about as many as the tables
-// hold) and Esc is looked at; it asks afterwards. Other saves report nothing, as before:
-// the bar is not theirs and the key is left to the command's own run.
+// A large project takes seconds to write. For a snapshot (Undo_Add) the bar moves with
+// the bytes as they go out (about as many as the tables hold); only a command that lets
+// Esc stop its snapshot has Esc looked at (it asks afterwards): the other commands' key
+// is left to their own run. Saving the project reports nothing, as before.
 class SaveProgress {
  public:
-  SaveProgress(const std::vector<MeshPtr>& meshes, bool reads_esc) : reads_esc_(reads_esc) {
+  SaveProgress(const std::vector<MeshPtr>& meshes, bool reports, bool reads_esc)
+      : reports_(reports), reads_esc_(reads_esc) {
     for (const MeshPtr& m : meshes) {
       // Each byte is put together, then written.
       total_ += 2 * (48.0 * m->pt->Count() + 20.0 * m->Tr->TriangleCount() + 32.0 * m->Tr->PointCount());
@@ -1138,15 +1140,20 @@ class SaveProgress {
     Report();
   }
   void Report() {
-    if (!reads_esc_) return;
+    if (!reports_) return;
     const auto percent = static_cast<std::int32_t>(total_ > 0 ? std::min(99.0, 100 * done_ / total_) : 0);
+    if (!reads_esc_) {
+      quiet_.Report(percent);
+      return;
+    }
     terrain::CurrentStatus().SendEvents(percent, true);
     if (terrain::TakeCancel()) stopped_ = true;
   }
   bool stopped() const { return stopped_; }
 
  private:
-  bool reads_esc_;
+  bool reports_, reads_esc_;
+  program::QuietProgress quiet_;
   double total_ = 0, done_ = 0;
   bool stopped_ = false;
 };
@@ -1156,7 +1163,7 @@ class SaveProgress {
 void Document::SavePrj(const std::string& File, bool FromUndo) {
   platform::HostServices& host = platform::Host();
   if (!FromUndo) host.SetCursor(platform::Cursor::kHourglass);
-  SaveProgress progress(MeshCollection, save_reads_esc_);
+  SaveProgress progress(MeshCollection, FromUndo, save_reads_esc_);
   save_stopped_ = false;
   try {
     // The settings chunk holds the program settings whatever page the panel shows.

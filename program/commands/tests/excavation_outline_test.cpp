@@ -451,11 +451,12 @@ TEST(ExcavationOutlines, EscStopsTheDigAtItsReportsAndChangesNothing) {
     const auto field = d.ActiveMesh->Tr;
     terrain::Status& status = terrain::CurrentStatus();
     const auto window_progress = status.Progress;
-    // The dig's reports: those before the dug TIN takes the field's place.
+    // The dig's reports: those up to its 100 (the snapshot that follows reports without
+    // reading Esc).
     int seen = 0, last = -1;
     status.Progress = [&](std::int32_t percent) {
       window_progress(percent);
-      if (d.ActiveMesh->Tr != field) return;
+      if (d.ActiveMesh->Tr != field || last == 100) return;
       if (seen++ == esc_at[run]) env.host.QueueEscKey(true);
       last = percent;
     };

@@ -22,6 +22,7 @@
 #include "program/workspace/document.h"
 #include "program/workspace/mesh.h"
 #include "terrain/model/point_list.h"
+#include "terrain/model/status.h"
 #include "terrain/model/triangle_mesh.h"
 
 namespace mdv::test {
@@ -101,6 +102,33 @@ TEST(SaveMemory, EscDuringTheSnapshotStopsTheTriangulation) {
   commands::Triangulate(*env.graf);
   EXPECT_GT(d.ActiveMesh->Tr->TriangleCount(), 400);
   EXPECT_EQ(d.UndoPosition(), undo + 1);
+}
+
+// Any other snapshot reports as it writes too, and leaves the Esc key to the command's
+// own run.
+TEST(SaveMemory, ASnapshotReportsAndLeavesEscToTheCommand) {
+  CsvImportEnv env;
+  workspace::Document& d = env.doc();
+  commands::ImportRequest = CsvFormat();
+  commands::ImportRequest.FileName = env.Write("survey.csv", Survey(400, 2618400, 1187300));
+  commands::ImportaFromASCII(*env.graf);
+  commands::Triangulate(*env.graf);
+  ASSERT_GT(d.ActiveMesh->Tr->TriangleCount(), 400);
+  terrain::Status& status = terrain::CurrentStatus();
+  const auto window_progress = status.Progress;
+  int reports = 0;
+  status.Progress = [&](std::int32_t percent) {
+    window_progress(percent);
+    ++reports;
+  };
+  env.host.SetClock(60000);
+  env.host.SetClockStep(1000);
+  env.host.QueueEscKey(true);
+  env.host.ClearCalls();
+  d.Undo_Add();
+  status.Progress = window_progress;
+  EXPECT_GE(reports, 4);  // the chunks, the TIN's re-index
+  EXPECT_TRUE(env.host.calls("EscKeyDown").empty());
 }
 
 }  // namespace

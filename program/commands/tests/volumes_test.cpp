@@ -552,8 +552,10 @@ TEST(VolumeCommands, EscStopsTheCutAndFillInEveryPhaseAndChangesNothing) {
         if (stopped && code == run.phases[esc_at]) env.host.QueueEscKey(true);
       };
       int last_percent = -1;
+      // The snapshot after the run (its reports, Esc not read) is not the run's.
       status.Progress = [&](std::int32_t percent) {
         window_progress(percent);
+        if (!phases.empty() && phases.back() == "IDLE") return;
         if (!phases.empty() && phases.back() != "%") phases.push_back("%");
         last_percent = percent;
       };
