@@ -3,13 +3,15 @@
 // elevation 0, a shrink that cannot fit told with where, an outline crossing itself
 // named where, a floor corner on sloping ground, a pit the same at every origin, Esc at
 // every report, the vertical walls' mark kept by every TIN made from a marked one, and a
-// pit with vertical walls measured by the volume commands.
+// pit with vertical walls measured by the volume commands, its sloping floor crossed at
+// its own vertices too.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <string>
@@ -32,6 +34,7 @@
 #include "terrain/model/point_list.h"
 #include "terrain/model/status.h"
 #include "terrain/model/triangle_mesh.h"
+#include "terrain/tests/overlay_oracle.h"
 
 namespace mdv::commands {
 namespace excavation_outline_test {
@@ -540,6 +543,73 @@ TEST(ExcavationOutlines, AVerticalWalledBasinIsMeasuredAsItsPrism) {
       ASSERT_EQ(LastVolumeTable.Rows.size(), 6u) << env.host.calls("MessageBox").back().args.at(0);
       EXPECT_NEAR(row(3), ground_on_field - ground_on_basin - (field - area) * plane, shown());
       EXPECT_NEAR(row(4), area * plane - c.floor_on_basin, shown());
+    }
+  }
+}
+
+// A basin dug 2.35 m under sloping ground surveyed to the millimetre, with the kind
+// and shrink the prompts take first (below the ground, 0: vertical walls), measured by
+// "Cut and fill at an elevation" at floor vertices' own elevations and 1e-12 either
+// side of them, where a vertex's difference from the plane is 0 or a rounding whose
+// sign goes by its last bit, beside walls without plan area: cut and fill are an
+// independent integration of the dug TIN against the plane, and the same at the origin
+// and at survey coordinates.
+TEST(ExcavationOutlines, PlanesThroughTheSlopingFloorsVerticesSplitAsIntegrated) {
+  const Ground g = [](double x, double y) {
+    return std::round((410 + 0.03 * x + 0.02 * y + 0.013 * std::sin(x) * std::cos(y)) * 1000) / 1000;
+  };
+  const Outline basin = {{12.3, 17.9}, {97.6, 11.2}, {104.1, 88.4}, {15.2, 95.7}};
+  const auto row = [](int i) { return std::stod(LastVolumeTable.Rows.at(static_cast<std::size_t>(i))[1]); };
+  const auto shown = [] { return 0.5 * std::pow(10.0, -program::DecimalCount) + 1e-4; };
+  std::vector<std::array<double, 2>> at_origin;
+  for (const auto& [ox, oy] : {std::pair{0.0, 0.0}, std::pair{2487300.0, 1108650.0}}) {
+    SCOPED_TRACE(ox);
+    Env env(ox, oy, g);
+    env.Dig(basin, {"", "2.35", ""});
+    ASSERT_TRUE(env.host.calls("MessageBox").empty()) << env.host.calls("MessageBox")[0].args.at(0);
+    const std::shared_ptr<terrain::TriangleMesh> dug = env.doc().ActiveMesh->Tr;
+    ASSERT_TRUE(HasVerticalWallsMark(*dug));
+    // The floor's own vertices: the corners of the pit's triangles with plan area.
+    std::vector<double> floor;
+    for (std::int32_t t = 1; t <= dug->TriangleCount(); ++t) {
+      double v[9];
+      dug->GetTriangle(t, v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8]);
+      if (dug->Group(t) != 1000 || PlanArea(v[0], v[1], v[3], v[4], v[6], v[7]) == 0) continue;
+      floor.insert(floor.end(), {v[2], v[5], v[8]});
+    }
+    std::sort(floor.begin(), floor.end());
+    ASSERT_GT(floor.size(), 40u);
+    std::size_t k = 0;
+    for (const double at : {0.1, 0.3, 0.5, 0.7, 0.9}) {
+      const double z = floor[static_cast<std::size_t>(at * static_cast<double>(floor.size()))];
+      for (const double h : {z, z - 1e-12, z + 1e-12}) {
+        char typed[32];
+        std::snprintf(typed, sizeof typed, "%.17g", h);
+        SCOPED_TRACE(typed);
+        LastVolumeTable = {};
+        env.host.ClearCalls();
+        env.host.QueueInputBox(typed);
+        env.host.QueueMessageBox(platform::kMbResNo);
+        env.graf->DoAction("ID_Spiana1");
+        ASSERT_EQ(LastVolumeTable.Rows.size(), 6u);
+        const double e = 1000;
+        auto plane = std::make_shared<terrain::TriangleMesh>();
+        plane->AddTriangle(ox - e, oy - e, h, 0, ox + e, oy - e, h, 0, ox + e, oy + e, h, 0);
+        plane->AddTriangle(ox - e, oy - e, h, 0, ox + e, oy + e, h, 0, ox - e, oy + e, h, 0);
+        plane->Reindex();
+        const terrain::testing::OracleVolumes want = terrain::testing::OverlayOracle(*dug, *plane);
+        ASSERT_GT(want.cut, 1);
+        ASSERT_GT(want.fill, 1);
+        EXPECT_NEAR(row(3), want.fill, shown());
+        EXPECT_NEAR(row(4), want.cut, shown());
+        if (ox == 0) {
+          at_origin.push_back({row(3), row(4)});
+        } else {
+          EXPECT_EQ(row(3), at_origin.at(k)[0]);
+          EXPECT_EQ(row(4), at_origin.at(k)[1]);
+        }
+        ++k;
+      }
     }
   }
 }
