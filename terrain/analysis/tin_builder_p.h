@@ -192,6 +192,8 @@ class SweepProgress {
     due_ = hi > i ? hi : i + 1;
     return true;
   }
+  // Items up to i are done, counted in steps: reports as At would the first due.
+  bool Reach(std::int32_t i) { return i < due_ || At(due_); }
 
  private:
   std::int32_t Percent(std::int32_t i) const {
