@@ -192,8 +192,12 @@ class SweepProgress {
     due_ = hi > i ? hi : i + 1;
     return true;
   }
-  // Items up to i are done, counted in steps: reports as At would the first due.
-  bool Reach(std::int32_t i) { return i < due_ || At(due_); }
+  // Items before i are done, counted in steps: reports if a report fell due among them.
+  bool Reach(std::int32_t i) {
+    if (i < due_) return true;
+    due_ = i;
+    return At(i);
+  }
 
  private:
   std::int32_t Percent(std::int32_t i) const {

@@ -433,7 +433,7 @@ struct TinBuilder::Core {
           csy = y1 > y0 ? kCells / (y1 - y0) : 0;
           near.assign(kCells * kCells, -1);
         }
-        if (!InsertOnThreads({order.data() + lo, static_cast<size_t>(hi - lo)}, report, done, threads)) {
+        if (!InsertOnThreads({order.data() + lo, static_cast<size_t>(hi - lo)}, report, done, threads, least)) {
           return false;
         }
       } else {
@@ -450,42 +450,52 @@ struct TinBuilder::Core {
   // Inserts `items` on the threads, a pass at a time over those a held triangle kept
   // out of the last; the last few on the calling thread.
   bool InsertOnThreads(std::span<const std::int32_t> items, SweepProgress& report, std::int32_t& done,
-                       unsigned threads) {
+                       unsigned threads, std::int64_t least) {
     std::vector<std::int32_t> left;
     const auto caller = std::this_thread::get_id();
     for (;;) {
+      if (!report.Reach(done + 1)) return false;
       const auto count = static_cast<std::int64_t>(items.size());
       // Many more chunks than threads, so that they end together.
-      const std::int64_t size = std::clamp<std::int64_t>(count / (8 * threads), 64, 4096);
+      const std::int64_t size = std::clamp<std::int64_t>(count / (8 * threads), std::min<std::int64_t>(least, 64), 4096);
       const std::int64_t chunks = (count + size - 1) / size;
       if (chunks < 2) break;
-      std::atomic<std::int64_t> next{0};
+      // The first chunk is the calling thread's, so that it reports within every pass.
+      std::atomic<std::int64_t> next{1};
       std::atomic<std::int32_t> in{0};
       std::atomic<bool> stop{false};
+      bool first_taken = false;
+      const auto run = [&](Worker& w, std::int64_t ch, bool calling) {
+        const std::int64_t first = ch * size, last = std::min(count, first + size);
+        const std::int32_t seen =
+            std::atomic_ref<std::int32_t>(Near(items[static_cast<size_t>(first)])).load(std::memory_order_relaxed);
+        if (seen >= 0) w.hint = seen;
+        std::int32_t got = 0;
+        for (std::int64_t k = first; k < last; ++k) {
+          const std::int32_t p = items[static_cast<size_t>(k)];
+          if (InsertShared(w, p)) {
+            ++got;
+          } else {
+            w.deferred.push_back(p);
+          }
+          if ((k & 63) == 63 || k + 1 == last) {
+            std::atomic_ref<std::int32_t>(Near(p)).store(w.hint, std::memory_order_relaxed);
+          }
+        }
+        const std::int32_t total = in.fetch_add(got) + got;
+        if (calling && !report.Reach(done + total + 1)) stop.store(true);
+      };
       RunChunks(static_cast<std::int32_t>(threads), threads, [&](std::int32_t wi) {
         Worker& w = workers[static_cast<size_t>(wi)];
         w.deferred.clear();
+        const bool calling = std::this_thread::get_id() == caller;
+        if (calling && !std::exchange(first_taken, true)) run(w, 0, true);
         for (std::int64_t ch; !stop.load(std::memory_order_relaxed) && (ch = next.fetch_add(1)) < chunks;) {
-          const std::int64_t first = ch * size, last = std::min(count, first + size);
-          const std::int32_t seen = std::atomic_ref<std::int32_t>(Near(items[static_cast<size_t>(first)]))
-                                        .load(std::memory_order_relaxed);
-          if (seen >= 0) w.hint = seen;
-          std::int32_t got = 0;
-          for (std::int64_t k = first; k < last; ++k) {
-            const std::int32_t p = items[static_cast<size_t>(k)];
-            if (InsertShared(w, p)) {
-              ++got;
-            } else {
-              w.deferred.push_back(p);
-            }
-            if ((k & 63) == 63 || k + 1 == last) {
-              std::atomic_ref<std::int32_t>(Near(p)).store(w.hint, std::memory_order_relaxed);
-            }
-          }
-          const std::int32_t total = in.fetch_add(got) + got;
-          if (std::this_thread::get_id() == caller && !report.Reach(done + total)) stop.store(true);
+          run(w, ch, calling);
         }
       });
+      // The other threads took every turn before the calling thread came to one.
+      if (!first_taken) run(workers[0], 0, true);
       done += in.load();
       if (stop.load()) return false;
       std::vector<std::int32_t> again;
