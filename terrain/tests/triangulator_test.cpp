@@ -440,14 +440,24 @@ TEST(TriangulationCore, MatchesTheReferenceOnUnconstrainedInputs) {
       {"collinear rows", lines},
       {"tiny", Uniform(4, 1, 0, 0, 8)},
   };
+  struct Reset {
+    ~Reset() { SetTriangulationThreads(0); }
+  } reset;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const TriangulationSetup setup = SetupOf(c.pts);
+    SetTriangulationThreads(1);
     const Result fast = RunFast(setup);
     const Result ref = RunReference(setup);
     EXPECT_TRUE(Same(fast, ref));
     EXPECT_TRUE(IsValidTin(fast.tin));
     EXPECT_FALSE(fast.stats.sweep_degraded);
+    // Inserted on threads from the fourth vertex on, a vertex a chunk (the reports
+    // there skip percentages).
+    SetTriangulationThreads(8, 1);
+    Result threaded = RunFast(setup);
+    threaded.log = ref.log;
+    EXPECT_TRUE(Same(threaded, ref));
   }
 }
 
@@ -616,8 +626,11 @@ TEST(TriangulationCore, MatchesTheReferenceWithConstraints) {
 // Small inputs full of ties: coordinates rounded to coarse steps (duplicates,
 // collinear runs, co-circular squares), points on a circle, near-duplicates, survey
 // coordinates in centimetres, and random constraints (crossing, through vertices,
-// open rings, holes outside).
+// open rings, holes outside). Every other one inserted on eight threads.
 TEST(TriangulationCore, MatchesTheReferenceOnRandomDegenerateInputs) {
+  struct Reset {
+    ~Reset() { SetTriangulationThreads(0); }
+  } reset;
   for (int seed = 0; seed < 90; ++seed) {
     std::mt19937_64 rng(static_cast<std::uint64_t>(seed) * 7919 + 1);
     std::uniform_real_distribution<double> u(0, 1);
@@ -676,8 +689,11 @@ TEST(TriangulationCore, MatchesTheReferenceOnRandomDegenerateInputs) {
     Prepared p;
     Prepare(p, pts, c);
     const TriangulationSetup& setup = TriangulatorTestPeer::Setup(p.tri);
-    const Result fast = RunFast(setup);
-    ASSERT_TRUE(Same(fast, RunReference(setup)));
+    SetTriangulationThreads(seed / 6 % 2 ? 8 : 1, 1);
+    Result fast = RunFast(setup);
+    const Result ref = RunReference(setup);
+    if (seed / 6 % 2) fast.log = ref.log;  // the reports on threads skip percentages
+    ASSERT_TRUE(Same(fast, ref));
     ASSERT_TRUE(IsValidTin(fast.tin));
   }
 }
