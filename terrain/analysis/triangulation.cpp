@@ -476,17 +476,7 @@ TriangulationOutcome BuildTriangulation(TriangulationSetup& setup, Triangulation
     V.swap(sorted);
   }
 
-  // The super-triangle around the bounds. Its corners move to infinity afterwards
-  // (MendHull).
-  const double dx = E.Max.X - E.Min.X, dy = E.Max.Y - E.Min.Y;
-  const double dmax = dx > dy ? dx : dy;
-  const double xmid = (E.Max.X + E.Min.X) / 2, ymid = (E.Max.Y + E.Min.Y) / 2;
-  V.push_back({xmid - 20 * dmax, ymid - 20 * dmax, 0, 0});
-  V.push_back({xmid, ymid + 20 * dmax, 0, 0});
-  V.push_back({xmid + 20 * dmax, ymid - 20 * dmax, 0, 0});
-
-  for (size_t i = V.size() - 3; i < V.size(); ++i) framed.push_back({V[i].X - ox, V[i].Y - oy});
-  auto builder = std::make_unique<TinBuilder>(std::move(framed), n, E.Max.Y - E.Min.Y, stats);
+  auto builder = std::make_unique<TinBuilder>(std::move(framed), n, stats);
   TinBuilder& tin = *builder;
 #if defined(__GLIBC__)
   // The sort's scratch and the vertex table it replaced (and Initialise's hull) lie

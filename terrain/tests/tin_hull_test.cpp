@@ -1,10 +1,9 @@
-// The TIN covers the convex hull of its points: the sweep's super-triangle stands at
-// infinity, so no triangle whose circle would reach a finite corner is lost.
+// The TIN covers the convex hull of its points: every point on the hull, a straight
+// side's included, is a corner, and no triangle along the hull is lost.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <cstdint>
 #include <numbers>
@@ -13,7 +12,6 @@
 #include <vector>
 
 #include "terrain/analysis/exact_predicates_p.h"
-#include "terrain/analysis/tin_builder_p.h"
 #include "terrain/analysis/triangulation_p.h"
 #include "terrain/model/geometry.h"
 #include "terrain/tests/reference_triangulator.h"
@@ -105,6 +103,7 @@ TEST(TinHull, ThreePointsOnAFlatArcGiveTheirTriangle) {
       {"flat arc, survey coordinates",
        {{512000, 4987000, 1, 0}, {512500, 4987005, 2, 0}, {513000, 4987000, 3, 0}}},
       {"flatter still", {{0, 0, 1, 0}, {500, 1e-6, 2, 0}, {1000, 0, 3, 0}}},
+      {"four on a flat arc", {{0, 0, 1, 0}, {500, 5, 2, 0}, {1000, 0, 3, 0}, {250, 3.75, 0, 0}}},
       {"upright", {{0, 0, 1, 0}, {5, 500, 2, 0}, {0, 1000, 3, 0}}},
       {"a point inside a flat arc",
        {{0, 0, 1, 0}, {500, 5, 2, 0}, {1000, 0, 3, 0}, {500, 4, 4, 0}}},
@@ -224,61 +223,6 @@ TEST(TinHull, TinsCoverTheHullOfTheirPoints) {
     if (c.distinct) {
       EXPECT_EQ(static_cast<std::int32_t>(run.tin.triangles.size()), FullCount(run.tin));
     }
-  }
-}
-
-// Should the mend find a triangle that folds over at infinity, the sweep runs again
-// with the corners there from the start (a path ordinary inputs never take): on
-// points in general position both give the one Delaunay triangulation.
-TEST(TinHull, SweepWithCornersAtInfinityGivesTheMendedTriangles) {
-  struct Case {
-    const char* name;
-    std::vector<TerrainPoint> pts;
-  };
-  const Case cases[] = {
-      {"uniform", Uniform(3000, 1000, 0, 0, 21)},
-      {"corridor, survey coordinates", Corridor(2000, 10000, 20, 0.3, 512000, 4987000, 22)},
-      {"flat arc", {{0, 0, 1, 0}, {500, 5, 2, 0}, {1000, 0, 3, 0}, {250, 3.75, 0, 0}}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    TriangulationSetup setup = SetupOf(c.pts);
-    const std::int32_t n = setup.VertexCount;
-    std::vector<TerrainPoint> V = setup.Vertices;
-    std::sort(V.begin() + 1, V.end(),
-              [](const TerrainPoint& a, const TerrainPoint& b) { return a.X < b.X; });
-    const Extents& E = setup.VertexBounds;
-    const double d = std::max(E.Max.X - E.Min.X, E.Max.Y - E.Min.Y);
-    const double xm = (E.Max.X + E.Min.X) / 2, ym = (E.Max.Y + E.Min.Y) / 2;
-    std::vector<PlanPoint> framed;
-    for (const TerrainPoint& p : V) framed.push_back({p.X - E.Min.X, p.Y - E.Min.Y});
-    for (const PlanPoint& p : {PlanPoint{xm - 20 * d, ym - 20 * d}, PlanPoint{xm, ym + 20 * d},
-                               PlanPoint{xm + 20 * d, ym - 20 * d}}) {
-      framed.push_back({p.X - E.Min.X, p.Y - E.Min.Y});
-    }
-    Quiet quiet;
-    auto triangles = [&](bool at_infinity) {
-      TinBuilder tin(framed, n, E.Max.Y - E.Min.Y, nullptr);
-      EXPECT_TRUE(tin.Sweep(quiet));
-      if (at_infinity) {
-        tin.RestartAtInfinity();
-        EXPECT_TRUE(tin.Sweep(quiet));
-      }
-      EXPECT_TRUE(tin.MendHull());
-      tin.DropSuperTriangles();
-      std::vector<std::array<std::int32_t, 3>> out;
-      for (std::int32_t s = 1; s <= tin.Count(); ++s) {
-        const IndexTriangle t = tin.Triangle(s);
-        std::array<std::int32_t, 3> k = {t.A, t.B, t.C};
-        std::sort(k.begin(), k.end());
-        out.push_back(k);
-      }
-      std::sort(out.begin(), out.end());
-      return out;
-    };
-    const auto mended = triangles(false);
-    EXPECT_EQ(static_cast<std::int32_t>(mended.size()), FullCount(Triangulate(c.pts).tin));
-    EXPECT_EQ(triangles(true), mended);
   }
 }
 

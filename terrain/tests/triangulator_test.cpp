@@ -30,6 +30,7 @@
 #include "terrain/analysis/tin_builder_p.h"
 #include "terrain/analysis/triangulation_p.h"
 #include "terrain/model/geometry.h"
+#include "terrain/model/key_table_p.h"
 #include "terrain/model/point_list.h"
 #include "terrain/model/status.h"
 #include "terrain/model/triangle_mesh.h"
@@ -1469,34 +1470,38 @@ TEST_F(TriangulatorTest, FailedInsertionLeavesTheMeshAsWithoutIt) {
 
 // --- Pieces --------------------------------------------------------------------------------
 
-// The hull mend's table of edge owners against a map, through growth and removals
-// that leave runs of collisions behind (few keys' worth of homes, many keys).
-TEST(EdgeOwners, AgreesWithAMap) {
+// The flat key table against a map, through growth and removals that leave runs of
+// collisions behind (few keys' worth of homes, many keys).
+TEST(KeyTable, AgreesWithAMap) {
   std::mt19937_64 rng(31);
-  EdgeOwners owners(4);
+  KeyTable<std::int32_t> table(4);
   std::unordered_map<std::uint64_t, std::int32_t> want;
   auto key = [&] { return (rng() % 300 + 1) << 32 | (rng() % 300 + 1); };
   for (int step = 0; step < 200000; ++step) {
     const std::uint64_t k = key();
-    const auto id = static_cast<std::int32_t>(rng() % 8);
     switch (rng() % 3) {
-      case 0:
-        owners.Set(k, id);
-        want[k] = id;
-        break;
-      case 1: {
-        owners.Leave(k, id);
-        const auto it = want.find(k);
-        if (it != want.end() && it->second == id) want.erase(it);
+      case 0: {
+        const auto value = static_cast<std::int32_t>(rng() % 8);
+        table.Insert(k) = value;
+        want[k] = value;
         break;
       }
+      case 1:
+        table.Erase(k);
+        want.erase(k);
+        break;
       default: {
         const auto it = want.find(k);
-        ASSERT_EQ(owners.Find(k), it == want.end() ? -1 : it->second) << "step " << step;
+        const std::int32_t* got = table.Find(k);
+        ASSERT_EQ(got == nullptr ? -1 : *got, it == want.end() ? -1 : it->second) << "step " << step;
       }
     }
   }
-  for (const auto& [k, id] : want) ASSERT_EQ(owners.Find(k), id);
+  ASSERT_EQ(table.Size(), want.size());
+  for (const auto& [k, value] : want) {
+    const std::int32_t* got = table.Find(k);
+    ASSERT_TRUE(got != nullptr && *got == value);
+  }
 }
 
 TEST(CircumCircle, FormulaAndCollinearCorners) {
