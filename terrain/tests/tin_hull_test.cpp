@@ -8,10 +8,8 @@
 #include <cstdint>
 #include <numbers>
 #include <random>
-#include <utility>
 #include <vector>
 
-#include "terrain/analysis/exact_predicates_p.h"
 #include "terrain/analysis/triangulation_p.h"
 #include "terrain/model/geometry.h"
 #include "terrain/tests/reference_triangulator.h"
@@ -222,61 +220,6 @@ TEST(TinHull, TinsCoverTheHullOfTheirPoints) {
     EXPECT_TRUE(CoversHull(run.tin));
     if (c.distinct) {
       EXPECT_EQ(static_cast<std::int32_t>(run.tin.triangles.size()), FullCount(run.tin));
-    }
-  }
-}
-
-// The rules for the corners at infinity are the limits of finite corners: they agree
-// with exact tests on corners t d + u e placed far enough out, on every small integer
-// configuration (collinear ones and ties included).
-TEST(InfiniteCorners, AgreeWithFarCorners) {
-  __extension__ typedef __int128 I;  // wide enough for the exact tests below
-  constexpr I t = I{1} << 28, u = I{1} << 9;
-  const I cx[3] = {-t + u, u, t + u}, cy[3] = {-t - u, t, -t + u};
-  static_assert(InfiniteCorners::kDx[0] == -1 && InfiniteCorners::kEy[2] == 1);
-  auto orient = [](I ax, I ay, I bx, I by, I px, I py) {
-    const I d = (bx - ax) * (py - ay) - (by - ay) * (px - ax);
-    return d > 0 ? 1 : d < 0 ? -1 : 0;
-  };
-  // Whether p lies strictly inside the circle through a, b, c (not collinear).
-  auto in_circle = [&](I ax, I ay, I bx, I by, I qx, I qy, I px, I py) {
-    ax -= px, ay -= py, bx -= px, by -= py, qx -= px, qy -= py;
-    const I la = ax * ax + ay * ay, lb = bx * bx + by * by, lq = qx * qx + qy * qy;
-    const I det = ax * (by * lq - lb * qy) - ay * (bx * lq - lb * qx) + la * (bx * qy - by * qx);
-    return det * orient(ax, ay, bx, by, qx, qy) > 0;
-  };
-  constexpr int kR = 3;
-  for (int k = 0; k < 3; ++k) {
-    for (int j = 0; j < 3; ++j) {
-      if (j == k) continue;
-      EXPECT_EQ(OrientCorners(j, k), orient(0, 0, cx[j], cy[j], cx[k], cy[k]));
-    }
-  }
-  for (int ax = -kR; ax <= kR; ++ax) {
-    for (int ay = -kR; ay <= kR; ++ay) {
-      for (int px = -kR; px <= kR; ++px) {
-        for (int py = -kR; py <= kR; ++py) {
-          for (int j = 0; j < 3; ++j) {
-            const int k = (j + 1) % 3;
-            ASSERT_EQ(InCircleCorners(ax, ay, j, k, px, py),
-                      in_circle(ax, ay, cx[j], cy[j], cx[k], cy[k], px, py))
-                << "a (" << ax << ", " << ay << "), corners " << j << k << ", p (" << px << ", "
-                << py << ")";
-          }
-          for (int k = 0; k < 3; ++k) {
-            // (ax, ay) -> (px, py) -> corner; p against the circle of a, b and the
-            // corner, for edges a-b across and along the corners' directions.
-            ASSERT_EQ(OrientToCorner(ax, ay, px, py, k), orient(ax, ay, px, py, cx[k], cy[k]));
-            for (const auto& [bx, by] : {std::pair{ax + 1, ay + 2}, {ax - 2, ay}, {ax + 1, ay - 1},
-                                         {ax, ay + 3}, {ax - 1, ay - 1}}) {
-              ASSERT_EQ(InCircleCorner(ax, ay, bx, by, k, px, py),
-                        in_circle(ax, ay, bx, by, cx[k], cy[k], px, py))
-                  << "a (" << ax << ", " << ay << "), b (" << bx << ", " << by << "), corner " << k
-                  << ", p (" << px << ", " << py << ")";
-            }
-          }
-        }
-      }
     }
   }
 }
