@@ -457,7 +457,8 @@ struct TinBuilder::Core {
       if (!report.Reach(done + 1)) return false;
       const auto count = static_cast<std::int64_t>(items.size());
       // Many more chunks than threads, so that they end together.
-      const std::int64_t size = std::clamp<std::int64_t>(count / (8 * threads), std::min<std::int64_t>(least, 64), 4096);
+      const std::int64_t size =
+          std::clamp<std::int64_t>(count / (8 * threads), std::min<std::int64_t>(least, 64), 4096);
       const std::int64_t chunks = (count + size - 1) / size;
       if (chunks < 2) break;
       // The first chunk is the calling thread's, so that it reports within every pass.
