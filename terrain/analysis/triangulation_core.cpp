@@ -409,7 +409,6 @@ struct TinBuilder::Core {
   // as the calling thread. False when a cancel was confirmed.
   bool InsertAll(const std::vector<std::int32_t>& order, SweepProgress& report, unsigned threads,
                  std::int64_t least) {
-    const auto m = static_cast<std::int32_t>(order.size());
     for (std::int32_t k = 1; k <= 3; ++k) {
       if (!report.At(k)) return false;
     }
@@ -444,7 +443,7 @@ struct TinBuilder::Core {
       }
       lo = hi;
     }
-    return lo == m;
+    return true;
   }
 
   // Inserts `items` on the threads, a pass at a time over those a held triangle kept
