@@ -252,5 +252,74 @@ TEST_F(StatusTest, StaleCancelDoesNotStopTheNextOperation) {
   }
 }
 
+// Work that cannot stop reports as SendEvents does, paced alike, but never looks at the
+// key and leaves a pending cancel to the operation it belongs to.
+TEST_F(StatusTest, QuietReportsArePacedAndLeaveTheKeyAndTheCancelAlone) {
+  struct Case {
+    const char* name;
+    bool check_timer;
+    std::uint64_t gap_ms;
+    int expected_reports;
+  };
+  const Case cases[] = {
+      {"untimed calls always report", false, 0, 2},
+      {"second timed call within Delay is dropped", true, 499, 1},
+      {"timed call after Delay reports", true, 500, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    host_.SetClock(10000);
+    Status s;
+    EventLog log;
+    log.Connect(s);
+    log.answer_cancel = true;
+    // A cancel confirmed for the running operation, not yet taken.
+    host_.QueueEscKey(true);
+    s.SendEvents(10);
+    ASSERT_TRUE(CancelPending());
+    log.events.clear();
+    host_.ClearCalls();
+    host_.AdvanceClock(1000);
+    host_.QueueEscKey(true);
+    s.SendProgress(50, c.check_timer);
+    host_.AdvanceClock(c.gap_ms);
+    s.SendProgress(60, c.check_timer);
+    EXPECT_EQ(static_cast<int>(log.events.size()), c.expected_reports);
+    EXPECT_TRUE(host_.calls("EscKeyDown").empty());
+    EXPECT_FALSE(host_.calls("PumpMessages").empty());
+    EXPECT_TRUE(TakeCancel());
+  }
+}
+
+// ReportQuietly shows the work's part done within the share its caller gave, a step's
+// part within that; with none the bar stays where it is.
+TEST_F(StatusTest, QuietReportsShowWithinTheirCallersShare) {
+  Status s;
+  EventLog log;
+  log.Connect(s);
+  s.Listen();
+  host_.SetClockStep(1000);
+  s.SendEvents(37);
+  log.events.clear();
+  ReportQuietly(0.5);
+  {
+    const ProgressShare none = ProgressShare::Part(0.5, 1);
+    ReportQuietly(0.5);
+  }
+  {
+    const ProgressShare share(20, 60);
+    ReportQuietly(0.5);
+    ReportQuietly(2);
+    {
+      const ProgressShare step = ProgressShare::Part(0.5, 1);
+      ReportQuietly(0.5);
+    }
+    ReportQuietly(0.25);
+  }
+  ReportQuietly(0.9);
+  EXPECT_EQ(log.events, (std::vector<std::string>{"Progress(37)", "Progress(37)", "Progress(40)", "Progress(60)",
+                                                   "Progress(50)", "Progress(30)", "Progress(30)"}));
+}
+
 }  // namespace
 }  // namespace mdv::terrain

@@ -1,0 +1,95 @@
+// The library's long steps that cannot stop report as they go, without reading the Esc
+// key: a survey's names put together for a save, the re-index of a large TIN.
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/variant.h"
+#include "platform/scripted_host.h"
+#include "terrain/analysis/triangulator.h"
+#include "terrain/model/point_list.h"
+#include "terrain/model/status.h"
+#include "terrain/model/triangle_mesh.h"
+
+namespace mdv::terrain {
+namespace {
+
+// A jittered grid of side x side points at a national-grid origin, named by number.
+std::shared_ptr<PointList> Survey(int side) {
+  std::vector<std::array<double, 3>> xyz;
+  for (int k = 0; k < side * side; ++k) {
+    const double x = (k % side) * 0.316 + 0.05 * ((k * 7919) % 13) / 13;
+    const double y = (k / side) * 0.316 + 0.05 * ((k * 104729) % 11) / 11;
+    xyz.push_back({1.5e6 + x, 5e6 + y, 400 + 0.01 * x});
+  }
+  auto list = std::make_shared<PointList>();
+  const std::string_view keys[] = {"Name"};
+  list->AddVertices(xyz, keys, [](std::int32_t row, std::size_t) { return base::Variant(row); });
+  return list;
+}
+
+std::unique_ptr<TriangleMesh> Tin(PointList& points) {
+  Triangulator t;
+  t.Initialise(points, nullptr);
+  return t.GetTriangleMesh();
+}
+
+TEST(QuietReports, LongStepsThatCannotStopReportWithoutReadingTheKey) {
+  platform::ScriptedHost host;
+  platform::ScopedHost scope{host};
+  Status status;
+  status.Listen();
+  int reports = 0;
+  status.Progress = [&](std::int32_t) { ++reports; };
+
+  const std::shared_ptr<PointList> survey = Survey(300);
+  std::unique_ptr<TriangleMesh> fresh = Tin(*survey);
+  ASSERT_TRUE(fresh);
+  // The same TIN as loose triangles: the re-index files their corners by place.
+  TriangleMesh loose;
+  for (std::int32_t t = 1; t <= fresh->TriangleCount(); ++t) {
+    double p[9];
+    fresh->GetTriangle(t, p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7], p[8]);
+    loose.AddTriangle(p[0], p[1], p[2], 0, p[3], p[4], p[5], 0, p[6], p[7], p[8], 0);
+  }
+  struct Case {
+    const char* name;
+    std::function<void()> run;
+    int least;  // the reports due when every one is: each part of the work reports
+  };
+  const Case cases[] = {
+      {"a survey's names put together for a save",
+       [&] {
+         std::ostringstream out;
+         survey->SaveToStream(out);
+       },
+       5},
+      // Two while the triangles are read, two while they are filed, one before the
+      // tables are rebuilt.
+      {"the re-index of a fresh TIN", [&] { fresh->Reindex(); }, 5},
+      {"the re-index of loose triangles", [&] { loose.Reindex(); }, 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    host.AdvanceClock(1000);
+    host.SetClockStep(1000);  // every report is due
+    host.ClearCalls();
+    reports = 0;
+    c.run();
+    EXPECT_GE(reports, c.least);
+    EXPECT_TRUE(host.calls("EscKeyDown").empty());
+  }
+  EXPECT_EQ(fresh->PointCount(), 300 * 300);
+  EXPECT_EQ(loose.PointCount(), 300 * 300);
+}
+
+}  // namespace
+}  // namespace mdv::terrain
