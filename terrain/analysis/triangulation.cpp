@@ -498,6 +498,8 @@ TriangulationOutcome BuildTriangulation(TriangulationSetup& setup, Triangulation
   if (n >= kTrimVertices) malloc_trim(0);
 #endif
   progress.SendPhase("START_TRIANGULATION");
+  // The sort and the builder's tables take seconds at millions of points.
+  progress.KeepAlive(0);
   if (!tin.Triangulate(progress)) {
     out.code = ecInterruptByUser;
     return out;
@@ -579,6 +581,10 @@ TriangulationOutcome BuildTriangulation(TriangulationSetup& setup, Triangulation
   if (n >= kTrimVertices) malloc_trim(0);
 #endif
   const auto count = static_cast<std::int32_t>(corners.size()) - 1;
+  // What follows the insertion and the handing over of the triangles take seconds too:
+  // the bar stays short of its end until the mesh is whole.
+  constexpr std::int32_t kAlmost = 99;
+  progress.KeepAlive(kAlmost);
 
   progress.SendPhase("SAVING_TRIANGLES");
   // The sink may take V over as its point table rather than copy it.
@@ -603,6 +609,7 @@ TriangulationOutcome BuildTriangulation(TriangulationSetup& setup, Triangulation
   // fetched ahead.
   constexpr std::int32_t kAhead = 16;
   for (std::int32_t j = 1; j <= count; ++j) {
+    if ((j & 0xFFFF) == 0) progress.KeepAlive(kAlmost);
     if (j + kAhead <= count) {
       const IndexTriangle& ahead = corners[static_cast<size_t>(j + kAhead)];
       __builtin_prefetch(points + ahead.A);

@@ -48,7 +48,8 @@ TEST(QuietReports, LongStepsThatCannotStopReportWithoutReadingTheKey) {
   Status status;
   status.Listen();
   int reports = 0;
-  status.Progress = [&](std::int32_t) { ++reports; };
+  std::int32_t counted = -1;  // the percentage counted, -1 every one
+  status.Progress = [&](std::int32_t percent) { reports += counted < 0 || percent == counted; };
 
   const std::shared_ptr<PointList> survey = Survey(300);
   std::unique_ptr<TriangleMesh> fresh = Tin(*survey);
@@ -64,6 +65,8 @@ TEST(QuietReports, LongStepsThatCannotStopReportWithoutReadingTheKey) {
     const char* name;
     std::function<void()> run;
     int least;  // the reports due when every one is: each part of the work reports
+    std::int32_t percent = -1;
+    bool quiet = true;  // no report of the run reads the key (the insertion's do)
   };
   const Case cases[] = {
       {"a survey's names put together for a save",
@@ -76,6 +79,9 @@ TEST(QuietReports, LongStepsThatCannotStopReportWithoutReadingTheKey) {
       // tables are rebuilt.
       {"the re-index of a fresh TIN", [&] { fresh->Reindex(); }, 5},
       {"the re-index of loose triangles", [&] { loose.Reindex(); }, 5},
+      // After the insertion, before the triangles are handed over and twice while they
+      // are, at 99 until the mesh is whole.
+      {"a TIN's triangles handed over", [&] { ASSERT_TRUE(Tin(*survey)); }, 3, 99, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -83,9 +89,10 @@ TEST(QuietReports, LongStepsThatCannotStopReportWithoutReadingTheKey) {
     host.SetClockStep(1000);  // every report is due
     host.ClearCalls();
     reports = 0;
+    counted = c.percent;
     c.run();
     EXPECT_GE(reports, c.least);
-    EXPECT_TRUE(host.calls("EscKeyDown").empty());
+    EXPECT_TRUE(!c.quiet || host.calls("EscKeyDown").empty());
   }
   EXPECT_EQ(fresh->PointCount(), 300 * 300);
   EXPECT_EQ(loose.PointCount(), 300 * 300);
