@@ -4,11 +4,13 @@
 
 #include <malloc.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <random>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -17,6 +19,7 @@
 #include "program/commands/import_formats.h"
 #include "program/commands/tests/csv_import_env.h"
 #include "program/commands/tin_commands.h"
+#include "program/services/string_table.h"
 #include "program/services/texts.h"
 #include "terrain/model/terrain_types.h"
 #include "program/workspace/document.h"
@@ -102,6 +105,36 @@ TEST(SaveMemory, EscDuringTheSnapshotStopsTheTriangulation) {
   commands::Triangulate(*env.graf);
   EXPECT_GT(d.ActiveMesh->Tr->TriangleCount(), 400);
   EXPECT_EQ(d.UndoPosition(), undo + 1);
+}
+
+// Esc while a large survey's points are read for the triangulation stops the command
+// there, before its snapshot is even begun: nothing changed, said as a stopped run.
+TEST(SaveMemory, EscWhileTheSurveyIsReadStopsBeforeTheSnapshot) {
+  CsvImportEnv env;
+  workspace::Document& d = env.doc();
+  commands::ImportRequest = CsvFormat();
+  commands::ImportRequest.FileName = env.Write("survey.csv", Survey(5000, 2618400, 1187300));
+  commands::ImportaFromASCII(*env.graf);
+  ASSERT_EQ(d.ActiveMesh->pt->Count(), 5000);
+  const int undo = d.UndoPosition();
+  std::vector<std::string> said;
+  const auto shown = env.graf->OnStatus;
+  env.graf->OnStatus = [&](std::int32_t idx, const std::string& text, bool h) {
+    said.push_back(text);
+    if (shown) shown(idx, text, h);
+  };
+  env.host.SetClock(60000);
+  env.host.SetClockStep(1000);
+  env.host.QueueEscKey(true);
+  env.host.ClearCalls();
+  commands::Triangulate(*env.graf);
+  env.graf->OnStatus = shown;
+  EXPECT_EQ(d.ActiveMesh->Tr->TriangleCount(), 0);
+  EXPECT_EQ(d.UndoPosition(), undo);
+  EXPECT_EQ(std::count(said.begin(), said.end(), program::GetLangString(11471)), 0);
+  const auto boxes = env.host.calls("MessageBox");
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes.back().args.at(0), program::ProcessErrorText(terrain::ecInterruptByUser));
 }
 
 // Any other snapshot reports as it writes too, and leaves the Esc key to the command's
