@@ -568,7 +568,7 @@ void Triangulate(GrafWindow& Graf) {
   Graf.SetPanel(2, L(11472), 0, 1);
   const double tol = Setting(d, "pntDecTol");
   const bool duplicates = input->CheckForDuplicates(tol, false, false) == 1;
-  terrain::ReportQuietly(0);
+  if (input->Count() >= terrain::kQuietItems) terrain::ReportQuietly(0);
   Graf.SetPanel(2, "", 0, 0);
   if (duplicates) {
     // The count between "Points:" and "to triangulate." is what the question weighs.

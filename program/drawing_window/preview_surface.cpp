@@ -171,6 +171,8 @@ ThinTin ThinInTiles(const terrain::TriangleMesh& tr, std::int32_t budget, double
       },
       budget, static_cast<std::int32_t>(kSweptShare / 2 * budget));
   for (ThinTin::Triangle& t : out.triangles) t.source = tris[static_cast<std::size_t>(t.source - 1)]->source;
+  // The last pass took a while; the scene is built and drawn next.
+  terrain::CurrentStatus().SendProgress(95, true);
   double carried = 0;
   for (const ThinTin& part : parts) carried = std::max(carried, part.error);
   out.error += carried;

@@ -26,6 +26,7 @@
 #include "terrain/analysis/on_threads_p.h"
 #include "terrain/analysis/tin_builder_p.h"
 #include "terrain/analysis/triangulation_p.h"
+#include "terrain/model/status.h"
 #include "terrain/analysis/triangulator.h"
 #include "terrain/model/geometry.h"
 #include "terrain/model/point_table.h"
@@ -499,7 +500,7 @@ TriangulationOutcome BuildTriangulation(TriangulationSetup& setup, Triangulation
 #endif
   progress.SendPhase("START_TRIANGULATION");
   // The sort and the builder's tables take seconds at millions of points.
-  progress.KeepAlive(0);
+  if (n >= kQuietItems) progress.KeepAlive(0);
   if (!tin.Triangulate(progress)) {
     out.code = ecInterruptByUser;
     return out;
@@ -584,7 +585,7 @@ TriangulationOutcome BuildTriangulation(TriangulationSetup& setup, Triangulation
   // What follows the insertion and the handing over of the triangles take seconds too:
   // the bar stays short of its end until the mesh is whole.
   constexpr std::int32_t kAlmost = 99;
-  progress.KeepAlive(kAlmost);
+  if (count >= kQuietItems) progress.KeepAlive(kAlmost);
 
   progress.SendPhase("SAVING_TRIANGLES");
   // The sink may take V over as its point table rather than copy it.

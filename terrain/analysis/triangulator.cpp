@@ -381,7 +381,7 @@ void Triangulator::Initialise(PointList& Points, const base::Collection* cCon) {
       }
       // The hull of millions of points takes a while, and the sort into the core's
       // order follows: the bar is kept alive between them.
-      ReportQuietly(0);
+      if (source.Count() >= kQuietItems) ReportQuietly(0);
     }
   }
 

@@ -86,7 +86,7 @@ void TriangleMesh::ReindexOnce() {
     ExtendBounds(bounds, points.back());
   }
   bounds_ = bounds;
-  ReportQuietly(0.9);
+  if (TriangleCount() >= kQuietItems) ReportQuietly(0.9);
   triangles_.Renumber(numbers, std::move(points), numbering != VertexNumbering::kOther);
   NoteReindexed();
 }

@@ -38,7 +38,7 @@ void Status::SendEvents(std::int32_t PercentComplete, bool CheckTimer) {
   // here was confirmed during a report whose caller never looked: it belongs to an
   // operation that has already ended and must not stop this one.
   g_cancel = false;
-  if (!enabled_ || !Due(CheckTimer)) return;
+  if (!enabled_ || !Due(CheckTimer, last_report_, reported_)) return;
 
   Raise(PercentComplete);
   platform::Host().PumpMessages();
@@ -50,23 +50,25 @@ void Status::SendEvents(std::int32_t PercentComplete, bool CheckTimer) {
       g_cancel = true;
     }
   }
-  last_report_ = ClockSeconds();
-  reported_ = true;
+  last_report_ = last_any_ = ClockSeconds();
+  reported_ = any_ = true;
 }
 
 void Status::SendProgress(std::int32_t PercentComplete, bool CheckTimer) {
-  if (!enabled_ || !Due(CheckTimer)) return;
+  // Paced by every report, but it never holds back the next SendEvents: that one may
+  // have an Esc key to read.
+  if (!enabled_ || !Due(CheckTimer, last_any_, any_)) return;
   Raise(PercentComplete);
   platform::Host().PumpMessages();
-  last_report_ = ClockSeconds();
-  reported_ = true;
+  last_any_ = ClockSeconds();
+  any_ = true;
 }
 
-bool Status::Due(bool CheckTimer) const {
+bool Status::Due(bool CheckTimer, double last, bool reported) const {
   // A clock reading below the last report (another host installed since) makes the
   // report due rather than silencing the reporter until the new clock catches up.
-  if (!CheckTimer || !reported_) return true;
-  const double since = ClockSeconds() - last_report_;
+  if (!CheckTimer || !reported) return true;
+  const double since = ClockSeconds() - last;
   return !(since >= 0 && since < delay_);
 }
 

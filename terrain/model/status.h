@@ -58,6 +58,7 @@ class Status {
   // As SendEvents, for work that cannot stop or whose stop is its caller's to take
   // later: raises Progress and lets window messages run, but never looks at the Esc key
   // (a key read here would be lost to the command) and leaves the cancel flag alone.
+  // Paced by every report; it never delays a SendEvents.
   void SendProgress(std::int32_t PercentComplete, bool CheckTimer = false);
 
   // Raises StatusPhase(strCode) when enabled.
@@ -73,10 +74,13 @@ class Status {
   // always reports.
   double last_report_ = 0;
   bool reported_ = false;
+  // The same for any report, SendProgress's included.
+  double last_any_ = 0;
+  bool any_ = false;
   std::int32_t last_percent_ = 0;
 
-  // Whether a throttled report is due.
-  bool Due(bool CheckTimer) const;
+  // Whether a throttled report is due, the last being at `last` (none yet: !reported).
+  bool Due(bool CheckTimer, double last, bool reported) const;
   void Raise(std::int32_t PercentComplete);
 };
 
@@ -97,6 +101,10 @@ class ProgressShare {
   double from_, to_;
   bool had_;
 };
+
+// Work of fewer items than this (points, triangles, names) ends well within a report's
+// delay: it keeps no bar alive.
+inline constexpr std::int64_t kQuietItems = 65536;
 
 // Work that cannot stop, run inside another operation (a save's tables, a re-index),
 // reports `done` (0 to 1) of itself, throttled, without reading Esc: within the share

@@ -1,5 +1,6 @@
 // The library's long steps that cannot stop report as they go, without reading the Esc
-// key: a survey's names put together for a save, the re-index of a large TIN.
+// key: a survey's names put together for a save, the re-index of a large TIN, its
+// volume, the hand-over of a triangulation's triangles.
 
 #include <gtest/gtest.h>
 
@@ -79,6 +80,7 @@ TEST(QuietReports, LongStepsThatCannotStopReportWithoutReadingTheKey) {
       // tables are rebuilt.
       {"the re-index of a fresh TIN", [&] { fresh->Reindex(); }, 5},
       {"the re-index of loose triangles", [&] { loose.Reindex(); }, 5},
+      {"the volume of a TIN", [&] { fresh->Volume(0); }, 2},
       // After the insertion, before the triangles are handed over and twice while they
       // are, at 99 until the mesh is whole.
       {"a TIN's triangles handed over", [&] { ASSERT_TRUE(Tin(*survey)); }, 3, 99, false},

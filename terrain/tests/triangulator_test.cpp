@@ -875,11 +875,9 @@ TEST_F(TriangulatorTest, ThreePointsGiveOneClockwiseTriangleOnPointsSortedByX) {
 TEST_F(TriangulatorTest, ReportsPhasesAndPercentages) {
   std::vector<TerrainPoint> pts = Uniform(8, 10, 0, 0, 41);
   ASSERT_TRUE(Triangulate(pts));
-  // The bar is kept alive before the insertion (0) and after it until the mesh is
-  // whole (99).
   EXPECT_EQ(events_,
-            (std::vector<std::string>{"INITTRI", "START_TRIANGULATION", "0", "12", "25", "38", "50", "62", "75",
-                                      "88", "100", "99", "SAVING_TRIANGLES", "100", "IDLE"}));
+            (std::vector<std::string>{"INITTRI", "START_TRIANGULATION", "12", "25", "38", "50",
+                                      "62", "75", "88", "100", "SAVING_TRIANGLES", "100", "IDLE"}));
 
   Constraints c;
   c.hull = {{1, 1}, {9, 1}, {9, 9}, {1, 9}, {1, 1}};
@@ -905,10 +903,9 @@ TEST_F(TriangulatorTest, CancelReturnsNothingAndClearsTheFlag) {
   EXPECT_FALSE(mesh);
   EXPECT_EQ(tri_.LastErrorCode, ecInterruptByUser);
   EXPECT_FALSE(CancelPending());
-  // Progress(6) for the third vertex, then Progress(100) for the confirmed cancel; the
-  // report that keeps the bar alive before the insertion reads no key.
+  // Progress(6) for the third vertex, then Progress(100) for the confirmed cancel.
   EXPECT_EQ(events_,
-            (std::vector<std::string>{"INITTRI", "START_TRIANGULATION", "0", "2", "4", "6", "100"}));
+            (std::vector<std::string>{"INITTRI", "START_TRIANGULATION", "2", "4", "6", "100"}));
 }
 
 // The steps that run apart on threads (the X sort and its gather, the first touch of

@@ -580,6 +580,8 @@ TEST(Preview3DTest, ColouringAndTheTiledPreviewReportWithoutReadingTheKey) {
   EXPECT_GE(colouring, 2);  // at each 65536th of its 178,802 triangles
   // The triangles filed into tiles (twice), the first tile.
   EXPECT_GE(std::count(percents.begin() + colouring, percents.end(), 0), 3);
+  // The last pass over the tiles done, before the scene is built.
+  EXPECT_EQ(std::count(percents.begin() + colouring, percents.end(), 95), 1);
   EXPECT_TRUE(env.host.calls("EscKeyDown").empty());
 }
 
