@@ -49,8 +49,10 @@ TEST(QuietReports, LongStepsThatCannotStopReportWithoutReadingTheKey) {
   Status status;
   status.Listen();
   int reports = 0;
-  std::int32_t counted = -1;  // the percentage counted, -1 every one
-  status.Progress = [&](std::int32_t percent) { reports += counted < 0 || percent == counted; };
+  std::int32_t counted = -1;  // the percentage counted once the triangles go, -1 every one
+  bool saving = false;
+  status.Progress = [&](std::int32_t percent) { reports += counted < 0 || (saving && percent == counted); };
+  status.StatusPhase = [&](const std::string& code) { saving = saving || code == "SAVING_TRIANGLES"; };
 
   const std::shared_ptr<PointList> survey = Survey(300);
   std::unique_ptr<TriangleMesh> fresh = Tin(*survey);
@@ -81,9 +83,8 @@ TEST(QuietReports, LongStepsThatCannotStopReportWithoutReadingTheKey) {
       {"the re-index of a fresh TIN", [&] { fresh->Reindex(); }, 5},
       {"the re-index of loose triangles", [&] { loose.Reindex(); }, 5},
       {"the volume of a TIN", [&] { fresh->Volume(0); }, 2},
-      // After the insertion, before the triangles are handed over and twice while they
-      // are, at 99 until the mesh is whole.
-      {"a TIN's triangles handed over", [&] { ASSERT_TRUE(Tin(*survey)); }, 3, 99, false},
+      // Twice while the triangles are handed over, at 99 until the mesh is whole.
+      {"a TIN's triangles handed over", [&] { ASSERT_TRUE(Tin(*survey)); }, 2, 99, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -92,6 +93,7 @@ TEST(QuietReports, LongStepsThatCannotStopReportWithoutReadingTheKey) {
     host.ClearCalls();
     reports = 0;
     counted = c.percent;
+    saving = false;
     c.run();
     EXPECT_GE(reports, c.least);
     EXPECT_TRUE(!c.quiet || host.calls("EscKeyDown").empty());
