@@ -1643,7 +1643,8 @@ TEST(ProjectCommands, NewEmptiesTheCanvasPoolOfInsertedDrawings) {
 }
 
 // A table written in one piece (a survey's points, hundreds of MB) is heard of as it
-// goes, a few MB at a time, and lands whole.
+// goes, a few MB at a time, and lands whole in room taken once (grown piece by piece,
+// the payload doubled and held half as much again).
 TEST(StringSinkTest, OneLargeWriteIsHeardOfPieceByPiece) {
   const std::string table(40u << 20, 'p');
   std::string payload = "head";
@@ -1653,6 +1654,7 @@ TEST(StringSinkTest, OneLargeWriteIsHeardOfPieceByPiece) {
   out.write(table.data(), static_cast<std::streamsize>(table.size()));
   EXPECT_EQ(payload, "head" + table);
   EXPECT_EQ(heard.size(), 2u);  // every 16 MB
+  EXPECT_LT(payload.capacity(), payload.size() + (1u << 20));
 }
 
 }  // namespace
