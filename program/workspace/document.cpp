@@ -63,8 +63,9 @@ double* ExtentField(DrawingExtentsRecord& e, int i) {
 bool StorableNumber(double v) { return std::fabs(v) <= kMostStoredNumber; }
 
 void StreamList(const terrain::PointList& list, std::string& payload,
-                const std::function<void(std::size_t)>& grown = {}) {
+                const std::function<void(std::size_t)>& grown = {}, std::size_t room = 0) {
   payload.clear();
+  payload.reserve(room);
   StringSink sink(payload, grown);
   std::ostream out(&sink);
   list.SaveToStream(out);
@@ -1211,7 +1212,10 @@ void Document::SavePrj(const std::string& File, bool FromUndo) {
               if (m->pt->Count() > 0) {
                 {
                   const terrain::ProgressShare names = progress.Share(SaveProgress::kNameWork * m->pt->Count());
-                  StreamList(*m->pt, payload, written);
+                  // Room for a survey's records and names at once: grown as it filled, the
+                  // payload was copied whole at each doubling (seconds at 10M, twice the
+                  // memory meanwhile). Room never written takes no memory.
+                  StreamList(*m->pt, payload, written, 96 * (static_cast<std::size_t>(m->pt->Count()) + 1));
                 }
                 chunk("pt", payload);
               }
