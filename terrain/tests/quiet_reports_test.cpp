@@ -83,6 +83,8 @@ TEST(QuietReports, LongStepsThatCannotStopReportWithoutReadingTheKey) {
       {"the re-index of a fresh TIN", [&] { fresh->Reindex(); }, 5},
       {"the re-index of loose triangles", [&] { loose.Reindex(); }, 5},
       {"the volume of a TIN", [&] { fresh->Volume(0); }, 2},
+      // After the sort on the threads (and each round of merges, none at this size).
+      {"a search for points near each other", [&] { survey->CheckForDuplicates(0.001, false, false); }, 1},
       // Twice while the triangles are handed over, at 99 until the mesh is whole.
       {"a TIN's triangles handed over", [&] { ASSERT_TRUE(Tin(*survey)); }, 2, 99, false},
   };
