@@ -35,6 +35,7 @@
 #include <malloc.h>
 #endif
 #if defined(__linux__)
+#include <sched.h>
 #include <sys/mman.h>
 #include <unistd.h>
 #endif
@@ -426,7 +427,14 @@ void TouchOnThreads(void* begin, std::size_t bytes, unsigned threads) {
 
 unsigned TriangulationThreads() {
   const unsigned threads = g_threads.load();
-  return threads > 0 ? threads : std::max(1u, std::thread::hardware_concurrency());
+  if (threads > 0) return threads;
+#if defined(__linux__)
+  // The cores this process may run on: a process held to one core runs as one thread,
+  // not as many taking turns.
+  cpu_set_t cores;
+  if (sched_getaffinity(0, sizeof(cores), &cores) == 0) return static_cast<unsigned>(std::max(1, CPU_COUNT(&cores)));
+#endif
+  return std::max(1u, std::thread::hardware_concurrency());
 }
 
 void SortSetupVertices(TriangulationSetup& setup, const PointTable& points, std::int32_t n,
