@@ -21,6 +21,9 @@
 // surveys, a survey point), resident_bytes_a_point (the first survey as the process's
 // resident set grew), maxrss_kb (the process's peak), volume_peak_add_kb (what the
 // volume command added to the resident set at its peak) and the volumes.
+// MDV_MONTH_END_TRACE=1 adds a line a step on stderr: each report's time from the step's
+// start, its end, and its start on the monotonic clock (the clock a profiler can stamp
+// its samples with).
 
 #include <malloc.h>
 #include <unistd.h>
@@ -122,7 +125,9 @@ Step Timed(const char* name, F&& f) {
   if (std::getenv("MDV_MONTH_END_TRACE") != nullptr) {
     std::fprintf(stderr, "%s:", name);
     for (const auto t : Reports) std::fprintf(stderr, " %.0f", std::chrono::duration<double, std::milli>(t - t0).count());
-    std::fprintf(stderr, " end %.0f\n", s.ms);
+    // The step's start on the monotonic clock, to line the trace up with a profile.
+    std::fprintf(stderr, " end %.0f at %.3f\n", s.ms,
+                 std::chrono::duration<double>(t0.time_since_epoch()).count());
   }
   return s;
 }

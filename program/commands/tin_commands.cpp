@@ -34,6 +34,7 @@
 #include "terrain/generators/anisotropic_triangulator.h"
 #include "terrain/model/point_list.h"
 #include "terrain/model/property_bag.h"
+#include "terrain/model/status.h"
 #include "terrain/model/terrain_types.h"
 #include "terrain/model/triangle_mesh.h"
 
@@ -204,6 +205,8 @@ bool InOneLine(const terrain::PointList& input, const base::Collection& constrai
 
 // The points that take part: those whose "prj" reads as 0. The key is looked up once
 // per run of sets that share their keys, and a value shared by a run is read once.
+// A survey of millions takes seconds: the bar is kept alive and Esc stops the reading
+// (null), before anything has changed.
 std::shared_ptr<terrain::PointList> Input(const terrain::PointList& pt) {
   auto read = [](const base::Variant& v) {
     try {
@@ -218,7 +221,9 @@ std::shared_ptr<terrain::PointList> Input(const terrain::PointList& pt) {
   double last_value = absent;
   std::vector<std::array<double, 3>> xyz;
   xyz.reserve(static_cast<std::size_t>(pt.Count()));
+  terrain::PercentSpan span(0, 0, pt.Count());
   for (std::int32_t i = 1; i <= pt.Count(); ++i) {
+    if (!span.Step(i)) return nullptr;
     const base::Variant* v = prj.In(pt.PointProperties(i));
     if (v != last) {
       last = v;
@@ -522,7 +527,16 @@ void Triangulate(GrafWindow& Graf) {
   }
   bool has_hull = false;
   std::shared_ptr<base::Collection> constraints = SurveyConstraints(d, &has_hull);
-  std::shared_ptr<terrain::PointList> input = Input(*m.pt);
+  std::shared_ptr<terrain::PointList> input;
+  {
+    EscStops esc;
+    input = Input(*m.pt);
+  }
+  if (!input) {
+    program::ProgressValue(0);
+    host.MessageBox(program::ProcessErrorText(terrain::ecInterruptByUser), platform::kMbInformation, L(10756));
+    return;
+  }
   // A refusal changes nothing, so it comes before the snapshot: no empty undo step.
   if (input->Count() <= 2 && constraints->Count() == 0) {
     host.MessageBox(L(10738) + " \r\n" + L(10739), platform::kMbCritical, "Mendrova");
@@ -554,6 +568,7 @@ void Triangulate(GrafWindow& Graf) {
   Graf.SetPanel(2, L(11472), 0, 1);
   const double tol = Setting(d, "pntDecTol");
   const bool duplicates = input->CheckForDuplicates(tol, false, false) == 1;
+  if (input->Count() >= terrain::kQuietItems) terrain::ReportQuietly(0);
   Graf.SetPanel(2, "", 0, 0);
   if (duplicates) {
     // The count between "Points:" and "to triangulate." is what the question weighs.
@@ -703,7 +718,10 @@ void Triangulate(GrafWindow& Graf) {
   terrain::TriangleMesh& tr = *m.Tr;
   tr.SetEdgeColor(static_cast<std::int32_t>(Setting(d, "ColorEdge")));
   Graf.SetPanel(2, L(10753), 0, 1);
-  d.SetTrColors(tr);
+  {
+    const terrain::ProgressShare colours(0, 100);
+    d.SetTrColors(tr);
+  }
   const double group = Setting(d, "triGRP");
   if (group != 0) {
     for (std::int32_t i = 1; i <= tr.TriangleCount(); ++i) tr.SetGroup(i, static_cast<std::int32_t>(group));

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "drawing/canvas/daviv3i.h"
-#include "program/services/progress.h"
 #include "program/drawing_window/tin_thinning.h"
+#include "terrain/model/status.h"
 #include "terrain/model/triangle_mesh.h"
 
 namespace mdv::drawing_window {
@@ -104,6 +104,8 @@ ThinTin ThinInTiles(const terrain::TriangleMesh& tr, std::int32_t budget, double
   std::vector<std::int32_t> tile_of(static_cast<std::size_t>(n));
   std::vector<std::int32_t> first(tiles + 1, 0);
   for (std::int32_t t = 1; t <= n; ++t) {
+    // Twenty million triangles take a second or two to file: the bar stays alive.
+    if ((t & 0xFFFF) == 0) terrain::CurrentStatus().SendProgress(0, true);
     double p[9];
     tr.GetTriangle(t, p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7], p[8]);
     const double mx = ((p[0] - cx) + (p[3] - cx) + (p[6] - cx)) / 3, my = ((p[1] - cy) + (p[4] - cy) + (p[7] - cy)) / 3;
@@ -123,8 +125,9 @@ ThinTin ThinInTiles(const terrain::TriangleMesh& tr, std::int32_t budget, double
   std::atomic<std::size_t> next_tile{0}, tiles_done{0};
   // The bar moves with the tiles done; only the calling thread reports. The preview
   // cannot stop: Esc is left to the command.
-  program::QuietProgress progress;
-  const auto report = [&] { progress.Report(static_cast<std::int32_t>(90 * tiles_done / tiles)); };
+  const auto report = [&] {
+    terrain::CurrentStatus().SendProgress(static_cast<std::int32_t>(90 * tiles_done / tiles), true);
+  };
   const auto worker = [&](bool caller) {
     for (std::size_t k = next_tile++; k < tiles; k = next_tile++, ++tiles_done) {
       if (caller) report();
@@ -168,6 +171,8 @@ ThinTin ThinInTiles(const terrain::TriangleMesh& tr, std::int32_t budget, double
       },
       budget, static_cast<std::int32_t>(kSweptShare / 2 * budget));
   for (ThinTin::Triangle& t : out.triangles) t.source = tris[static_cast<std::size_t>(t.source - 1)]->source;
+  // The last pass took a while; the scene is built and drawn next.
+  terrain::CurrentStatus().SendProgress(95, true);
   double carried = 0;
   for (const ThinTin& part : parts) carried = std::max(carried, part.error);
   out.error += carried;

@@ -39,6 +39,7 @@
 #include "terrain/analysis/triangulator.h"
 #include "terrain/model/point_list.h"
 #include "terrain/model/property_bag.h"
+#include "terrain/model/status.h"
 #include "terrain/model/triangle_mesh.h"
 
 namespace mdv::drawing_window {
@@ -1027,24 +1028,31 @@ void GrafRedraw::SetTrColors(terrain::TriangleMesh& tr) {
   std::int32_t nc = 0;
   GetRampColor(cols, nc);
   const std::int32_t n = tr.TriangleCount();
+  // Colouring millions of triangles takes seconds: the bar is kept alive meanwhile.
+  const auto each = [&](auto&& colour) {
+    for (std::int32_t i = 1; i <= n; ++i) {
+      if ((i & 0xFFFF) == 0) terrain::ReportQuietly(static_cast<double>(i) / n);
+      colour(i);
+    }
+  };
   if (nc == 1) {
-    for (std::int32_t i = 1; i <= n; ++i) tr.SetColor(i, cols[0]);
+    each([&](std::int32_t i) { tr.SetColor(i, cols[0]); });
   } else if (nc > 1) {
     double xmin = 0, ymin = 0, zmin = 0, xmax = 0, ymax = 0, zmax = 0;
     tr.GetExtents(xmin, ymin, zmin, xmax, ymax, zmax);
     const double dz = zmax - zmin;
     if (dz < 0.001) {
       const std::int32_t mid = std::clamp(base::CLng(nc / 2.0), 0, nc - 1);
-      for (std::int32_t i = 1; i <= n; ++i) tr.SetColor(i, cols[static_cast<std::size_t>(mid)]);
+      each([&](std::int32_t i) { tr.SetColor(i, cols[static_cast<std::size_t>(mid)]); });
     } else {
       const double band = dz / nc;
-      for (std::int32_t i = 1; i <= n; ++i) {
+      each([&](std::int32_t i) {
         double x1, y1, z1, x2, y2, z2, x3, y3, z3;
         tr.GetTriangle(i, x1, y1, z1, x2, y2, z2, x3, y3, z3);
         const double idx = std::floor(((z1 + z2 + z3) / 3 - zmin) / band);
         const auto k = static_cast<std::size_t>(std::clamp(idx, 0.0, static_cast<double>(nc - 1)));
         tr.SetColor(i, cols[k]);
-      }
+      });
     }
   } else {
     // By group: one look-up per run of triangles of the same group. A triangle left
@@ -1054,11 +1062,11 @@ void GrafRedraw::SetTrColors(terrain::TriangleMesh& tr) {
     std::int32_t last_group = 0;
     std::int32_t last_colour = 0;
     bool known = false;
-    for (std::int32_t i = 1; i <= n; ++i) {
+    each([&](std::int32_t i) {
       const std::int32_t g = tr.Group(i);
       if (g == 0) {
         if (tr.Color(i) == 0) tr.SetColor(i, plain);
-        continue;
+        return;
       }
       if (!known || g != last_group) {
         const Variant v = tr.ClassProperty("K" + std::to_string(g) + "-Color");
@@ -1067,7 +1075,7 @@ void GrafRedraw::SetTrColors(terrain::TriangleMesh& tr) {
         known = true;
       }
       tr.SetColor(i, last_colour == 0 ? plain : last_colour);
-    }
+    });
   }
 }
 

@@ -3,8 +3,6 @@
 #include <cmath>
 
 #include "platform/forms.h"
-#include "platform/host.h"
-#include "terrain/model/status.h"
 
 namespace mdv::program {
 
@@ -35,17 +33,6 @@ void ProgressValue(double value) {
   if (g_bar == nullptr || !(value >= g_bar->Min() && value <= g_bar->Max())) return;
   g_bar->Value(static_cast<float>(value));
   if (value == 0) g_bar->Visible(false);
-}
-
-void QuietProgress::Report(std::int32_t percent) {
-  terrain::Status& status = terrain::CurrentStatus();
-  if (!status.Enabled()) return;
-  const double now = static_cast<double>(platform::Host().MonotonicMs()) / 1000.0;
-  if (reported_ && now - last_ >= 0 && now - last_ < status.Delay()) return;
-  if (status.Progress) status.Progress(percent);
-  platform::Host().PumpMessages();
-  last_ = static_cast<double>(platform::Host().MonotonicMs()) / 1000.0;
-  reported_ = true;
 }
 
 }  // namespace mdv::program

@@ -35,7 +35,6 @@
 #include "program/services/frame.h"
 #include "program/services/install_folder.h"
 #include "program/services/number_text.h"
-#include "program/services/progress.h"
 #include "program/services/random_keys.h"
 #include "program/services/string_table.h"
 #include "program/services/texts.h"
@@ -64,8 +63,9 @@ double* ExtentField(DrawingExtentsRecord& e, int i) {
 bool StorableNumber(double v) { return std::fabs(v) <= kMostStoredNumber; }
 
 void StreamList(const terrain::PointList& list, std::string& payload,
-                const std::function<void(std::size_t)>& grown = {}) {
+                const std::function<void(std::size_t)>& grown = {}, std::size_t room = 0) {
   payload.clear();
+  payload.reserve(room);
   StringSink sink(payload, grown);
   std::ostream out(&sink);
   list.SaveToStream(out);
@@ -1125,14 +1125,21 @@ namespace {
 // A large project takes seconds to write. For a snapshot (Undo_Add) the bar moves with
 // the bytes as they go out (about as many as the tables hold); only a command that lets
 // Esc stop its snapshot has Esc looked at (it asks afterwards): the other commands' key
-// is left to their own run. Saving the project reports nothing, as before.
+// is left to their own run. Saving the project reports nothing of its own, as before
+// (what the library puts together before writing reports where the bar stands).
 class SaveProgress {
  public:
+  // The time a point's name takes to put together, and a triangle's re-index, as bytes
+  // written would take.
+  static constexpr double kNameWork = 40, kReindexWork = 40;
+
   SaveProgress(const std::vector<MeshPtr>& meshes, bool reports, bool reads_esc)
       : reports_(reports), reads_esc_(reads_esc) {
     for (const MeshPtr& m : meshes) {
       // Each byte is put together, then written.
       total_ += 2 * (48.0 * m->pt->Count() + 20.0 * m->Tr->TriangleCount() + 32.0 * m->Tr->PointCount());
+      total_ += kNameWork * m->pt->Count();
+      if (!m->Tr->AsReindexed()) total_ += kReindexWork * m->Tr->TriangleCount();
     }
   }
   void Written(std::size_t bytes) {
@@ -1141,19 +1148,29 @@ class SaveProgress {
   }
   void Report() {
     if (!reports_) return;
-    const auto percent = static_cast<std::int32_t>(total_ > 0 ? std::min(99.0, 100 * done_ / total_) : 0);
     if (!reads_esc_) {
-      quiet_.Report(percent);
+      terrain::CurrentStatus().SendProgress(Percent(), true);
       return;
     }
-    terrain::CurrentStatus().SendEvents(percent, true);
+    terrain::CurrentStatus().SendEvents(Percent(), true);
     if (terrain::TakeCancel()) stopped_ = true;
+  }
+  // Work that writes no byte (a list's names put together, a TIN's re-index), which the
+  // library reports itself, takes the bar's share that `bytes` more would.
+  terrain::ProgressShare Share(double bytes) {
+    if (!reports_) return terrain::ProgressShare::Part(0, 1);
+    const std::int32_t from = Percent();
+    done_ += bytes;
+    return terrain::ProgressShare(from, Percent());
   }
   bool stopped() const { return stopped_; }
 
  private:
+  std::int32_t Percent() const {
+    return static_cast<std::int32_t>(total_ > 0 ? std::min(99.0, 100 * done_ / total_) : 0);
+  }
+
   bool reports_, reads_esc_;
-  program::QuietProgress quiet_;
   double total_ = 0, done_ = 0;
   bool stopped_ = false;
 };
@@ -1193,7 +1210,13 @@ void Document::SavePrj(const std::string& File, bool FromUndo) {
               m->SaveToBinary(record);
               chunk("mesh", record.Buffer());
               if (m->pt->Count() > 0) {
-                StreamList(*m->pt, payload, written);
+                {
+                  const terrain::ProgressShare names = progress.Share(SaveProgress::kNameWork * m->pt->Count());
+                  // Room for a survey's records and names at once: grown as it filled, the
+                  // payload was copied whole at each doubling (seconds at 10M, twice the
+                  // memory meanwhile). Room never written takes no memory.
+                  StreamList(*m->pt, payload, written, 96 * (static_cast<std::size_t>(m->pt->Count()) + 1));
+                }
                 chunk("pt", payload);
               }
               if (m->Tr->TriangleCount() > 0) {
@@ -1205,8 +1228,9 @@ void Document::SavePrj(const std::string& File, bool FromUndo) {
                 // command's TIN numbers its points in its own order and may keep
                 // points in no triangle, which are damage to the reader.
                 if (!m->Tr->AsReindexed()) {
+                  const terrain::ProgressShare reindex =
+                      progress.Share(SaveProgress::kReindexWork * m->Tr->TriangleCount());
                   m->Tr->Reindex();
-                  progress.Report();
                 }
                 if (!m->Tr->SaveToStream(out, true)) {
                   // A TIN whose vertices carry no point numbers gets them here, as

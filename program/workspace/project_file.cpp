@@ -45,10 +45,22 @@ StringSink::int_type StringSink::overflow(int_type c) {
 }
 
 std::streamsize StringSink::xsputn(const char* p, std::streamsize n) {
-  s_.append(p, static_cast<std::size_t>(n));
-  if (grown_ && s_.size() - told_ >= kReportBlocks * kBlockBytes) {
-    grown_(s_.size() - told_);
-    told_ = s_.size();
+  // A table comes in one write (a survey's points are hundreds of MB): appended a
+  // piece at a time, so that it is heard of as it goes.
+  const std::size_t piece = grown_ ? kReportBlocks * kBlockBytes : static_cast<std::size_t>(n);
+  // The room for the whole table at once, as one append takes it: grown piece by piece
+  // it doubled, and held half as much again at its peak.
+  if (static_cast<std::size_t>(n) > piece && s_.capacity() - s_.size() < static_cast<std::size_t>(n)) {
+    s_.reserve(s_.size() + static_cast<std::size_t>(n));
+  }
+  for (std::size_t at = 0; at < static_cast<std::size_t>(n);) {
+    const std::size_t k = std::min(piece, static_cast<std::size_t>(n) - at);
+    s_.append(p + at, k);
+    at += k;
+    if (grown_ && s_.size() - told_ >= kReportBlocks * kBlockBytes) {
+      grown_(s_.size() - told_);
+      told_ = s_.size();
+    }
   }
   return n;
 }

@@ -15,6 +15,7 @@
 #include "terrain/analysis/on_threads_p.h"
 #include "terrain/analysis/triangulation_p.h"
 #include "terrain/model/point_table.h"
+#include "terrain/model/status.h"
 
 namespace mdv::terrain {
 
@@ -85,6 +86,12 @@ bool AnyPairNearOf(std::int32_t n, const Plan& plan, const Used& used, double ra
     const auto first = e.begin() + static_cast<std::ptrdiff_t>(at[static_cast<std::size_t>(c)]);
     std::sort(first, e.begin() + static_cast<std::ptrdiff_t>(w), by_key);
   });
+  // Millions of points take seconds in all: the calling thread keeps the bar alive
+  // between the steps the threads take.
+  const auto alive = [&] {
+    if (n >= kQuietItems) ReportQuietly(0);
+  };
+  alive();
   for (std::size_t width = 1; width < uc; width *= 2) {
     const auto pairs = static_cast<std::int32_t>((uc + 2 * width - 1) / (2 * width));
     RunChunks(pairs, threads, [&](std::int32_t k) {
@@ -94,6 +101,7 @@ bool AnyPairNearOf(std::int32_t n, const Plan& plan, const Used& used, double ra
       const auto it = [&](std::size_t c) { return e.begin() + static_cast<std::ptrdiff_t>(at[c]); };
       std::inplace_merge(it(a), it(mid), it(end), by_key);
     });
+    alive();
   }
 
   const auto near = [&](const Entry& a, const Entry& b) {

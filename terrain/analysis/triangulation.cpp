@@ -26,6 +26,7 @@
 #include "terrain/analysis/on_threads_p.h"
 #include "terrain/analysis/tin_builder_p.h"
 #include "terrain/analysis/triangulation_p.h"
+#include "terrain/model/status.h"
 #include "terrain/analysis/triangulator.h"
 #include "terrain/model/geometry.h"
 #include "terrain/model/point_table.h"
@@ -496,6 +497,8 @@ TriangulationOutcome BuildTriangulation(TriangulationSetup& setup, Triangulation
   if (n >= kTrimVertices) malloc_trim(0);
 #endif
   progress.SendPhase("START_TRIANGULATION");
+  // The sort and the builder's tables take seconds at millions of points.
+  if (n >= kQuietItems) progress.KeepAlive(0);
   if (!tin.Triangulate(progress)) {
     out.code = ecInterruptByUser;
     return out;
@@ -577,6 +580,10 @@ TriangulationOutcome BuildTriangulation(TriangulationSetup& setup, Triangulation
   if (n >= kTrimVertices) malloc_trim(0);
 #endif
   const auto count = static_cast<std::int32_t>(corners.size()) - 1;
+  // What follows the insertion and the handing over of the triangles take seconds too:
+  // the bar stays short of its end until the mesh is whole.
+  constexpr std::int32_t kAlmost = 99;
+  if (count >= kQuietItems) progress.KeepAlive(kAlmost);
 
   progress.SendPhase("SAVING_TRIANGLES");
   // The sink may take V over as its point table rather than copy it.
@@ -601,6 +608,7 @@ TriangulationOutcome BuildTriangulation(TriangulationSetup& setup, Triangulation
   // fetched ahead.
   constexpr std::int32_t kAhead = 16;
   for (std::int32_t j = 1; j <= count; ++j) {
+    if ((j & 0xFFFF) == 0) progress.KeepAlive(kAlmost);
     if (j + kAhead <= count) {
       const IndexTriangle& ahead = corners[static_cast<size_t>(j + kAhead)];
       __builtin_prefetch(points + ahead.A);

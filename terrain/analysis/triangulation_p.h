@@ -79,6 +79,9 @@ class TriangulationProgress {
   virtual void SendPhase(const char* code) = 0;
   // Reports a percentage; true when a cancel was confirmed (the flag is taken).
   virtual bool SendEvents(std::int32_t percent, bool check_timer) = 0;
+  // Keeps the bar alive through a long stretch without a stop of its own (throttled,
+  // Esc not read); nothing by default.
+  virtual void KeepAlive(std::int32_t /*percent*/) {}
 };
 
 // Receives the result mesh (a TriangleMesh in production).

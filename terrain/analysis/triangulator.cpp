@@ -34,6 +34,7 @@ class StatusProgress final : public TriangulationProgress {
     CurrentStatus().SendEvents(percent, check_timer);
     return TakeCancel();
   }
+  void KeepAlive(std::int32_t percent) override { CurrentStatus().SendProgress(percent, true); }
 };
 
 class MeshSink final : public TriangulationSink {
@@ -378,6 +379,9 @@ void Triangulator::Initialise(PointList& Points, const base::Collection* cCon) {
       if (const std::shared_ptr<PointList> hull = source.GetConvexHull()) {
         MergeOutside(Points, *hull);
       }
+      // The hull of millions of points takes a while, and the sort into the core's
+      // order follows: the bar is kept alive between them.
+      if (source.Count() >= kQuietItems) ReportQuietly(0);
     }
   }
 

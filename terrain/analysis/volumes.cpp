@@ -9,6 +9,7 @@
 
 #include "terrain/analysis/mesh_intersection.h"
 #include "terrain/analysis/volume_split_p.h"
+#include "terrain/model/status.h"
 #include "terrain/model/triangle_mesh.h"
 
 namespace mdv::terrain {
@@ -47,7 +48,10 @@ double VolumeBetweenTriangles(double x1, double y1, double z1, double w1, double
 
 double TriangleMesh::Volume(double BaseElevation) const {
   double total = 0;
-  for (std::int32_t i = 1; i <= TriangleCount(); ++i) {
+  const std::int32_t n = TriangleCount();
+  for (std::int32_t i = 1; i <= n; ++i) {
+    // Twenty million triangles take a second or two; nothing to stop.
+    if ((i & 0xFFFF) == 0) ReportQuietly(static_cast<double>(i) / n);
     double v = 0;
     TriangleInfo(i, nullptr, nullptr, &v, BaseElevation);
     total += v;

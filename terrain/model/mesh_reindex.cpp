@@ -8,6 +8,7 @@
 
 #include "terrain/model/fresh_pages_p.h"
 #include "terrain/model/geometry.h"
+#include "terrain/model/status.h"
 #include "terrain/model/triangle_mesh.h"
 #include "terrain/model/vertex_grid.h"
 
@@ -42,7 +43,12 @@ void TriangleMesh::ReindexOnce() {
   props_.RemoveDeletedSets();
 
   VertexNumbering numbering = VertexNumbering::kOther;
-  std::vector<std::int32_t> numbers = IndexTriangleVertices(triangles_, TriangleCount(), &numbering);
+  std::vector<std::int32_t> numbers;
+  {
+    // The numbering is most of the work; the tables are rebuilt after it.
+    const ProgressShare share = ProgressShare::Part(0, 0.85);
+    numbers = IndexTriangleVertices(triangles_, TriangleCount(), &numbering);
+  }
   // The grid files no vertex without a position (a NaN or infinite coordinate) and
   // answers 0 for it; left so, the vertex would become the zero point at the next save
   // and open. It keeps a point of its own instead, so the mesh keeps its shape.
@@ -80,6 +86,7 @@ void TriangleMesh::ReindexOnce() {
     ExtendBounds(bounds, points.back());
   }
   bounds_ = bounds;
+  if (TriangleCount() >= kQuietItems) ReportQuietly(0.9);
   triangles_.Renumber(numbers, std::move(points), numbering != VertexNumbering::kOther);
   NoteReindexed();
 }

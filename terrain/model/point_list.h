@@ -204,7 +204,9 @@ class PointList : public base::Dispatch<PointList> {
   void SaveToBinary(const std::string& File) const;
   void LoadFromBinary(const std::string& File);
   // The same bytes through memory (a project file carries them as one of its chunks).
-  // A failed read leaves the list whole and throws base::Error.
+  // A failed read leaves the list whole and throws base::Error. The save puts its
+  // property tables together first, reporting as it goes (ReportQuietly: 0 to 1 is that
+  // part); the bytes written are the stream's to count.
   void SaveToStream(std::ostream& out) const;
   void LoadFromBytes(std::string_view bytes);
   // The same bytes as `in` gives them from its position on (a project file's chunk

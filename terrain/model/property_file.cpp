@@ -10,6 +10,7 @@
 #include "base/words.h"
 #include "terrain/model/model_file_p.h"
 #include "terrain/model/property_bag.h"
+#include "terrain/model/status.h"
 
 // The property tables of the list, mesh and property files, and the property file.
 
@@ -71,6 +72,8 @@ void WritePropertySets(base::BinaryWriter& out, const PropertyBag& bag) {
   const std::vector<PropertySet>& sets = bag.Sets();
   for (std::size_t i = 0; i < sets.size(); ++i) {
     WriteSet(out, sets[i], bag.Deleted(static_cast<std::int32_t>(i) + 1));
+    // A survey's names take seconds to put together, before any byte goes out.
+    if ((i & 0x3FFF) == 0x3FFF) ReportQuietly(static_cast<double>(i + 1) / static_cast<double>(sets.size()));
   }
 }
 

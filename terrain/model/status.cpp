@@ -10,6 +10,9 @@ namespace {
 // One reporter and one cancel flag for the whole library, on the caller's one thread.
 Status* g_current = nullptr;
 bool g_cancel = false;
+// The share of the bar that ReportQuietly reports in (none: the bar's last value).
+bool g_has_share = false;
+double g_share_from = 0, g_share_to = 0;
 
 // The library's own reporter, made on first use while nobody listens. Never destroyed,
 // so operations run from static destructors still find it.
@@ -35,27 +38,43 @@ void Status::SendEvents(std::int32_t PercentComplete, bool CheckTimer) {
   // here was confirmed during a report whose caller never looked: it belongs to an
   // operation that has already ended and must not stop this one.
   g_cancel = false;
-  if (!enabled_) return;
+  if (!enabled_ || !Due(CheckTimer, last_report_, reported_)) return;
 
-  // A clock reading below the last report (another host installed since) makes the
-  // report due rather than silencing the reporter until the new clock catches up.
-  if (CheckTimer && reported_) {
-    const double since = ClockSeconds() - last_report_;
-    if (since >= 0 && since < delay_) return;
-  }
-
-  if (Progress) Progress(PercentComplete);
+  Raise(PercentComplete);
   platform::Host().PumpMessages();
   if (platform::Host().EscKeyDown()) {
     bool cancel = false;
     if (EscKeyPressed) EscKeyPressed(cancel);
     if (cancel) {
-      if (Progress) Progress(100);
+      Raise(100);
       g_cancel = true;
     }
   }
-  last_report_ = ClockSeconds();
-  reported_ = true;
+  last_report_ = last_any_ = ClockSeconds();
+  reported_ = any_ = true;
+}
+
+void Status::SendProgress(std::int32_t PercentComplete, bool CheckTimer) {
+  // Paced by every report, but it never holds back the next SendEvents: that one may
+  // have an Esc key to read.
+  if (!enabled_ || !Due(CheckTimer, last_any_, any_)) return;
+  Raise(PercentComplete);
+  platform::Host().PumpMessages();
+  last_any_ = ClockSeconds();
+  any_ = true;
+}
+
+bool Status::Due(bool CheckTimer, double last, bool reported) const {
+  // A clock reading below the last report (another host installed since) makes the
+  // report due rather than silencing the reporter until the new clock catches up.
+  if (!CheckTimer || !reported) return true;
+  const double since = ClockSeconds() - last;
+  return !(since >= 0 && since < delay_);
+}
+
+void Status::Raise(std::int32_t PercentComplete) {
+  last_percent_ = PercentComplete;
+  if (Progress) Progress(PercentComplete);
 }
 
 void Status::SendPhase(const std::string& strCode) {
@@ -71,6 +90,33 @@ bool TakeCancel() {
 }
 
 bool CancelPending() { return g_cancel; }
+
+ProgressShare::ProgressShare(double from, double to) : ProgressShare(true, from, to) {}
+
+ProgressShare::ProgressShare(bool has, double from, double to)
+    : from_(g_share_from), to_(g_share_to), had_(g_has_share) {
+  g_has_share = has;
+  g_share_from = from;
+  g_share_to = to;
+}
+
+ProgressShare ProgressShare::Part(double a, double b) {
+  const double span = g_share_to - g_share_from;
+  return ProgressShare(g_has_share, g_share_from + span * a, g_share_from + span * b);
+}
+
+ProgressShare::~ProgressShare() {
+  g_has_share = had_;
+  g_share_from = from_;
+  g_share_to = to_;
+}
+
+void ReportQuietly(double done) {
+  Status& status = CurrentStatus();
+  const double percent = g_has_share ? g_share_from + (g_share_to - g_share_from) * std::clamp(done, 0.0, 1.0)
+                                     : status.LastPercent();
+  status.SendProgress(static_cast<std::int32_t>(std::clamp(percent, 0.0, 100.0)), true);
+}
 
 bool PercentSpan::Report(std::int64_t done) {
   const double percent = from_ + scale_ * static_cast<double>(done);

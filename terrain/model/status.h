@@ -55,8 +55,17 @@ class Status {
   // sets Cancel gets Progress(100) and the library-wide cancel flag is set.
   void SendEvents(std::int32_t PercentComplete, bool CheckTimer = false);
 
+  // As SendEvents, for work that cannot stop or whose stop is its caller's to take
+  // later: raises Progress and lets window messages run, but never looks at the Esc key
+  // (a key read here would be lost to the command) and leaves the cancel flag alone.
+  // Paced by every report; it never delays a SendEvents.
+  void SendProgress(std::int32_t PercentComplete, bool CheckTimer = false);
+
   // Raises StatusPhase(strCode) when enabled.
   void SendPhase(const std::string& strCode);
+
+  // The last percentage raised (0 before any).
+  std::int32_t LastPercent() const { return last_percent_; }
 
  private:
   double delay_ = 0.5;
@@ -65,7 +74,42 @@ class Status {
   // always reports.
   double last_report_ = 0;
   bool reported_ = false;
+  // The same for any report, SendProgress's included.
+  double last_any_ = 0;
+  bool any_ = false;
+  std::int32_t last_percent_ = 0;
+
+  // Whether a throttled report is due, the last being at `last` (none yet: !reported).
+  bool Due(bool CheckTimer, double last, bool reported) const;
+  void Raise(std::int32_t PercentComplete);
 };
+
+// The part of the bar, `from` to `to` percent, in which the work run while this object
+// lives reports through ReportQuietly; the share before it comes back at its end.
+class ProgressShare {
+ public:
+  ProgressShare(double from, double to);
+  // The part `a` to `b` (0 to 1) of the share in force, for a step of the work; none
+  // while none is.
+  static ProgressShare Part(double a, double b);
+  ~ProgressShare();
+  ProgressShare(const ProgressShare&) = delete;
+  ProgressShare& operator=(const ProgressShare&) = delete;
+
+ private:
+  ProgressShare(bool has, double from, double to);
+  double from_, to_;
+  bool had_;
+};
+
+// Work of fewer items than this (points, triangles, names) ends well within a report's
+// delay: it keeps no bar alive.
+inline constexpr std::int64_t kQuietItems = 65536;
+
+// Work that cannot stop, run inside another operation (a save's tables, a re-index),
+// reports `done` (0 to 1) of itself, throttled, without reading Esc: within the share
+// its caller gave, or with none at the bar's last value, so the bar never runs back.
+void ReportQuietly(double done);
 
 // A loop's share of an operation's percentage, from `from` to `to` over `total` steps.
 // Step(done) reports (throttled by the reporter's Delay) every 4096th step and is false

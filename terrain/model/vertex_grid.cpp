@@ -12,6 +12,7 @@
 #include "terrain/model/fresh_pages_p.h"
 #include "terrain/model/geometry.h"
 #include "terrain/model/point_list.h"
+#include "terrain/model/status.h"
 #include "terrain/model/triangle_mesh.h"
 
 namespace mdv::terrain {
@@ -334,6 +335,13 @@ std::optional<DenseIndex> StartFiling(GridState& s, const Extents& E, double spr
   return std::nullopt;
 }
 
+// A large mesh takes seconds to number: the reading of the triangles is the first
+// share of the work, their filing the rest.
+constexpr double kReadShare = 0.3;
+inline void Tick(std::int32_t t, std::int32_t n, double from, double to) {
+  if ((t & 0xFFFF) == 0) ReportQuietly(from + (to - from) * t / n);
+}
+
 // IndexTriangleVertices of a compact table: its corners are point numbers, so each
 // point's coordinates are read and looked up once, not once per triangle around it.
 // The bounds take every point at its first use (a repeat cannot move them), and the
@@ -365,6 +373,7 @@ std::vector<std::int32_t> IndexNumberedTriangles(const MeshTriangleTable& Triang
   int j = 0;
   // In order, the points are read in order too: nothing to fetch ahead.
   for (; t <= n; ++t) {
+    Tick(t, n, 0, kReadShare);
     // Most triangles name no new point.
     const CompactTriangle& c = tris[static_cast<std::size_t>(t)];
     const auto seen = [&](std::int32_t k) { return static_cast<std::uint32_t>(k) - 1u; };
@@ -387,6 +396,7 @@ std::vector<std::int32_t> IndexNumberedTriangles(const MeshTriangleTable& Triang
     known.assign(pts.size(), 0);
     std::fill_n(known.begin() + 1, in_order, -1);
     for (; t <= n; ++t, j = 0) {
+      Tick(t, n, 0, kReadShare);
       if (t + kAhead <= n) {
         const CompactTriangle& ahead = tris[static_cast<std::size_t>(t + kAhead)];
         __builtin_prefetch(&pts[static_cast<std::size_t>(ahead.I1)]);
@@ -433,6 +443,7 @@ std::vector<std::int32_t> IndexNumberedTriangles(const MeshTriangleTable& Triang
     std::int32_t next = 1;
     std::int32_t got = 0;
     for (; next <= in_order; ++next) {
+      Tick(next, in_order, kReadShare, 1);
       // A vertex numbered k is k's own (k - 1 were there); any other answer filed
       // nothing.
       got = file(next);
@@ -487,6 +498,7 @@ std::vector<std::int32_t> IndexNumberedTriangles(const MeshTriangleTable& Triang
     out = numbers.data();
   }
   for (; t <= n; ++t, j = 0) {
+    Tick(t, n, kReadShare, 1);
     for (; j < 3; ++j) {
       const std::int32_t k = corner(t, j);
       std::int32_t& number = known[static_cast<std::size_t>(k)];
@@ -525,6 +537,7 @@ std::vector<std::int32_t> IndexTriangleVertices(const MeshTriangleTable& Triangl
   ResetBounds(E);
   double spread = 0;  // 0 while every vertex has a finite X and Y
   for (std::int32_t t = 1; t <= n; ++t) {
+    Tick(t, n, 0, kReadShare);
     if (t + kAhead <= n) tris.Prefetch(static_cast<std::size_t>(t + kAhead));
     const MeshTriangle tri = tris[static_cast<std::size_t>(t)];
     ExtendBounds(E, tri.V1);
@@ -562,6 +575,7 @@ std::vector<std::int32_t> IndexTriangleVertices(const MeshTriangleTable& Triangl
   ReserveFresh(numbers, 3 * static_cast<std::size_t>(n));
   numbers.resize(3 * static_cast<std::size_t>(n));
   for (std::int32_t t = 1; t <= n; ++t) {
+    Tick(t, n, kReadShare, 1);
     if (t + kAhead <= n) tris.Prefetch(static_cast<std::size_t>(t + kAhead));
     const MeshTriangle tri = tris[static_cast<std::size_t>(t)];
     const std::size_t at = 3 * static_cast<std::size_t>(t - 1);

@@ -81,6 +81,7 @@ TEST_F(StatusTest, ReportsArePacedByDelay) {
     bool check_timer;
     std::uint64_t gap_ms;  // clock advance between the two calls
     int expected_reports;
+    bool first_quiet = false, second_quiet = false;  // SendProgress instead of SendEvents
   };
   const Case cases[] = {
       {"untimed calls always report", 0.5, false, 0, 2},
@@ -88,6 +89,12 @@ TEST_F(StatusTest, ReportsArePacedByDelay) {
       {"timed call after Delay reports", 0.5, true, 500, 2},
       {"longer Delay", 2.0, true, 1500, 1},
       {"zero Delay reports every time", 0.0, true, 0, 2},
+      {"quiet calls are paced alike", 0.5, true, 499, 1, true, true},
+      {"a quiet call after Delay reports", 0.5, true, 500, 2, true, true},
+      {"untimed quiet calls always report", 0.5, false, 0, 2, true, true},
+      // The next SendEvents may have an Esc key to read.
+      {"a quiet report never holds back SendEvents", 0.5, true, 0, 2, true, false},
+      {"SendEvents holds back a quiet report", 0.5, true, 499, 1, false, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -96,9 +103,9 @@ TEST_F(StatusTest, ReportsArePacedByDelay) {
     EventLog log;
     log.Connect(s);
     s.SetDelay(c.delay);
-    s.SendEvents(50, c.check_timer);
+    c.first_quiet ? s.SendProgress(50, c.check_timer) : s.SendEvents(50, c.check_timer);
     host_.AdvanceClock(c.gap_ms);
-    s.SendEvents(60, c.check_timer);
+    c.second_quiet ? s.SendProgress(60, c.check_timer) : s.SendEvents(60, c.check_timer);
     EXPECT_EQ(static_cast<int>(log.events.size()), c.expected_reports);
   }
 }
@@ -250,6 +257,58 @@ TEST_F(StatusTest, StaleCancelDoesNotStopTheNextOperation) {
     EXPECT_EQ(RunOperation(3, done), ecNoErrors);
     EXPECT_EQ(done, 3);
   }
+}
+
+// Work that cannot stop reports as SendEvents does (paced as the table above shows), but
+// never looks at the key and leaves a pending cancel to the operation it belongs to.
+TEST_F(StatusTest, QuietReportsLeaveTheKeyAndTheCancelAlone) {
+  Status s;
+  EventLog log;
+  log.Connect(s);
+  log.answer_cancel = true;
+  // A cancel confirmed for the running operation, not yet taken.
+  host_.QueueEscKey(true);
+  s.SendEvents(10);
+  ASSERT_TRUE(CancelPending());
+  log.events.clear();
+  host_.ClearCalls();
+  host_.AdvanceClock(1000);
+  host_.QueueEscKey(true);
+  s.SendProgress(50, true);
+  EXPECT_EQ(log.events, std::vector<std::string>{"Progress(50)"});
+  EXPECT_TRUE(host_.calls("EscKeyDown").empty());
+  EXPECT_FALSE(host_.calls("PumpMessages").empty());
+  EXPECT_TRUE(TakeCancel());
+}
+
+// ReportQuietly shows the work's part done within the share its caller gave, a step's
+// part within that; with none the bar stays where it is.
+TEST_F(StatusTest, QuietReportsShowWithinTheirCallersShare) {
+  Status s;
+  EventLog log;
+  log.Connect(s);
+  s.Listen();
+  host_.SetClockStep(1000);
+  s.SendEvents(37);
+  log.events.clear();
+  ReportQuietly(0.5);
+  {
+    const ProgressShare none = ProgressShare::Part(0.5, 1);
+    ReportQuietly(0.5);
+  }
+  {
+    const ProgressShare share(20, 60);
+    ReportQuietly(0.5);
+    ReportQuietly(2);
+    {
+      const ProgressShare step = ProgressShare::Part(0.5, 1);
+      ReportQuietly(0.5);
+    }
+    ReportQuietly(0.25);
+  }
+  ReportQuietly(0.9);
+  EXPECT_EQ(log.events, (std::vector<std::string>{"Progress(37)", "Progress(37)", "Progress(40)", "Progress(60)",
+                                                   "Progress(50)", "Progress(30)", "Progress(30)"}));
 }
 
 }  // namespace

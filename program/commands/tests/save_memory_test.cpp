@@ -4,11 +4,13 @@
 
 #include <malloc.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <random>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -17,6 +19,7 @@
 #include "program/commands/import_formats.h"
 #include "program/commands/tests/csv_import_env.h"
 #include "program/commands/tin_commands.h"
+#include "program/services/string_table.h"
 #include "program/services/texts.h"
 #include "terrain/model/terrain_types.h"
 #include "program/workspace/document.h"
@@ -77,31 +80,62 @@ TEST(SaveMemory, ASaveLeavesNoLastingMemoryOnATriangulatedSurvey) {
   EXPECT_EQ(d.ActiveMesh->pt->PointProperty(kPoints / 2, "Name").ToString(), std::to_string(kPoints / 2));
 }
 
-// Esc while the triangulation's snapshot is written: the command stops there, said as a
-// stopped run, the snapshot taken back and the survey without a TIN as before.
-TEST(SaveMemory, EscDuringTheSnapshotStopsTheTriangulation) {
-  CsvImportEnv env;
+// A survey of `points` imported, then "Triangulation" with the Esc key down at the first
+// report that reads it (every report passes the reporter's delay): the undo position
+// before, the status texts said meanwhile.
+struct EscRun {
+  int undo = 0;
+  std::vector<std::string> said;
+};
+EscRun TriangulateWithEscDown(CsvImportEnv& env, int points) {
   workspace::Document& d = env.doc();
   commands::ImportRequest = CsvFormat();
-  commands::ImportRequest.FileName = env.Write("survey.csv", Survey(400, 2618400, 1187300));
+  commands::ImportRequest.FileName = env.Write("survey.csv", Survey(points, 2618400, 1187300));
   commands::ImportaFromASCII(*env.graf);
-  ASSERT_EQ(d.ActiveMesh->pt->Count(), 400);
-  const int undo = d.UndoPosition();
-  // Every report passes the reporter's delay; the key is down at the first.
+  EXPECT_EQ(d.ActiveMesh->pt->Count(), points);
+  EscRun run;
+  run.undo = d.UndoPosition();
+  const auto shown = env.graf->OnStatus;
+  env.graf->OnStatus = [&](std::int32_t idx, const std::string& text, bool h) {
+    run.said.push_back(text);
+    if (shown) shown(idx, text, h);
+  };
   env.host.SetClock(60000);
   env.host.SetClockStep(1000);
   env.host.QueueEscKey(true);
   env.host.ClearCalls();
   commands::Triangulate(*env.graf);
+  env.graf->OnStatus = shown;
+  // Stopped, said as a stopped run, nothing changed.
   EXPECT_EQ(d.ActiveMesh->Tr->TriangleCount(), 0);
-  EXPECT_EQ(d.UndoPosition(), undo);
+  EXPECT_EQ(d.UndoPosition(), run.undo);
   const auto boxes = env.host.calls("MessageBox");
-  ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes.back().args.at(0), program::ProcessErrorText(terrain::ecInterruptByUser));
+  EXPECT_EQ(boxes.size(), 1u);
+  if (!boxes.empty()) {
+    EXPECT_EQ(boxes.back().args.at(0), program::ProcessErrorText(terrain::ecInterruptByUser));
+  }
+  return run;
+}
+
+// Esc while the triangulation's snapshot is written: the command stops there, the
+// snapshot taken back and the survey without a TIN as before.
+TEST(SaveMemory, EscDuringTheSnapshotStopsTheTriangulation) {
+  CsvImportEnv env;
+  workspace::Document& d = env.doc();
+  const EscRun run = TriangulateWithEscDown(env, 400);
+  EXPECT_EQ(std::count(run.said.begin(), run.said.end(), program::GetLangString(11471)), 1);
   // Without the key the same command triangulates.
   commands::Triangulate(*env.graf);
   EXPECT_GT(d.ActiveMesh->Tr->TriangleCount(), 400);
-  EXPECT_EQ(d.UndoPosition(), undo + 1);
+  EXPECT_EQ(d.UndoPosition(), run.undo + 1);
+}
+
+// Esc while a large survey's points are read for the triangulation stops the command
+// there, before its snapshot is even begun.
+TEST(SaveMemory, EscWhileTheSurveyIsReadStopsBeforeTheSnapshot) {
+  CsvImportEnv env;
+  const EscRun run = TriangulateWithEscDown(env, 5000);
+  EXPECT_EQ(std::count(run.said.begin(), run.said.end(), program::GetLangString(11471)), 0);
 }
 
 // Any other snapshot reports as it writes too, and leaves the Esc key to the command's

@@ -25,6 +25,7 @@
 #include "program/drawing_window/tests/site_tin.h"
 #include "program/workspace/prop_handler.h"
 #include "program/services/layers.h"
+#include "terrain/model/status.h"
 #include "terrain/model/triangle_mesh.h"
 
 namespace mdv::drawing_window {
@@ -554,6 +555,34 @@ TEST(Preview3DTest, ThePreviewOfAMillionTrianglesKeepsTheChuteAndTheBenches) {
   const double thin_error = LargestVerticalError(*tr, thin), grid_error = LargestVerticalError(*tr, grid.SceneObjectAt(1));
   EXPECT_GT(grid_error, 3);
   EXPECT_LE(thin_error, 0.5 * grid_error) << thin_error << " against " << grid_error;
+}
+
+// Colouring a large TIN and building its preview in tiles keep the bar alive, and read
+// no Esc key: neither can stop.
+TEST(Preview3DTest, ColouringAndTheTiledPreviewReportWithoutReadingTheKey) {
+  Env env(false);
+  auto tr = ValleyTin(300, 300, 1800.0 / 299, site_tin::kNationalE, site_tin::kNationalN);
+  ASSERT_GT(tr->TriangleCount(), 8 * 18000);  // thinned in tiles
+  terrain::Status& status = terrain::CurrentStatus();
+  const auto shown = status.Progress;
+  std::vector<std::int32_t> percents;
+  status.Progress = [&](std::int32_t percent) {
+    percents.push_back(percent);
+    if (shown) shown(percent);
+  };
+  env.host.SetClockStep(1000);  // every report is due
+  env.host.ClearCalls();
+  env.graf->doc().SetTrColors(*tr);
+  const auto colouring = static_cast<std::ptrdiff_t>(percents.size());
+  env.Activate(tr);
+  env.Execute(7840);
+  status.Progress = shown;
+  EXPECT_GE(colouring, 2);  // at each 65536th of its 178,802 triangles
+  // The triangles filed into tiles (twice), the first tile.
+  EXPECT_GE(std::count(percents.begin() + colouring, percents.end(), 0), 3);
+  // The last pass over the tiles done, before the scene is built.
+  EXPECT_EQ(std::count(percents.begin() + colouring, percents.end(), 95), 1);
+  EXPECT_TRUE(env.host.calls("EscKeyDown").empty());
 }
 
 // The same survey with a flat reservoir at the origin and at a national-grid origin,

@@ -1642,5 +1642,20 @@ TEST(ProjectCommands, NewEmptiesTheCanvasPoolOfInsertedDrawings) {
   EXPECT_NE(doc.CAD->UT_GetDXFObject(dxf), pooled);
 }
 
+// A table written in one piece (a survey's points, hundreds of MB) is heard of as it
+// goes, a few MB at a time, and lands whole in room taken once (grown piece by piece,
+// the payload doubled and held half as much again).
+TEST(StringSinkTest, OneLargeWriteIsHeardOfPieceByPiece) {
+  const std::string table(40u << 20, 'p');
+  std::string payload = "head";
+  std::vector<std::size_t> heard;
+  StringSink sink(payload, [&](std::size_t n) { heard.push_back(n); });
+  std::ostream out(&sink);
+  out.write(table.data(), static_cast<std::streamsize>(table.size()));
+  EXPECT_EQ(payload, "head" + table);
+  EXPECT_EQ(heard.size(), 2u);  // every 16 MB
+  EXPECT_LT(payload.capacity(), payload.size() + (1u << 20));
+}
+
 }  // namespace
 }  // namespace mdv::workspace
