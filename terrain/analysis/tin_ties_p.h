@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "terrain/analysis/triangulation_p.h"
 #include "terrain/model/terrain_types.h"
@@ -48,8 +49,18 @@ bool MayBeTied(const PlanPoint& a, const PlanPoint& b, const PlanPoint& c, const
 //    longest side flipped, or is cleared (corners 0) when that side is on the hull:
 //    points on a straight side of the hull lie on hull edges.
 // Triangles keep their slots. Returns how many were cleared.
+// `near`, when given, holds every edge (smaller end << 32 | larger end) whose quad may
+// be one the rule settles, as MayBeTied finds them, and maybe more: only those quads
+// are looked at, the whole TIN only where a triangle lies flat. Without it, every edge.
 std::int32_t SettleTinTies(const TerrainPoint* points, std::int32_t vertex_count, IndexTriangle* tris,
                            std::int32_t count,
-                           const std::function<bool(std::int32_t, std::int32_t)>& constrained);
+                           const std::function<bool(std::int32_t, std::int32_t)>& constrained,
+                           const std::vector<std::uint64_t>* near = nullptr);
+
+// The key of edge p-q in SettleTinTies' `near`.
+inline std::uint64_t TieEdgeKey(std::int32_t p, std::int32_t q) {
+  return static_cast<std::uint64_t>(static_cast<std::uint32_t>(p < q ? p : q)) << 32 |
+         static_cast<std::uint32_t>(p < q ? q : p);
+}
 
 }  // namespace mdv::terrain

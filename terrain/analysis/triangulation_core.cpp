@@ -414,9 +414,14 @@ bool TinBuilder::Triangulate(TriangulationProgress& progress) {
   std::vector<std::int32_t>().swap(c.free);
   std::vector<std::int32_t>().swap(c.start);
 
-  // Whether the tie rule has anything to look at (see MayHoldTies).
+  // Whether the tie rule has anything to look at (see MayHoldTies), and where: the
+  // edges of the quads near one circle, while they are few; a triangle near a line
+  // has the rule look everywhere.
   const auto triangles = static_cast<std::int32_t>(c.r.size());
-  for (std::int32_t t = 0; t < triangles && !may_hold_ties_; ++t) {
+  const size_t few = static_cast<size_t>(m) / 64 + 16;
+  tie_edges_.clear();
+  tie_edges_all_ = false;
+  for (std::int32_t t = 0; t < triangles && !tie_edges_all_; ++t) {
     const Core::Rec& rec = c.r[static_cast<size_t>(t)];
     const std::int32_t* tv = rec.v;
     if (Core::Dead(rec) || Core::Ghost(rec)) continue;
@@ -425,7 +430,7 @@ bool TinBuilder::Triangulate(TriangulationProgress& progress) {
     const double cross = bx * cy - by * cx;
     const double longest2 = std::max({bx * bx + by * by, cx * cx + cy * cy, ex * ex + ey * ey});
     if (cross * cross <= 4 * kCollinearReach * kCollinearReach * longest2) {
-      may_hold_ties_ = true;
+      tie_edges_all_ = true;
       break;
     }
     for (std::int32_t k = 0; k < 3; ++k) {
@@ -438,11 +443,16 @@ bool TinBuilder::Triangulate(TriangulationProgress& progress) {
       const PlanPoint &pp = pt[p], &pq = pt[q], &pr = pt[r], &pd = pt[d];
       if (FarFromOneCircle(pp, pq, pr, pd)) continue;
       if (MayBeTied(pp, pq, pr, pd)) {
-        may_hold_ties_ = true;
-        break;
+        tie_edges_.push_back(TieEdgeKey(p, q));
+        if (tie_edges_.size() > few) {
+          tie_edges_all_ = true;
+          break;
+        }
       }
     }
   }
+  may_hold_ties_ = tie_edges_all_ || !tie_edges_.empty();
+  if (tie_edges_all_) std::vector<std::uint64_t>().swap(tie_edges_);
 
   // Slots: corners clockwise from the lowest-numbered, by that corner, then the next.
   std::vector<std::int32_t> first(static_cast<size_t>(n) + 2, 0);

@@ -824,6 +824,50 @@ TEST(TriangulationCore, LinesAcrossOneEdgeMatchTheReference) {
   }
 }
 
+// A few ties in a random survey: the rule looks only at the quads the core found near
+// one circle and at the sides of the triangles the breaklines made, and must settle
+// what the whole-TIN pass of the reference settles. Rectangles of four points lie in
+// the TIN as quads on one circle; each square over a line a-b, with a point just below
+// a-b inside its circle, becomes such a quad only once a-b goes in. The corners'
+// elevations pick the diagonal against the core's pick in about half the places.
+TEST(TriangulationCore, PlantedTiesMatchTheWholeTinPass) {
+  for (const PlanPoint o : {PlanPoint{0, 0}, PlanPoint{2'618'400, 1'187'300}}) {
+    for (const bool lines : {false, true}) {
+      SCOPED_TRACE(::testing::Message() << (lines ? "squares over breaklines" : "rectangles") << " at " << o.X);
+      std::mt19937_64 rng(lines ? 52 : 51);
+      std::uniform_real_distribution<double> u(0, 1);
+      std::vector<PlanPoint> centres;
+      std::vector<TerrainPoint> planted;
+      Constraints c;
+      for (int k = 0; k < 16; ++k) {
+        const double x = 5 + 90 * u(rng), y = 5 + 90 * u(rng), w = 0.1 + u(rng), h = lines ? w : 0.1 + u(rng);
+        centres.push_back({x, y});
+        const double corners[4][2] = {{x - w / 2, y - h / 2}, {x + w / 2, y - h / 2}, {x + w / 2, y + h / 2}, {x - w / 2, y + h / 2}};
+        for (const auto& q : corners) planted.push_back({o.X + q[0], o.Y + q[1], 5 * u(rng), 0});
+        if (!lines) continue;
+        planted.push_back({o.X + x, o.Y + y - 0.6 * h, 1, 0});
+        c.paths.push_back({{o.X + corners[0][0], o.Y + corners[0][1]}, {o.X + corners[1][0], o.Y + corners[1][1]}});
+      }
+      std::vector<TerrainPoint> pts;
+      for (const TerrainPoint& p : Uniform(1500, 100, 0, 0, 53)) {
+        const bool clear = std::none_of(centres.begin(), centres.end(),
+                                        [&](const PlanPoint& q) { return std::hypot(p.X - q.X, p.Y - q.Y) < 3; });
+        if (clear) pts.push_back({o.X + p.X, o.Y + p.Y, p.Z, 0});
+      }
+      pts.insert(pts.end(), planted.begin(), planted.end());
+      Prepared p;
+      Prepare(p, pts, c);
+      const TriangulationSetup& setup = TriangulatorTestPeer::Setup(p.tri);
+      const Result fast = RunFast(setup);
+      EXPECT_TRUE(Same(fast, RunReference(setup)));
+      EXPECT_TRUE(IsValidTin(fast.tin));
+      if (lines) {
+        EXPECT_TRUE(HasEdges(fast.tin, c.Segments()));
+      }
+    }
+  }
+}
+
 // --- The class ---------------------------------------------------------------------------
 
 class TriangulatorTest : public ::testing::Test {
