@@ -399,8 +399,9 @@ std::int32_t SettleTinTies(const TerrainPoint* P, std::int32_t n, IndexTriangle*
   if (count < 1) return 0;
   const unsigned threads = TriangulationThreads();
 
-  // One pass over the triangles: the flat ones, and the sides of the near edges. A
-  // bit by vertex turns away at once the sides with an end on no near edge.
+  // One pass over the triangles: the flat ones (none when `near` is given), and the
+  // sides of the near edges. A bit by vertex turns away at once the sides with an end
+  // on no near edge.
   std::vector<std::uint64_t> keys, ends;
   if (near) {
     keys = *near;
@@ -421,8 +422,11 @@ std::int32_t SettleTinTies(const TerrainPoint* P, std::int32_t n, IndexTriangle*
         for (std::int32_t j = lo; j <= hi; ++j) {
           const IndexTriangle& t = tris[j];
           if (Cleared(t)) continue;
-          if (IsFlat(P, t)) out.push_back({0, j});
-          if (!near || end_of_near(t.A) + end_of_near(t.B) + end_of_near(t.C) < 2) continue;
+          if (!near) {
+            if (IsFlat(P, t)) out.push_back({0, j});
+            continue;
+          }
+          if (end_of_near(t.A) + end_of_near(t.B) + end_of_near(t.C) < 2) continue;
           for (const auto& [p, q] : {std::pair{t.A, t.B}, std::pair{t.B, t.C}, std::pair{t.C, t.A}}) {
             if (!end_of_near(p) || !end_of_near(q)) continue;
             const std::uint64_t k = TieEdgeKey(p, q);
@@ -438,9 +442,8 @@ std::int32_t SettleTinTies(const TerrainPoint* P, std::int32_t n, IndexTriangle*
   std::int32_t cleared = 0;
   std::vector<TieEdge> ties;
   std::unique_ptr<EdgeFile> file;
-  if (near && flat.empty()) {
+  if (near) {
     // Only the near edges' quads: the sides of one edge lie together, by slot.
-    std::erase_if(found, [](const Found& f) { return f.key == 0; });
     std::stable_sort(found.begin(), found.end(), [](const Found& a, const Found& b) { return a.key < b.key; });
     for (size_t i = 0; i < found.size();) {
       size_t e = i + 1;

@@ -23,6 +23,7 @@
 // does not change which.
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -49,16 +50,16 @@ constexpr std::int32_t kPrev[3] = {2, 0, 1};
 inline std::uint32_t HilbertIndex(std::uint32_t x, std::uint32_t y, int levels) {
   const std::uint32_t top = (1u << levels) - 1;
   std::uint32_t d = 0;
+  // Without branches: the quadrant's bits are a coin toss for the predictor.
   for (std::uint32_t s = 1u << (levels - 1); s > 0; s >>= 1) {
     const std::uint32_t rx = (x & s) ? 1 : 0, ry = (y & s) ? 1 : 0;
     d += s * s * ((3 * rx) ^ ry);
-    if (ry == 0) {
-      if (rx == 1) {
-        x = top - x;
-        y = top - y;
-      }
-      std::swap(x, y);
-    }
+    const std::uint32_t flip = top & (0u - (rx & (ry ^ 1)));  // top - v is top ^ v
+    x ^= flip;
+    y ^= flip;
+    const std::uint32_t swap = (x ^ y) & (0u - (ry ^ 1));
+    x ^= swap;
+    y ^= swap;
   }
   return d;
 }
@@ -227,66 +228,45 @@ bool TinBuilder::Triangulate(TriangulationProgress& progress) {
   const std::int32_t n = n_;
   const PlanPoint* pt = pt_.data();
   // Kept vertices, in X order: none within 0.001 of an earlier kept one. The earlier
-  // ones within 0.001 in X lie just before; a long run of them (a grid's column) goes
-  // through a table of cells instead.
+  // ones within 0.001 in X are the kept ones from `lo` on; a long run of them (a grid's
+  // column, the line ends of a survey at one X) is looked up by Y instead, in cells of
+  // 0.002 (a nearer one lies in the three around, whatever the rounding), each cell's
+  // vertices chained newest first, so that a walk stops at the first one behind the run.
   std::vector<std::int32_t> kept;
   kept.reserve(static_cast<size_t>(n));
   {
-    bool crowded = false;
-    for (std::int32_t i = 1; i <= n && !crowded; ++i) {
+    size_t lo = 0, filed = 0;  // kept[..filed) are in the cells, those from lo on in any
+    KeyTable<std::int32_t> cells;
+    std::vector<std::int32_t> earlier;  // by vertex: the one filed before it in its cell
+    const auto cell = [](double y) { return static_cast<std::int64_t>(std::floor(y / (2 * kTolerance))); };
+    const auto key = [](std::int64_t c) { return static_cast<std::uint64_t>(c) ^ (1ull << 63); };
+    for (std::int32_t i = 1; i <= n; ++i) {
       const double px = pt[i].X, py = pt[i].Y;
+      while (lo < kept.size() && !(px - pt[kept[lo]].X < kTolerance)) ++lo;
       bool near = false;
-      // The kept ones are in X order: those within 0.001 in X are the last few.
-      std::int32_t looked = 0;
-      for (auto k = kept.size(); k-- > 0;) {
-        const std::int32_t j = kept[k];
-        if (!(px - pt[j].X < kTolerance)) break;
-        if (++looked > 32) {
-          crowded = true;
-          break;
+      if (kept.size() - lo <= 32) {
+        for (size_t k = kept.size(); k-- > lo && !near;) {
+          const std::int32_t j = kept[k];
+          near = std::abs(pt[j].Y - py) < kTolerance && std::abs(pt[j].X - px) < kTolerance;
         }
-        if (std::abs(pt[j].Y - py) < kTolerance && std::abs(pt[j].X - px) < kTolerance) {
-          near = true;
-          break;
+      } else {
+        if (earlier.empty()) earlier.assign(static_cast<size_t>(n) + 1, 0);
+        for (filed = std::max(filed, lo); filed < kept.size(); ++filed) {
+          const std::int32_t j = kept[filed];
+          std::int32_t& head = cells.Insert(key(cell(pt[j].Y)));
+          earlier[static_cast<size_t>(j)] = head;
+          head = j;
+        }
+        const std::int64_t cy = cell(py);
+        for (std::int64_t c = cy - 1; c <= cy + 1 && !near; ++c) {
+          const std::int32_t* head = cells.Find(key(c));
+          for (std::int32_t j = head ? *head : 0; j != 0 && !near; j = earlier[static_cast<size_t>(j)]) {
+            if (!(px - pt[j].X < kTolerance)) break;
+            near = std::abs(pt[j].Y - py) < kTolerance && std::abs(pt[j].X - px) < kTolerance;
+          }
         }
       }
       if (!near) kept.push_back(i);
-    }
-    if (crowded) {
-      // Cells of 0.001 keyed by position: a kept vertex near (px, py) lies in one of
-      // the nine cells around it.
-      kept.clear();
-      KeyTable<std::int32_t> cells(static_cast<size_t>(n));
-      auto key = [](double x, double y) {
-        const auto cx = static_cast<std::int64_t>(std::floor(x / kTolerance));
-        const auto cy = static_cast<std::int64_t>(std::floor(y / kTolerance));
-        return (static_cast<std::uint64_t>(cx) << 32) ^ static_cast<std::uint64_t>(cy & 0xFFFFFFFF) ^ (1ull << 63);
-      };
-      std::vector<std::int32_t> next(static_cast<size_t>(n) + 1, 0);  // chain within a cell
-      for (std::int32_t i = 1; i <= n; ++i) {
-        const double px = pt[i].X, py = pt[i].Y;
-        const auto cx = static_cast<std::int64_t>(std::floor(px / kTolerance));
-        const auto cy = static_cast<std::int64_t>(std::floor(py / kTolerance));
-        bool near = false;
-        for (std::int64_t dx = -1; dx <= 1 && !near; ++dx) {
-          for (std::int64_t dy = -1; dy <= 1 && !near; ++dy) {
-            const std::uint64_t k = (static_cast<std::uint64_t>(cx + dx) << 32) ^
-                                    static_cast<std::uint64_t>((cy + dy) & 0xFFFFFFFF) ^ (1ull << 63);
-            const std::int32_t* head = cells.Find(k);
-            for (std::int32_t j = head ? *head : 0; j != 0; j = next[static_cast<size_t>(j)]) {
-              if (std::abs(pt[j].X - px) < kTolerance && std::abs(pt[j].Y - py) < kTolerance) {
-                near = true;
-                break;
-              }
-            }
-          }
-        }
-        if (near) continue;
-        kept.push_back(i);
-        std::int32_t& head = cells.Insert(key(px, py));
-        next[static_cast<size_t>(i)] = head;
-        head = i;
-      }
     }
   }
 
@@ -314,7 +294,12 @@ bool TinBuilder::Triangulate(TriangulationProgress& progress) {
       std::uint32_t key;
       std::int32_t index;
     };
-    std::vector<Item> a(kept.size()), b(kept.size());
+    // Written in full below: not zeroed first.
+    std::unique_ptr<Item[]> a(new Item[kept.size()]), b(new Item[kept.size()]);
+    // The key: the round above the curve's index, sorted by bytes, the few counts of
+    // each kept in cache as the items are scattered.
+    const int passes = (2 * levels + 4 + 7) / 8;
+    std::vector<std::array<std::uint32_t, 256>> count(static_cast<size_t>(passes));
     for (size_t k = 0; k < kept.size(); ++k) {
       const std::int32_t i = kept[k];
       const auto cx = static_cast<std::uint32_t>(std::min(cells, std::max(0.0, (pt[i].X - x0) * scale)));
@@ -327,24 +312,27 @@ bool TinBuilder::Triangulate(TriangulationProgress& progress) {
       h *= 0x85EBCA77u;
       h ^= h >> 13;
       const auto round = static_cast<std::uint32_t>(12 - std::min(12, std::countr_one(h)));
-      a[k] = {round << 28 | HilbertIndex(cx, cy, levels), i};
+      const std::uint32_t key = round << (2 * levels) | HilbertIndex(cx, cy, levels);
+      a[k] = {key, i};
+      for (int p = 0; p < passes; ++p) ++count[static_cast<size_t>(p)][key >> (8 * p) & 0xFF];
     }
-    // Two stable passes of 16 bits: equal keys keep the X order.
-    std::vector<std::uint32_t> count(65536);
-    for (int pass = 0; pass < 2; ++pass) {
-      std::fill(count.begin(), count.end(), 0);
-      const int shift = 16 * pass;
-      for (const Item& it : a) ++count[(it.key >> shift) & 0xFFFF];
+    // Stable passes: equal keys keep the X order. The last writes the order itself.
+    for (int p = 0; p < passes; ++p) {
       std::uint32_t sum = 0;
-      for (std::uint32_t& c : count) {
+      for (std::uint32_t& c : count[static_cast<size_t>(p)]) {
         const std::uint32_t k = c;
         c = sum;
         sum += k;
       }
-      for (const Item& it : a) b[count[(it.key >> shift) & 0xFFFF]++] = it;
-      a.swap(b);
+      std::uint32_t* to = count[static_cast<size_t>(p)].data();
+      const int shift = 8 * p;
+      if (p + 1 == passes) {
+        for (size_t k = 0; k < kept.size(); ++k) order[to[a[k].key >> shift & 0xFF]++] = a[k].index;
+      } else {
+        for (size_t k = 0; k < kept.size(); ++k) b[to[a[k].key >> shift & 0xFF]++] = a[k];
+        a.swap(b);
+      }
     }
-    for (size_t k = 0; k < a.size(); ++k) order[k] = a[k].index;
   }
   std::vector<std::int32_t>().swap(kept);
 
@@ -425,11 +413,7 @@ bool TinBuilder::Triangulate(TriangulationProgress& progress) {
     const Core::Rec& rec = c.r[static_cast<size_t>(t)];
     const std::int32_t* tv = rec.v;
     if (Core::Dead(rec) || Core::Ghost(rec)) continue;
-    const PlanPoint &a = pt[tv[0]], &b = pt[tv[1]], &cc = pt[tv[2]];
-    const double bx = b.X - a.X, by = b.Y - a.Y, cx = cc.X - a.X, cy = cc.Y - a.Y, ex = cx - bx, ey = cy - by;
-    const double cross = bx * cy - by * cx;
-    const double longest2 = std::max({bx * bx + by * by, cx * cx + cy * cy, ex * ex + ey * ey});
-    if (cross * cross <= 4 * kCollinearReach * kCollinearReach * longest2) {
+    if (MayBeFlat(pt[tv[0]], pt[tv[1]], pt[tv[2]])) {
       tie_edges_all_ = true;
       break;
     }
