@@ -283,6 +283,7 @@ bool RadixSortDistinct(const Source& src, std::int32_t n, double lo, double hi,
     });
     std::swap(a, b);
   }
+  ReserveFresh(order, static_cast<size_t>(n) + 1);
   order.resize(static_cast<size_t>(n) + 1);
   order[0] = 0;
   RunChunks(chunks, threads, [&](std::int32_t c) {
@@ -329,7 +330,7 @@ std::vector<PlanPoint> SortPoints(const Source& src, std::int32_t n, const Exten
   // take the plan points' room, 16 bytes a vertex not yet written: pages touched
   // once for both.
   std::vector<PlanPoint> framed;
-  framed.reserve(static_cast<size_t>(n) + 4);
+  ReserveFresh(framed, static_cast<size_t>(n) + 4);
   if (n < 256 || !RadixSortDistinct(src, n, bounds.Min.X, bounds.Max.X, order, framed.data(), threads)) {
     static_assert(alignof(SortKey) <= alignof(PlanPoint) && sizeof(SortKey) == sizeof(PlanPoint));
     std::uninitialized_default_construct_n(reinterpret_cast<SortKey*>(framed.data()), static_cast<size_t>(n) + 1);
@@ -355,7 +356,7 @@ std::vector<PlanPoint> SortPoints(const Source& src, std::int32_t n, const Exten
   // Appended, not resized and overwritten: at a million points the zero fill alone
   // is a noticeable part of the sort. The reads are random: fetched ahead.
   std::vector<TerrainPoint>().swap(sorted);
-  sorted.reserve(static_cast<size_t>(n) + 4);
+  ReserveFresh(sorted, static_cast<size_t>(n) + 4);
   constexpr std::int32_t kAhead = 16;
   const std::int32_t chunks = ChunksFor(n, threads);
   if (chunks <= 1) {

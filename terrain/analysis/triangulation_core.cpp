@@ -233,7 +233,7 @@ bool TinBuilder::Triangulate(TriangulationProgress& progress) {
   // 0.002 (a nearer one lies in the three around, whatever the rounding), each cell's
   // vertices chained newest first, so that a walk stops at the first one behind the run.
   std::vector<std::int32_t> kept;
-  kept.reserve(static_cast<size_t>(n));
+  ReserveFresh(kept, static_cast<size_t>(n));
   {
     size_t lo = 0, filed = 0;  // kept[..filed) are in the cells, those from lo on in any
     KeyTable<std::int32_t> cells;
@@ -272,7 +272,9 @@ bool TinBuilder::Triangulate(TriangulationProgress& progress) {
 
   // The insertion order: along a Hilbert curve over the kept vertices' bounds.
   const auto m = static_cast<std::int32_t>(kept.size());
-  std::vector<std::int32_t> order(kept.size());
+  std::vector<std::int32_t> order;
+  ReserveFresh(order, kept.size());
+  order.resize(kept.size());
   {
     double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
     if (m > 0) {
@@ -296,6 +298,8 @@ bool TinBuilder::Triangulate(TriangulationProgress& progress) {
     };
     // Written in full below: not zeroed first.
     std::unique_ptr<Item[]> a(new Item[kept.size()]), b(new Item[kept.size()]);
+    PopulatePages(a.get(), kept.size() * sizeof(Item));
+    PopulatePages(b.get(), kept.size() * sizeof(Item));
     // The key: the round above the curve's index, sorted by bytes, the few counts of
     // each kept in cache as the items are scattered.
     const int passes = (2 * levels + 4 + 7) / 8;
@@ -360,7 +364,8 @@ bool TinBuilder::Triangulate(TriangulationProgress& progress) {
     order.erase(order.begin() + third);
     order.insert(order.begin() + 2, third_vertex);
   }
-  c.r.reserve(2 * static_cast<size_t>(m) + 16);
+  ReserveFresh(c.r, 2 * static_cast<size_t>(m) + 16);
+  ReserveFresh(c.start, static_cast<size_t>(n) + 1);
   c.start.assign(static_cast<size_t>(n) + 1, -1);
   {
     std::int32_t a = order[0], b = order[1], d = order[2];
@@ -439,7 +444,9 @@ bool TinBuilder::Triangulate(TriangulationProgress& progress) {
   if (tie_edges_all_) std::vector<std::uint64_t>().swap(tie_edges_);
 
   // Slots: corners clockwise from the lowest-numbered, by that corner, then the next.
-  std::vector<std::int32_t> first(static_cast<size_t>(n) + 2, 0);
+  std::vector<std::int32_t> first;
+  ReserveFresh(first, static_cast<size_t>(n) + 2);
+  first.assign(static_cast<size_t>(n) + 2, 0);
   std::int32_t live = 0;
   for (const Core::Rec& rec : c.r) {
     const std::int32_t* tv = rec.v;
@@ -457,7 +464,7 @@ bool TinBuilder::Triangulate(TriangulationProgress& progress) {
   // can be written over it (Corners::CanWriteOver).
   const auto slots = static_cast<size_t>(live) + 1;
   TriangleBuffer room;
-  room.reserve(slots);
+  ReserveFresh(room, slots);
   auto* base = reinterpret_cast<unsigned char*>(room.data());
   const size_t offset = (sizeof(CompactTriangle) - sizeof(IndexTriangle)) * slots;
   // Every slot is written once below: constructed there, not filled twice.
