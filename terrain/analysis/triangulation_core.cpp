@@ -227,6 +227,25 @@ struct TinBuilder::Core {
 bool TinBuilder::Triangulate(TriangulationProgress& progress) {
   const std::int32_t n = n_;
   const PlanPoint* pt = pt_.data();
+  // The passes before and after the insertion report every 2^16 items (the figure
+  // the insertion starts or ends on), for the timer and Esc; false when cancelled.
+  const auto alive = [&](std::int64_t k, std::int32_t percent) {
+    return (k & 0xFFFF) != 0xFFFF || !progress.SendEvents(percent, true);
+  };
+  // A big table's fresh memory taken by parts of 64 MB (ending on 2 MB bounds, whole
+  // huge pages in each), a report after each: at ten million points the records alone
+  // take a second or more.
+  const auto populate = [&](const void* p, size_t bytes, std::int32_t percent) {
+    constexpr std::uintptr_t kPart = std::uintptr_t{64} << 20, kHuge = std::uintptr_t{2} << 20;
+    const auto at = reinterpret_cast<std::uintptr_t>(p);
+    for (std::uintptr_t lo = at; lo < at + bytes;) {
+      const std::uintptr_t hi = std::min<std::uintptr_t>(at + bytes, (lo + kPart) & ~(kHuge - 1));
+      PopulatePages(reinterpret_cast<const void*>(lo), hi - lo);
+      lo = hi;
+      if (bytes > kPart && progress.SendEvents(percent, true)) return false;
+    }
+    return true;
+  };
   // Kept vertices, in X order: none within 0.001 of an earlier kept one. The earlier
   // ones within 0.001 in X are the kept ones from `lo` on; a long run of them (a grid's
   // column, the line ends of a survey at one X) is looked up by Y instead, in cells of
@@ -241,6 +260,7 @@ bool TinBuilder::Triangulate(TriangulationProgress& progress) {
     const auto cell = [](double y) { return static_cast<std::int64_t>(std::floor(y / (2 * kTolerance))); };
     const auto key = [](std::int64_t c) { return static_cast<std::uint64_t>(c) ^ (1ull << 63); };
     for (std::int32_t i = 1; i <= n; ++i) {
+      if (!alive(i, 0)) return false;
       const double px = pt[i].X, py = pt[i].Y;
       while (lo < kept.size() && !(px - pt[kept[lo]].X < kTolerance)) ++lo;
       bool near = false;
@@ -305,6 +325,7 @@ bool TinBuilder::Triangulate(TriangulationProgress& progress) {
     const int passes = (2 * levels + 4 + 7) / 8;
     std::vector<std::array<std::uint32_t, 256>> count(static_cast<size_t>(passes));
     for (size_t k = 0; k < kept.size(); ++k) {
+      if (!alive(static_cast<std::int64_t>(k), 0)) return false;
       const std::int32_t i = kept[k];
       const auto cx = static_cast<std::uint32_t>(std::min(cells, std::max(0.0, (pt[i].X - x0) * scale)));
       const auto cy = static_cast<std::uint32_t>(std::min(cells, std::max(0.0, (pt[i].Y - y0) * scale)));
@@ -322,6 +343,7 @@ bool TinBuilder::Triangulate(TriangulationProgress& progress) {
     }
     // Stable passes: equal keys keep the X order. The last writes the order itself.
     for (int p = 0; p < passes; ++p) {
+      if (kept.size() > 0xFFFF && progress.SendEvents(0, true)) return false;
       std::uint32_t sum = 0;
       for (std::uint32_t& c : count[static_cast<size_t>(p)]) {
         const std::uint32_t k = c;
@@ -364,7 +386,8 @@ bool TinBuilder::Triangulate(TriangulationProgress& progress) {
     order.erase(order.begin() + third);
     order.insert(order.begin() + 2, third_vertex);
   }
-  ReserveFresh(c.r, 2 * static_cast<size_t>(m) + 16);
+  c.r.reserve(2 * static_cast<size_t>(m) + 16);
+  if (!populate(c.r.data(), c.r.capacity() * sizeof(Core::Rec), 0)) return false;
   ReserveFresh(c.start, static_cast<size_t>(n) + 1);
   c.start.assign(static_cast<size_t>(n) + 1, -1);
   {
@@ -415,6 +438,7 @@ bool TinBuilder::Triangulate(TriangulationProgress& progress) {
   tie_edges_.clear();
   tie_edges_all_ = false;
   for (std::int32_t t = 0; t < triangles && !tie_edges_all_; ++t) {
+    if (!alive(t, 100)) return false;
     const Core::Rec& rec = c.r[static_cast<size_t>(t)];
     const std::int32_t* tv = rec.v;
     if (Core::Dead(rec) || Core::Ghost(rec)) continue;
@@ -448,7 +472,9 @@ bool TinBuilder::Triangulate(TriangulationProgress& progress) {
   ReserveFresh(first, static_cast<size_t>(n) + 2);
   first.assign(static_cast<size_t>(n) + 2, 0);
   std::int32_t live = 0;
+  std::int64_t seen = 0;
   for (const Core::Rec& rec : c.r) {
+    if (!alive(seen++, 100)) return false;
     const std::int32_t* tv = rec.v;
     if (Core::Dead(rec) || Core::Ghost(rec)) continue;
     ++first[static_cast<size_t>(std::min({tv[0], tv[1], tv[2]}))];
@@ -464,13 +490,17 @@ bool TinBuilder::Triangulate(TriangulationProgress& progress) {
   // can be written over it (Corners::CanWriteOver).
   const auto slots = static_cast<size_t>(live) + 1;
   TriangleBuffer room;
-  ReserveFresh(room, slots);
+  room.reserve(slots);
   auto* base = reinterpret_cast<unsigned char*>(room.data());
   const size_t offset = (sizeof(CompactTriangle) - sizeof(IndexTriangle)) * slots;
+  // Only the corners' part: the room before it is first written by the result, once
+  // the records have gone.
+  if (!populate(base + offset, slots * sizeof(IndexTriangle), 100)) return false;
   // Every slot is written once below: constructed there, not filled twice.
   ::new (static_cast<void*>(base + offset)) IndexTriangle{};
   auto* out = reinterpret_cast<IndexTriangle*>(base + offset);
   for (const Core::Rec& rec : c.r) {
+    if (!alive(seen++, 100)) return false;
     const std::int32_t* tv = rec.v;
     if (Core::Dead(rec) || Core::Ghost(rec)) continue;
     // Counterclockwise (a, b, c) runs clockwise as (a, c, b).
@@ -484,6 +514,7 @@ bool TinBuilder::Triangulate(TriangulationProgress& progress) {
   out = std::launder(out);
   // Within one lowest corner (a few triangles): by the next corner.
   for (size_t s = 1; s < slots;) {
+    if (!alive(seen++, 100)) return false;
     size_t e = s + 1;
     while (e < slots && out[e].A == out[s].A) ++e;
     for (size_t i = s + 1; i < e; ++i) {
