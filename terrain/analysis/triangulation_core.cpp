@@ -432,37 +432,53 @@ bool TinBuilder::Triangulate(TriangulationProgress& progress) {
 
   // Whether the tie rule has anything to look at (see MayHoldTies), and where: the
   // edges of the quads near one circle, while they are few; a triangle near a line
-  // has the rule look everywhere.
+  // has the rule look everywhere. By blocks of records, a report after each, the
+  // block's chunks on the threads, their finds joined in order; a chunk stops at a
+  // flat triangle or past `few` finds, either of which sends the rule everywhere, so
+  // the answer is the same for any number of threads.
   const auto triangles = static_cast<std::int32_t>(c.r.size());
   const size_t few = static_cast<size_t>(m) / 64 + 16;
+  const unsigned threads = TriangulationThreads();
   tie_edges_.clear();
   tie_edges_all_ = false;
-  for (std::int32_t t = 0; t < triangles && !tie_edges_all_; ++t) {
-    if (!alive(t, 100)) return false;
-    const Core::Rec& rec = c.r[static_cast<size_t>(t)];
-    const std::int32_t* tv = rec.v;
-    if (Core::Dead(rec) || Core::Ghost(rec)) continue;
-    if (MayBeFlat(pt[tv[0]], pt[tv[1]], pt[tv[2]])) {
-      tie_edges_all_ = true;
-      break;
-    }
-    for (std::int32_t k = 0; k < 3; ++k) {
-      const std::int32_t h = rec.nb[k];
-      if ((h >> 2) <= t) continue;
-      const std::int32_t d = c.Corner(h);
-      if (d == 0) continue;
-      // p-q with r on its right, as the rule's tests take a clockwise triangle.
-      const std::int32_t r = tv[k], p = tv[kPrev[k]], q = tv[kNext[k]];
-      const PlanPoint &pp = pt[p], &pq = pt[q], &pr = pt[r], &pd = pt[d];
-      if (FarFromOneCircle(pp, pq, pr, pd)) continue;
-      if (MayBeTied(pp, pq, pr, pd)) {
-        tie_edges_.push_back(TieEdgeKey(p, q));
-        if (tie_edges_.size() > few) {
-          tie_edges_all_ = true;
-          break;
+  constexpr std::int32_t kBlock = 1 << 20;
+  for (std::int32_t from = 0; from < triangles && !tie_edges_all_; from += kBlock) {
+    if (from > 0 && progress.SendEvents(100, true)) return false;
+    const std::int32_t block = std::min(kBlock, triangles - from);
+    const std::int32_t chunks = ChunksFor(block, threads);
+    std::vector<std::vector<std::uint64_t>> parts(static_cast<size_t>(chunks));
+    std::vector<char> everywhere(static_cast<size_t>(chunks), 0);
+    RunChunks(chunks, threads, [&](std::int32_t ch) {
+      const auto [lo, hi] = ChunkRange(block, chunks, ch);
+      std::vector<std::uint64_t>& out = parts[static_cast<size_t>(ch)];
+      for (std::int32_t t = from + lo - 1; t < from + hi; ++t) {
+        const Core::Rec& rec = c.r[static_cast<size_t>(t)];
+        const std::int32_t* tv = rec.v;
+        if (Core::Dead(rec) || Core::Ghost(rec)) continue;
+        if (MayBeFlat(pt[tv[0]], pt[tv[1]], pt[tv[2]])) {
+          everywhere[static_cast<size_t>(ch)] = 1;
+          return;
+        }
+        for (std::int32_t k = 0; k < 3; ++k) {
+          const std::int32_t h = rec.nb[k];
+          if ((h >> 2) <= t) continue;
+          const std::int32_t d = c.Corner(h);
+          if (d == 0) continue;
+          // p-q with r on its right, as the rule's tests take a clockwise triangle.
+          const std::int32_t r = tv[k], p = tv[kPrev[k]], q = tv[kNext[k]];
+          const PlanPoint &pp = pt[p], &pq = pt[q], &pr = pt[r], &pd = pt[d];
+          if (FarFromOneCircle(pp, pq, pr, pd) || !MayBeTied(pp, pq, pr, pd)) continue;
+          out.push_back(TieEdgeKey(p, q));
+          if (out.size() > few) {
+            everywhere[static_cast<size_t>(ch)] = 1;
+            return;
+          }
         }
       }
-    }
+    });
+    tie_edges_all_ = std::find(everywhere.begin(), everywhere.end(), 1) != everywhere.end();
+    for (const std::vector<std::uint64_t>& part : parts) tie_edges_.insert(tie_edges_.end(), part.begin(), part.end());
+    tie_edges_all_ = tie_edges_all_ || tie_edges_.size() > few;
   }
   may_hold_ties_ = tie_edges_all_ || !tie_edges_.empty();
   if (tie_edges_all_) std::vector<std::uint64_t>().swap(tie_edges_);

@@ -824,45 +824,55 @@ TEST(TriangulationCore, LinesAcrossOneEdgeMatchTheReference) {
   }
 }
 
-// A few ties in a random survey: the rule looks only at the quads the core found near
-// one circle and at the sides of the triangles the breaklines made, and must settle
-// what the whole-TIN pass of the reference settles. Rectangles of four points lie in
-// the TIN as quads on one circle; each square over a line a-b, with a point just below
-// a-b inside its circle, becomes such a quad only once a-b goes in. The corners'
-// elevations pick the diagonal against the core's pick in about half the places.
+// A few ties in a random survey of `count` points at `o`: rectangles of four points lie
+// in the TIN as quads on one circle; with `lines`, each is a square over a line a-b
+// with a point just below a-b inside its circle, which becomes such a quad only once
+// a-b goes in. The corners' elevations pick the diagonal against the core's pick in
+// about half the places.
+struct Planted {
+  std::vector<TerrainPoint> pts;
+  Constraints cons;
+};
+Planted PlantedTies(PlanPoint o, bool lines, int count) {
+  std::mt19937_64 rng(lines ? 52 : 51);
+  std::uniform_real_distribution<double> u(0, 1);
+  std::vector<PlanPoint> centres;
+  std::vector<TerrainPoint> planted;
+  Planted out;
+  for (int k = 0; k < 16; ++k) {
+    const double x = 5 + 90 * u(rng), y = 5 + 90 * u(rng), w = 0.1 + u(rng), h = lines ? w : 0.1 + u(rng);
+    centres.push_back({x, y});
+    const double corners[4][2] = {{x - w / 2, y - h / 2}, {x + w / 2, y - h / 2}, {x + w / 2, y + h / 2}, {x - w / 2, y + h / 2}};
+    for (const auto& q : corners) planted.push_back({o.X + q[0], o.Y + q[1], 5 * u(rng), 0});
+    if (!lines) continue;
+    planted.push_back({o.X + x, o.Y + y - 0.6 * h, 1, 0});
+    out.cons.paths.push_back({{o.X + corners[0][0], o.Y + corners[0][1]}, {o.X + corners[1][0], o.Y + corners[1][1]}});
+  }
+  for (const TerrainPoint& p : Uniform(count, 100, 0, 0, 53)) {
+    const bool clear = std::none_of(centres.begin(), centres.end(),
+                                    [&](const PlanPoint& q) { return std::hypot(p.X - q.X, p.Y - q.Y) < 3; });
+    if (clear) out.pts.push_back({o.X + p.X, o.Y + p.Y, p.Z, 0});
+  }
+  out.pts.insert(out.pts.end(), planted.begin(), planted.end());
+  return out;
+}
+
+// The rule looks only at the quads the core found near one circle and at the sides of
+// the triangles the breaklines made, and must settle what the whole-TIN pass of the
+// reference settles, at the origin and at a national grid's.
 TEST(TriangulationCore, PlantedTiesMatchTheWholeTinPass) {
   for (const PlanPoint o : {PlanPoint{0, 0}, PlanPoint{2'618'400, 1'187'300}}) {
     for (const bool lines : {false, true}) {
       SCOPED_TRACE(::testing::Message() << (lines ? "squares over breaklines" : "rectangles") << " at " << o.X);
-      std::mt19937_64 rng(lines ? 52 : 51);
-      std::uniform_real_distribution<double> u(0, 1);
-      std::vector<PlanPoint> centres;
-      std::vector<TerrainPoint> planted;
-      Constraints c;
-      for (int k = 0; k < 16; ++k) {
-        const double x = 5 + 90 * u(rng), y = 5 + 90 * u(rng), w = 0.1 + u(rng), h = lines ? w : 0.1 + u(rng);
-        centres.push_back({x, y});
-        const double corners[4][2] = {{x - w / 2, y - h / 2}, {x + w / 2, y - h / 2}, {x + w / 2, y + h / 2}, {x - w / 2, y + h / 2}};
-        for (const auto& q : corners) planted.push_back({o.X + q[0], o.Y + q[1], 5 * u(rng), 0});
-        if (!lines) continue;
-        planted.push_back({o.X + x, o.Y + y - 0.6 * h, 1, 0});
-        c.paths.push_back({{o.X + corners[0][0], o.Y + corners[0][1]}, {o.X + corners[1][0], o.Y + corners[1][1]}});
-      }
-      std::vector<TerrainPoint> pts;
-      for (const TerrainPoint& p : Uniform(1500, 100, 0, 0, 53)) {
-        const bool clear = std::none_of(centres.begin(), centres.end(),
-                                        [&](const PlanPoint& q) { return std::hypot(p.X - q.X, p.Y - q.Y) < 3; });
-        if (clear) pts.push_back({o.X + p.X, o.Y + p.Y, p.Z, 0});
-      }
-      pts.insert(pts.end(), planted.begin(), planted.end());
+      const Planted planted = PlantedTies(o, lines, 1500);
       Prepared p;
-      Prepare(p, pts, c);
+      Prepare(p, planted.pts, planted.cons);
       const TriangulationSetup& setup = TriangulatorTestPeer::Setup(p.tri);
       const Result fast = RunFast(setup);
       EXPECT_TRUE(Same(fast, RunReference(setup)));
       EXPECT_TRUE(IsValidTin(fast.tin));
       if (lines) {
-        EXPECT_TRUE(HasEdges(fast.tin, c.Segments()));
+        EXPECT_TRUE(HasEdges(fast.tin, planted.cons.Segments()));
       }
     }
   }
@@ -968,7 +978,8 @@ TEST_F(TriangulatorTest, ThreadsGiveTheOneThreadTinSlotForSlot) {
   lines.paths = {{{kE + 2.5, kN + 2.25}, {kE + 76.5, kN + 60.75}, {kE + 78.25, kN + 4.5}}};
   lines.holes = {{{kE + 20.5, kN + 40.5}, {kE + 30.5, kN + 40.5}, {kE + 30.5, kN + 52.5}, {kE + 20.5, kN + 40.5}}};
   const Case cases[] = {{"distinct X", Uniform(6000, 100, kE, kN, 77), {}},
-                        {"grid with lines", Grid(80, 80, 1, kE, kN, 78), lines}};
+                        {"grid with lines", Grid(80, 80, 1, kE, kN, 78), lines},
+                        {"planted ties, a line and a hole", PlantedTies({kE, kN}, false, 6000).pts, lines}};
   struct Reset {
     ~Reset() { SetTriangulationThreads(0); }
   } reset;
