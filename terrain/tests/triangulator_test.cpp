@@ -426,8 +426,16 @@ TEST(TriangulationCore, MatchesTheReferenceOnUnconstrainedInputs) {
     const double a = 0.3 + 2 * std::numbers::pi * k / 1500;
     tank.push_back({1500000 + 1.5 * std::cos(a), 5000000 + 1.5 * std::sin(a), 1, 0});
   }
+  // A column of one X with a twin a hair behind and below each point: a run too long
+  // to look through, whose twins lie in the cells below their points.
+  std::vector<TerrainPoint> twins = Uniform(600, 50, 0, 0, 15);
+  for (int k = 0; k < 80; ++k) {
+    twins.push_back({25, k * 0.5, 1, 0});
+    twins.push_back({25.0002, k * 0.5 - 0.0004, 2, 0});
+  }
   const Case cases[] = {
       {"uniform", Uniform(2000, 100, 0, 0, 1)},
+      {"column with twins", twins},
       {"round outline", tank},
       {"column a hair apart in X", column},
       {"signed zeros", zeros},
