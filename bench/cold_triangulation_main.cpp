@@ -4,8 +4,8 @@
 //   mdv_cold_bench core|core_sweep CASE N
 //
 // core runs the triangulator's core on the case's points (no constraints) into a mesh,
-// core_sweep the same without the tie rule (ties left as the sweep decided them): the
-// pair measures what the rule costs.
+// core_sweep the same without the tie rule (ties left as the insertion decided them):
+// the pair measures what the rule costs.
 //   mdv_cold_bench ours|cgal csv=FILE 0 [mesh file]
 //
 // csv=FILE reads the points of a survey file of "name;x;y;z" lines (the file the program
@@ -163,7 +163,7 @@ int main(int argc, char** argv) {
     terrain::TriangulationSetup setup;
     setup.AllPointCount = static_cast<std::int32_t>(in.points.size());
     terrain::ResetBounds(setup.VertexBounds);
-    setup.Vertices.reserve(in.points.size() + 4);
+    setup.Vertices.reserve(in.points.size() + 1);
     for (const terrain::TerrainPoint& p : in.points) {
       setup.Vertices.push_back(p);
       terrain::ExtendBounds(setup.VertexBounds, p);

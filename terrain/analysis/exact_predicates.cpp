@@ -199,13 +199,4 @@ int Orient2dExact(double ax, double ay, double bx, double by, double cx, double 
   return ExactSumSign(terms, 12);
 }
 
-int LinearSignExact(int cx, double x1, double x0, int cy, double y1, double y0) {
-  double terms[8];
-  TwoProduct(cx, x1, terms[0], terms[1]);
-  TwoProduct(-cx, x0, terms[2], terms[3]);
-  TwoProduct(cy, y1, terms[4], terms[5]);
-  TwoProduct(-cy, y0, terms[6], terms[7]);
-  return ExactSumSign(terms, 8);
-}
-
 }  // namespace mdv::terrain

@@ -1,29 +1,22 @@
 #pragma once
 // Private to the terrain library: the working triangulation of GetTriangleMesh.
 //
-// Triangles live in two numberings:
-//  - slots 1..count, exactly the plain sweep's working array: removals move the last
-//    triangle into the freed slot, new triangles are appended. Slot order is what
-//    the result shows (triangle order), so it is kept bit for bit;
-//  - ids, stable handles for the data (corners, neighbours, circle, slot), 48 bytes
-//    each, recycled through a free list. slot_id_ and Tri::slot map between the
-//    two, so moving a triangle between slots costs two writes and no neighbour
-//    fix-ups.
-// Corners keep the plain sweep's order; the sweep's triangles all run clockwise.
+// Triangulate (triangulation_core.cpp) leaves the triangles as corners by slot, slots
+// 1..count, each triangle's corners clockwise. The constraints (breaklines.cpp) change
+// triangles in place, the region removal (region_removal.cpp) clears them, and the
+// cleared ones go as the plain move-last loop removes them: the last triangle moves
+// into the freed slot. Slot order is what the result shows (triangle order).
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <span>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "base/numbers.h"
-#include "terrain/analysis/exact_predicates_p.h"
 #include "terrain/analysis/triangulation_p.h"
 #include "terrain/model/fresh_pages_p.h"
 #include "terrain/model/key_table_p.h"
@@ -33,27 +26,6 @@ namespace mdv::terrain {
 class PolygonLocator;
 class TriangleGrid;
 struct TriangleGridEntry;
-
-// Directed edges (a << 32 | b) to the triangle holding them. The hull's mend enters
-// and leaves an edge per flip, millions on a round hull full of points.
-class EdgeOwners {
- public:
-  explicit EdgeOwners(std::size_t expected) : owners_(expected) {}
-  void Set(std::uint64_t key, std::int32_t id) { owners_.Insert(key) = id; }
-  // The owner, or -1.
-  std::int32_t Find(std::uint64_t key) const {
-    const std::int32_t* id = owners_.Find(key);
-    return id != nullptr ? *id : -1;
-  }
-  // Forgets the edge when id owns it.
-  void Leave(std::uint64_t key, std::int32_t id) {
-    const std::int32_t* owner = owners_.Find(key);
-    if (owner != nullptr && *owner == id) owners_.Erase(key);
-  }
-
- private:
-  KeyTable<std::int32_t> owners_;
-};
 
 // Edge keys (never 0) in one flat open-addressing table: a node-based hash set spent
 // a tenth of a cut and fill's re-triangulations, which insert a key per segment.
@@ -203,13 +175,10 @@ class SweepProgress {
 };
 
 class TinBuilder {
-  struct Tri;
-
  public:
-  // The corners by slot (slot 0 unused), kept in the sweep's record table, whose
-  // pages are already paid for: a table of their own would touch as many again. The
-  // record table's buffer is a mesh triangle table's, so that the result can be
-  // written over it and handed on (TakeRoom).
+  // The corners by slot (slot 0 unused), in the buffer of a mesh triangle table, so
+  // that the result can be written over them and handed on (TakeRoom): a table of its
+  // own would touch as many pages again.
   class Corners {
    public:
     Corners() = default;
@@ -249,52 +218,31 @@ class TinBuilder {
     size_t size_ = 0;
   };
 
-  // Plan coordinates of vertices 1..n (sorted by X), in the working frame, and three
-  // entries n+1..n+3 for the super-triangle's corners, which stand at infinity (see
-  // exact_predicates_p.h) and whose coordinates are never read; slot 0 unused. The
-  // vertices' Y lie in [0, height] there.
-  TinBuilder(std::vector<PlanPoint> points, std::int32_t n, double height,
-             TriangulationStats* stats);
+  // Plan coordinates of vertices 1..n (sorted by X), in the working frame; slot 0
+  // unused.
+  TinBuilder(std::vector<PlanPoint> points, std::int32_t n, TriangulationStats* stats);
   ~TinBuilder();
   TinBuilder(const TinBuilder&) = delete;
   TinBuilder& operator=(const TinBuilder&) = delete;
 
   // The Delaunay triangulation of vertices 1..n, its triangles in slots of their own
-  // (triangulation_core.cpp), ready for the constraints as after DropSuperTriangles;
-  // false when cancelled through `progress`.
+  // (triangulation_core.cpp), ready for the constraints; false when cancelled through
+  // `progress`.
   bool Triangulate(TriangulationProgress& progress);
-  // The incremental insertion of vertices 1..n into the super-triangle; false when
-  // cancelled through `progress`.
-  bool Sweep(TriangulationProgress& progress);
-  // After a sweep with the finite super-triangle: moves its corners to infinity
-  // (exact_predicates_p.h) and flips edges until the triangulation is Delaunay again,
-  // so that it covers the points' convex hull (see delaunay_sweep.cpp). False, and
-  // nothing changed, when a triangle would fold over at infinity: then
-  // RestartAtInfinity and Sweep again.
-  bool MendHull();
-  // Back to the super-triangle alone, its corners at infinity from the start.
-  void RestartAtInfinity();
 
   std::int32_t Count() const { return count_; }
-  // Plan coordinates of vertex v in the working frame.
-  double X(std::int32_t v) const { return pt_[static_cast<size_t>(v)].X; }
-  double Y(std::int32_t v) const { return pt_[static_cast<size_t>(v)].Y; }
-  IndexTriangle Triangle(std::int32_t slot) const;
   // After DropClearedTriangles: the corners by slot (slot 0 unused), taken out so that
   // the builder and its tables can go before the result is filled. Nothing else is
   // asked of the builder afterwards.
   Corners TakeCorners() { return std::move(corners_); }
 
-  // Drops the triangles with a super-triangle corner as the plain move-last loop
-  // does. Afterwards only the corners are kept, in slot order: the constraint phase
-  // changes triangles in place and removes them, never appends.
-  void DropSuperTriangles();
-  // Drops the triangles cleared by the region removal, the same way.
+  // Drops the triangles cleared by the region removal as the plain move-last loop
+  // does.
   void DropClearedTriangles();
-  // After MendHull: false when the triangles surely hold no place the tie rule would
-  // change (no quad near one circle, no triangle near a line), so that a survey in
-  // general position, without constraints, skips the rule's pass.
-  bool MayHoldTies() const;
+  // After Triangulate: false when the triangles surely hold no place the tie rule
+  // would change (no quad near one circle, no triangle near a line), so that a survey
+  // in general position, without constraints, skips the rule's pass.
+  bool MayHoldTies() const { return !triangulated_ || may_hold_ties_; }
   // After DropClearedTriangles: SettleTinTies (tin_ties_p.h) on the corners, the
   // inserted segments kept; `points` are the vertices 1..n with their Z. A cleared
   // triangle stays in its slot with corners 0.
@@ -323,127 +271,6 @@ class TinBuilder {
   void RemoveHoleTriangles(const std::vector<PlanPoint>& polygon, std::int32_t np);
 
  private:
-  // 48 bytes: the sweep touches 2n of them, and a page is paid for when first touched.
-  struct Tri {
-    std::int32_t v[3];
-    std::int32_t nb[3];  // id across edge k = (v[k], v[k+1]); -1 none
-    std::int32_t slot;   // 0 when dead
-    // Search stamps of vertex i: 2i looked at, 2i + 1 in its cavity, -i looked at by
-    // the duplicate search; -(n + 4) on a super-triangle corner after the sweep.
-    std::int32_t mark;
-    // Circle: centre relative to v[0]; the band of near ties follows from the square
-    // the radius is the root of (Top). Or xc is a tag: kExactTag, tested exactly
-    // instead (ExactAtInfinity); kFlatTag, collinear corners, whose band is 0 and
-    // whose centre, left as it was, is kept in flat_centres_.
-    double xc, yc;
-  };
-  static_assert(sizeof(Tri) == 48);
-  // The records, in the room of a mesh triangle table (three entries a record), which
-  // the corners and then the result take over (see Corners).
-  class TriTable {
-   public:
-    static constexpr size_t kEntries = 3;  // triangle table entries a record
-    static_assert(sizeof(Tri) == kEntries * sizeof(CompactTriangle) &&
-                  alignof(Tri) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
-    Tri& operator[](size_t i) { return data_[i]; }
-    const Tri& operator[](size_t i) const { return data_[i]; }
-    Tri* data() { return data_; }
-    size_t size() const { return size_; }
-    void reserve(size_t n);
-    void push_back(const Tri& t) {
-      if (size_ == cap_) reserve(cap_ < 8 ? 16 : 2 * cap_);
-      ::new (static_cast<void*>(data_ + size_)) Tri(t);
-      ++size_;
-    }
-    // The room, the records gone.
-    TriangleBuffer TakeRoom() {
-      data_ = nullptr;
-      size_ = cap_ = 0;
-      return std::move(room_);
-    }
-    void Release() {
-      TriangleBuffer().swap(room_);
-      data_ = nullptr;
-      size_ = cap_ = 0;
-    }
-
-   private:
-    TriangleBuffer room_;  // size 0: only its capacity is used
-    Tri* data_ = nullptr;
-    size_t size_ = 0, cap_ = 0;
-  };
-  // MayHoldTies on the records [lo, hi); gives up (false) once `found` is set.
-  bool MayHoldTiesIn(size_t lo, size_t hi, const std::atomic<bool>& found) const;
-  // --- sweep (delaunay_sweep.cpp) ---
-  std::int32_t NewId();
-  std::int32_t GrowId();
-  // The circle of triangle id, relative to its first corner, and how it is tested.
-  void SetCircle(std::int32_t id);
-  // The library's circle test: (px, py) strictly inside the circle of id.
-  bool InCircle(std::int32_t id, double px, double py);
-  // The circle test of a tagged circle (see Tri).
-  bool InTaggedCircle(std::int32_t id, double px, double py);
-  // The square the radius of c is the root of, as CircumCircleSquared gives it.
-  static double Rr(const Tri& c) { return c.xc * c.xc + c.yc * c.yc; }
-  // The top of the band of near ties around Rr: Rr (1 + 2^-20).
-  static double Top(const Tri& c) { return Rr(c) * (1 + 0x1p-20); }
-  static bool IsExact(const Tri& c);
-  static bool IsFlat(const Tri& c);
-  // With the corners at infinity: whether c is tested exactly.
-  bool ExactAtInfinity(const Tri& c) const;
-  // The centre of id's circle, a flat one's included.
-  void Centre(std::int32_t id, double& xc, double& yc) const;
-  // The circle test where the squared distance sq is within about 2^-20 of rr: the
-  // library's test for a triangle round enough, otherwise exact.
-  bool NearTie(const Tri& c, double sq, double px, double py) const;
-  // The circle test in exact arithmetic (exact_predicates_p.h).
-  bool InCircleExactly(const Tri& c, double px, double py) const;
-  // Sign of the turn a -> b -> (px, py), exact; a and b may be corners at infinity.
-  int Turn(std::int32_t a, std::int32_t b, double px, double py) const {
-    if (at_infinity_ && ((a > n_) | (b > n_))) return TurnAtInfinity(a, b, px, py);
-    const PlanPoint& pa = pt_[static_cast<size_t>(a)];
-    const PlanPoint& pb = pt_[static_cast<size_t>(b)];
-    return Orient2d(pa.X, pa.Y, pb.X, pb.Y, px, py);
-  }
-  int TurnAtInfinity(std::int32_t a, std::int32_t b, double px, double py) const;
-  // The turn of t's corners with the super-triangle's corners at infinity.
-  int TurnAtInfinityOf(const Tri& t) const;
-  std::int32_t Locate(double px, double py, std::int32_t start);
-  // The hint band of height y (hint_ not empty).
-  std::int32_t Band(double y) const;
-  std::int32_t StartTriangle(std::int32_t i);
-  // Whether id t is a live triangle with corner v.
-  bool Uses(std::int32_t t, std::int32_t v) const;
-  // The cavity of vertex i around t0, the triangle holding it, repaired; false when
-  // empty.
-  bool FindCavity(std::int32_t i, std::int32_t t0);
-  // The triangles connected to t0 whose circle test holds (t0's known to when
-  // t0_inside), with their border edges; true when the vertex sees every border edge
-  // strictly from inside, so that no repair is needed.
-  bool SearchCavity(std::int32_t i, std::int32_t t0, bool t0_inside);
-  // Undoes the marks of a search.
-  void ClearSearch(std::int32_t i);
-  // Whether a vertex of the triangulation may lie within 0.001 of vertex i (a cheap
-  // test that never misses one).
-  bool NearEarlier(std::int32_t i) const;
-  // Keeps in cavity_ only triangles whose border edges vertex i sees strictly from
-  // inside, so that its fan neither folds nor overlaps (see delaunay_sweep.cpp).
-  void RepairCavity(std::int32_t i);
-  void RepairByEdges(std::int32_t i);
-  bool IsDuplicate(std::int32_t i, std::int32_t t0);
-  // Whether the box of the duplicate test around (px, py) may meet t; `inside` when
-  // it surely lies within t.
-  bool NearBox(const Tri& t, double px, double py, bool& inside) const;
-  // Removes the triangles `ids` as the plain scan does: ascending slots, the
-  // last slot moving into each freed one. Fills order_ with the removal order.
-  void RemoveIds(const std::vector<std::int32_t>& ids);
-  void InsertFast(std::int32_t i);
-  void InsertPlain(std::int32_t i);
-  void Degrade();
-
-  // The plain move-last scan; for the super-triangle when the sweep went plain.
-  void DropWhere(bool super);
-
   // --- constraints (breaklines.cpp, region_removal.cpp) ---
   void Candidates(const PlanPoint& P1, const PlanPoint& P2, double mSeg,
                   std::vector<std::int32_t>& slots);
@@ -508,10 +335,6 @@ class TinBuilder {
   // Puts tri in slot, keeping the grid and the stars up to date.
   void Place(std::int32_t slot, const IndexTriangle& tri);
 
-  void Init();
-  // The mend's flip of the edge across corner k of id t (MendHull).
-  void Flip(std::int32_t t, std::int32_t k);
-
   struct Core;
   bool triangulated_ = false;   // by Triangulate
   bool may_hold_ties_ = false;  // its answer for MayHoldTies
@@ -522,42 +345,12 @@ class TinBuilder {
   bool tie_edges_all_ = true;
 
   std::int32_t n_;
-  double height_;
-  // The super-triangle's corners at infinity during the sweep (RestartAtInfinity).
-  bool at_infinity_ = false;
   std::vector<PlanPoint> pt_;
   TriangulationStats* stats_;
-
-  TriTable tri_;
-  std::vector<std::int32_t> free_;
-  std::vector<std::int32_t> slot_id_;  // slot -> id, slot 0 unused
   std::int32_t count_ = 0;
 
-  // Sweep scratch.
-  std::vector<std::int32_t> inc_;    // vertex -> a triangle id that used it last, -1 none
-  std::vector<std::int32_t> start_;  // vertex -> new id whose outer edge starts there
-  std::vector<std::int32_t> start_mark_;
-  std::vector<std::int32_t> cavity_;                           // ids of the current cavity
-  std::vector<std::uint64_t> sorted_;  // slot << 32 | id of the cavity
-  std::vector<std::uint64_t> sorted_aside_;  // the radix sort's other table
-  std::vector<std::int32_t> stack_;
-  std::vector<std::int32_t> order_;  // cavity ids in the sweep's removal order
-  struct BorderEdge {
-    std::int32_t a, b, outside;
-  };
-  std::vector<BorderEdge> edges_;  // the cavity's border in removal order
-  std::vector<std::int32_t> hint_;   // y band -> last vertex inserted there
-  double hint_scale_ = 0;
-  std::unordered_map<std::int32_t, std::pair<double, double>> flat_centres_;  // see Tri
-  std::vector<std::int32_t> active_;     // plain mode: ids not yet complete
-  std::vector<std::int32_t> super_ids_;  // after the sweep: triangles on a super corner
-  std::vector<std::int32_t> cleared_;    // slots cleared by the region removal
-  // After DropSuperTriangles: corners by slot; the records above are gone.
+  std::vector<std::int32_t> cleared_;  // slots cleared by the region removal
   Corners corners_;
-  std::vector<std::int32_t> uses_;  // plain mode: live triangles per vertex
-  bool plain_ = false;              // adjacency given up (see Degrade)
-  std::int64_t tested_ = 0, walk_steps_ = 0;  // for stats_, summed at the end
-  std::uint64_t rng_ = 0x9E3779B97F4A7C15ull;
 
   std::unique_ptr<TriangleGrid> grid_;   // constraint phase: triangle slots by position
   std::vector<std::int32_t> grid_seen_;  // slot -> last query that met it

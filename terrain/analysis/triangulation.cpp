@@ -316,10 +316,10 @@ bool RadixSortDistinct(const Source& src, std::int32_t n, double lo, double hi,
   return true;
 }
 
-// QuickSortByX on the source's points 1..n, gathered into `sorted` (slot 0 empty,
-// room for the super-triangle's corners). The same pass gives their plan points
-// relative to the frame's origin (FrameOrigin: exact differences), the sweep's working
-// frame, which it returns. `order` receives the sorted points' positions in the source.
+// QuickSortByX on the source's points 1..n, gathered into `sorted` (slot 0 empty).
+// The same pass gives their plan points relative to the frame's origin (FrameOrigin:
+// exact differences), the triangulation's working frame, which it returns. `order`
+// receives the sorted points' positions in the source.
 template <class Source>
 std::vector<PlanPoint> SortPoints(const Source& src, std::int32_t n, const Extents& bounds,
                                   std::vector<TerrainPoint>& sorted,
@@ -330,7 +330,7 @@ std::vector<PlanPoint> SortPoints(const Source& src, std::int32_t n, const Exten
   // take the plan points' room, 16 bytes a vertex not yet written: pages touched
   // once for both.
   std::vector<PlanPoint> framed;
-  ReserveFresh(framed, static_cast<size_t>(n) + 4);
+  ReserveFresh(framed, static_cast<size_t>(n) + 1);
   if (n < 256 || !RadixSortDistinct(src, n, bounds.Min.X, bounds.Max.X, order, framed.data(), threads)) {
     static_assert(alignof(SortKey) <= alignof(PlanPoint) && sizeof(SortKey) == sizeof(PlanPoint));
     std::uninitialized_default_construct_n(reinterpret_cast<SortKey*>(framed.data()), static_cast<size_t>(n) + 1);
@@ -356,7 +356,7 @@ std::vector<PlanPoint> SortPoints(const Source& src, std::int32_t n, const Exten
   // Appended, not resized and overwritten: at a million points the zero fill alone
   // is a noticeable part of the sort. The reads are random: fetched ahead.
   std::vector<TerrainPoint>().swap(sorted);
-  ReserveFresh(sorted, static_cast<size_t>(n) + 4);
+  ReserveFresh(sorted, static_cast<size_t>(n) + 1);
   constexpr std::int32_t kAhead = 16;
   const std::int32_t chunks = ChunksFor(n, threads);
   if (chunks <= 1) {
@@ -477,17 +477,7 @@ TriangulationOutcome BuildTriangulation(TriangulationSetup& setup, Triangulation
     V.swap(sorted);
   }
 
-  // The super-triangle around the bounds. Its corners move to infinity afterwards
-  // (MendHull).
-  const double dx = E.Max.X - E.Min.X, dy = E.Max.Y - E.Min.Y;
-  const double dmax = dx > dy ? dx : dy;
-  const double xmid = (E.Max.X + E.Min.X) / 2, ymid = (E.Max.Y + E.Min.Y) / 2;
-  V.push_back({xmid - 20 * dmax, ymid - 20 * dmax, 0, 0});
-  V.push_back({xmid, ymid + 20 * dmax, 0, 0});
-  V.push_back({xmid + 20 * dmax, ymid - 20 * dmax, 0, 0});
-
-  for (size_t i = V.size() - 3; i < V.size(); ++i) framed.push_back({V[i].X - ox, V[i].Y - oy});
-  auto builder = std::make_unique<TinBuilder>(std::move(framed), n, E.Max.Y - E.Min.Y, stats);
+  auto builder = std::make_unique<TinBuilder>(std::move(framed), n, stats);
   TinBuilder& tin = *builder;
 #if defined(__GLIBC__)
   // The sort's scratch and the vertex table it replaced (and Initialise's hull) lie

@@ -42,19 +42,18 @@ struct IndexEdge {
 
 // What Initialise prepares and GetTriangleMesh consumes (the Triangulator's state).
 struct TriangulationSetup {
-  // Bounds of the kept vertices; the super-triangle is built from X and Y.
+  // Bounds of the kept vertices; the working frame's origin is taken from them.
   Extents VertexBounds;
   // Points of the survey list after merging the constraints (0 before Initialise).
   std::int32_t AllPointCount = 0;
-  // Kept vertices 1..VertexCount after an empty slot 0; the core sorts them by X and
-  // appends the three super-triangle corners.
+  // Kept vertices 1..VertexCount after an empty slot 0; the core sorts them by X.
   std::vector<TerrainPoint> Vertices = std::vector<TerrainPoint>(1);
   std::int32_t VertexCount = 0;
   // Set by SortSetupVertices: Vertices are already in the core's X order, Framed holds
-  // their plan points relative to VertexBounds.Min (room for three more), and
-  // SourceIndex[k] is where vertex k came from (a position in the list the kept
-  // vertices were read from, in ascending order before the sort). The core takes
-  // Framed over and drops SourceIndex.
+  // their plan points relative to VertexBounds.Min, and SourceIndex[k] is where vertex
+  // k came from (a position in the list the kept vertices were read from, in
+  // ascending order before the sort). The core takes Framed over and drops
+  // SourceIndex.
   bool Sorted = false;
   std::vector<PlanPoint> Framed;
   std::vector<std::int32_t> SourceIndex;
@@ -114,14 +113,8 @@ struct TriangulationOutcome {
   bool has_mesh = false;
 };
 
-// Counters of the fast core, for tests and benchmarks.
+// Counters of the constraint phase, for tests and benchmarks.
 struct TriangulationStats {
-  std::int64_t located = 0;           // vertices placed by a walk
-  std::int64_t walk_steps = 0;        // triangles crossed by the walks
-  std::int64_t tested = 0;            // circle tests of the cavity searches
-  std::int64_t repairs = 0;           // cavity repair rounds that dropped triangles
-  std::int64_t scan_fallbacks = 0;    // vertices inserted by a scan of the open triangles
-  bool sweep_degraded = false;        // the sweep left the adjacency path (see sweep)
   std::int64_t constraint_scans = 0;  // segments searched by a full scan
   std::int64_t constraint_edges = 0;  // segments shown to be edges already by their ends
   std::int64_t constraint_flips = 0;  // segments put in by one flip, shown by their ends

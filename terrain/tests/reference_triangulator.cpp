@@ -231,12 +231,13 @@ std::vector<TerrainPoint> Framed(const std::vector<TerrainPoint>& V, double ox, 
   return W;
 }
 
-void RemoveMarked(std::vector<IndexTriangle>& T, std::int32_t& count, bool super, std::int32_t n) {
+// Drops the cleared triangles (a corner 0), the last slot moving into each freed one.
+void RemoveCleared(std::vector<IndexTriangle>& T, std::int32_t& count) {
   std::int32_t j = 0;
   do {
     ++j;
     const IndexTriangle& t = T[static_cast<size_t>(j)];
-    const bool drop = super ? (t.A > n || t.B > n || t.C > n) : (t.A == 0 || t.B == 0 || t.C == 0);
+    const bool drop = t.A == 0 || t.B == 0 || t.C == 0;
     if (drop) {
       T[static_cast<size_t>(j)] = T[static_cast<size_t>(count)];
       --j;
@@ -679,12 +680,6 @@ TriangulationOutcome ReferenceBuildTriangulation(TriangulationSetup& setup,
   ReferenceQuickSortByX(1, n, V);
 
   const Extents& E = setup.VertexBounds;
-  const double dx = E.Max.X - E.Min.X, dy = E.Max.Y - E.Min.Y;
-  const double dmax = dx > dy ? dx : dy;
-  const double xmid = (E.Max.X + E.Min.X) / 2, ymid = (E.Max.Y + E.Min.Y) / 2;
-  V.push_back({xmid - 20 * dmax, ymid - 20 * dmax, 0, 0});
-  V.push_back({xmid, ymid + 20 * dmax, 0, 0});
-  V.push_back({xmid + 20 * dmax, ymid - 20 * dmax, 0, 0});
   // Plan geometry in a frame at the lower-left corner of the bounds.
   const double ox = FrameOrigin(E.Min.X, E.Max.X), oy = FrameOrigin(E.Min.Y, E.Max.Y);
   const std::vector<TerrainPoint> W = Framed(V, ox, oy);
@@ -873,7 +868,7 @@ TriangulationOutcome ReferenceBuildTriangulation(TriangulationSetup& setup,
     out.code = ecWrongConstraints;
     return finish();
   }
-  RemoveMarked(T, count, false, n);
+  RemoveCleared(T, count);
   if (setup.SettleTies) {
     SettleTinTies(V.data(), n, T.data(), count, [&](std::int32_t a, std::int32_t b) {
       return constrained.count({std::min(a, b), std::max(a, b)}) != 0;

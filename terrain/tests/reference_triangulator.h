@@ -1,16 +1,12 @@
 #pragma once
-// The triangulator as the plain sweep: every step done the straightforward way, with
-// whole-array scans, used only as the oracle of the fast core (triangulation_p.h).
-// Same entry points, same mended behaviour:
-//  - plan geometry relative to the lower-left corner of the bounds, each circle
-//    relative to its triangle's first corner;
-//  - a vertex within 0.001 in X and Y of a vertex in the triangulation is left out
-//    of the sweep;
-//  - the super-triangle's corners stand at infinity, tested with the exact rules of
-//    exact_predicates_p.h, so the triangles left cover the convex hull; triangles
-//    flatter than CircleIsSharp allows are tested exactly too;
-//  - a triangle of a vertex's cavity with a border edge the vertex does not see
-//    strictly from inside leaves the cavity (repeatedly), so no fan overlaps;
+// The triangulator with every step done the straightforward way, with whole-array
+// scans, used only as the oracle of the fast core (triangulation_p.h). Same entry
+// points, same mended behaviour:
+//  - plan geometry relative to the lower-left corner of the bounds;
+//  - a vertex within 0.001 in X and Y of an earlier kept vertex is left out;
+//  - the plain Bowyer-Watson loop in X order, the circle test exact, a point on a
+//    circle decided by the vertices' lifts and a vertex at infinity closing the hull
+//    (triangulation_core.cpp);
 //  - every live triangle takes part in every constraint step (appended ones too);
 //  - the refill skips candidates overlapping a triangle it accepted; a refill that
 //    leaves a crossed slot, appends, or does not tile the cavity fails and restores

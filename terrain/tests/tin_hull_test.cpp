@@ -1,19 +1,15 @@
-// The TIN covers the convex hull of its points: the sweep's super-triangle stands at
-// infinity, so no triangle whose circle would reach a finite corner is lost.
+// The TIN covers the convex hull of its points: every point on the hull, a straight
+// side's included, is a corner, and no triangle along the hull is lost.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <cstdint>
 #include <numbers>
 #include <random>
-#include <utility>
 #include <vector>
 
-#include "terrain/analysis/exact_predicates_p.h"
-#include "terrain/analysis/tin_builder_p.h"
 #include "terrain/analysis/triangulation_p.h"
 #include "terrain/model/geometry.h"
 #include "terrain/tests/reference_triangulator.h"
@@ -105,6 +101,7 @@ TEST(TinHull, ThreePointsOnAFlatArcGiveTheirTriangle) {
       {"flat arc, survey coordinates",
        {{512000, 4987000, 1, 0}, {512500, 4987005, 2, 0}, {513000, 4987000, 3, 0}}},
       {"flatter still", {{0, 0, 1, 0}, {500, 1e-6, 2, 0}, {1000, 0, 3, 0}}},
+      {"four on a flat arc", {{0, 0, 1, 0}, {500, 5, 2, 0}, {1000, 0, 3, 0}, {250, 3.75, 0, 0}}},
       {"upright", {{0, 0, 1, 0}, {5, 500, 2, 0}, {0, 1000, 3, 0}}},
       {"a point inside a flat arc",
        {{0, 0, 1, 0}, {500, 5, 2, 0}, {1000, 0, 3, 0}, {500, 4, 4, 0}}},
@@ -223,116 +220,6 @@ TEST(TinHull, TinsCoverTheHullOfTheirPoints) {
     EXPECT_TRUE(CoversHull(run.tin));
     if (c.distinct) {
       EXPECT_EQ(static_cast<std::int32_t>(run.tin.triangles.size()), FullCount(run.tin));
-    }
-  }
-}
-
-// Should the mend find a triangle that folds over at infinity, the sweep runs again
-// with the corners there from the start (a path ordinary inputs never take): on
-// points in general position both give the one Delaunay triangulation.
-TEST(TinHull, SweepWithCornersAtInfinityGivesTheMendedTriangles) {
-  struct Case {
-    const char* name;
-    std::vector<TerrainPoint> pts;
-  };
-  const Case cases[] = {
-      {"uniform", Uniform(3000, 1000, 0, 0, 21)},
-      {"corridor, survey coordinates", Corridor(2000, 10000, 20, 0.3, 512000, 4987000, 22)},
-      {"flat arc", {{0, 0, 1, 0}, {500, 5, 2, 0}, {1000, 0, 3, 0}, {250, 3.75, 0, 0}}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    TriangulationSetup setup = SetupOf(c.pts);
-    const std::int32_t n = setup.VertexCount;
-    std::vector<TerrainPoint> V = setup.Vertices;
-    std::sort(V.begin() + 1, V.end(),
-              [](const TerrainPoint& a, const TerrainPoint& b) { return a.X < b.X; });
-    const Extents& E = setup.VertexBounds;
-    const double d = std::max(E.Max.X - E.Min.X, E.Max.Y - E.Min.Y);
-    const double xm = (E.Max.X + E.Min.X) / 2, ym = (E.Max.Y + E.Min.Y) / 2;
-    std::vector<PlanPoint> framed;
-    for (const TerrainPoint& p : V) framed.push_back({p.X - E.Min.X, p.Y - E.Min.Y});
-    for (const PlanPoint& p : {PlanPoint{xm - 20 * d, ym - 20 * d}, PlanPoint{xm, ym + 20 * d},
-                               PlanPoint{xm + 20 * d, ym - 20 * d}}) {
-      framed.push_back({p.X - E.Min.X, p.Y - E.Min.Y});
-    }
-    Quiet quiet;
-    auto triangles = [&](bool at_infinity) {
-      TinBuilder tin(framed, n, E.Max.Y - E.Min.Y, nullptr);
-      EXPECT_TRUE(tin.Sweep(quiet));
-      if (at_infinity) {
-        tin.RestartAtInfinity();
-        EXPECT_TRUE(tin.Sweep(quiet));
-      }
-      EXPECT_TRUE(tin.MendHull());
-      tin.DropSuperTriangles();
-      std::vector<std::array<std::int32_t, 3>> out;
-      for (std::int32_t s = 1; s <= tin.Count(); ++s) {
-        const IndexTriangle t = tin.Triangle(s);
-        std::array<std::int32_t, 3> k = {t.A, t.B, t.C};
-        std::sort(k.begin(), k.end());
-        out.push_back(k);
-      }
-      std::sort(out.begin(), out.end());
-      return out;
-    };
-    const auto mended = triangles(false);
-    EXPECT_EQ(static_cast<std::int32_t>(mended.size()), FullCount(Triangulate(c.pts).tin));
-    EXPECT_EQ(triangles(true), mended);
-  }
-}
-
-// The rules for the corners at infinity are the limits of finite corners: they agree
-// with exact tests on corners t d + u e placed far enough out, on every small integer
-// configuration (collinear ones and ties included).
-TEST(InfiniteCorners, AgreeWithFarCorners) {
-  __extension__ typedef __int128 I;  // wide enough for the exact tests below
-  constexpr I t = I{1} << 28, u = I{1} << 9;
-  const I cx[3] = {-t + u, u, t + u}, cy[3] = {-t - u, t, -t + u};
-  static_assert(InfiniteCorners::kDx[0] == -1 && InfiniteCorners::kEy[2] == 1);
-  auto orient = [](I ax, I ay, I bx, I by, I px, I py) {
-    const I d = (bx - ax) * (py - ay) - (by - ay) * (px - ax);
-    return d > 0 ? 1 : d < 0 ? -1 : 0;
-  };
-  // Whether p lies strictly inside the circle through a, b, c (not collinear).
-  auto in_circle = [&](I ax, I ay, I bx, I by, I qx, I qy, I px, I py) {
-    ax -= px, ay -= py, bx -= px, by -= py, qx -= px, qy -= py;
-    const I la = ax * ax + ay * ay, lb = bx * bx + by * by, lq = qx * qx + qy * qy;
-    const I det = ax * (by * lq - lb * qy) - ay * (bx * lq - lb * qx) + la * (bx * qy - by * qx);
-    return det * orient(ax, ay, bx, by, qx, qy) > 0;
-  };
-  constexpr int kR = 3;
-  for (int k = 0; k < 3; ++k) {
-    for (int j = 0; j < 3; ++j) {
-      if (j == k) continue;
-      EXPECT_EQ(OrientCorners(j, k), orient(0, 0, cx[j], cy[j], cx[k], cy[k]));
-    }
-  }
-  for (int ax = -kR; ax <= kR; ++ax) {
-    for (int ay = -kR; ay <= kR; ++ay) {
-      for (int px = -kR; px <= kR; ++px) {
-        for (int py = -kR; py <= kR; ++py) {
-          for (int j = 0; j < 3; ++j) {
-            const int k = (j + 1) % 3;
-            ASSERT_EQ(InCircleCorners(ax, ay, j, k, px, py),
-                      in_circle(ax, ay, cx[j], cy[j], cx[k], cy[k], px, py))
-                << "a (" << ax << ", " << ay << "), corners " << j << k << ", p (" << px << ", "
-                << py << ")";
-          }
-          for (int k = 0; k < 3; ++k) {
-            // (ax, ay) -> (px, py) -> corner; p against the circle of a, b and the
-            // corner, for edges a-b across and along the corners' directions.
-            ASSERT_EQ(OrientToCorner(ax, ay, px, py, k), orient(ax, ay, px, py, cx[k], cy[k]));
-            for (const auto& [bx, by] : {std::pair{ax + 1, ay + 2}, {ax - 2, ay}, {ax + 1, ay - 1},
-                                         {ax, ay + 3}, {ax - 1, ay - 1}}) {
-              ASSERT_EQ(InCircleCorner(ax, ay, bx, by, k, px, py),
-                        in_circle(ax, ay, bx, by, cx[k], cy[k], px, py))
-                  << "a (" << ax << ", " << ay << "), b (" << bx << ", " << by << "), corner " << k
-                  << ", p (" << px << ", " << py << ")";
-            }
-          }
-        }
-      }
     }
   }
 }
