@@ -23,6 +23,7 @@
 
 #include "terrain/analysis/exact_predicates_p.h"
 #include "terrain/analysis/on_threads_p.h"
+#include "terrain/model/fresh_pages_p.h"
 
 namespace mdv::terrain {
 
@@ -183,8 +184,9 @@ class EdgeFile {
  public:
   EdgeFile(const IndexTriangle* tris, std::int32_t count, std::int32_t n, unsigned threads) {
     const std::int32_t chunks = ChunksFor(count, threads);
-    // Fresh pages are touched on the threads (see TouchOnThreads).
-    first_.reserve(static_cast<size_t>(n) + 2);
+    // Fresh memory populated in huge pages, a small page's first touch costing more
+    // than the work that fills it; else touched on the threads (see TouchOnThreads).
+    ReserveFresh(first_, static_cast<size_t>(n) + 2);
     TouchOnThreads(first_.data(), first_.capacity() * sizeof(std::int32_t), threads);
     first_.resize(static_cast<size_t>(n) + 2, 0);
     const auto own = [&](std::int32_t c, std::int32_t u) {
@@ -205,10 +207,12 @@ class EdgeFile {
       sides(c, [&](std::int32_t u, std::int32_t, std::int32_t) { ++first_[static_cast<size_t>(u) + 1]; });
     });
     for (size_t v = 1; v < first_.size(); ++v) first_[v] += first_[v - 1];
-    entries_.reserve(static_cast<size_t>(first_.back()));
+    ReserveFresh(entries_, static_cast<size_t>(first_.back()));
     TouchOnThreads(entries_.data(), entries_.capacity() * sizeof(TieEntry), threads);
     entries_.resize(static_cast<size_t>(first_.back()));
-    std::vector<std::int32_t> fill(first_.begin(), first_.end() - 1);
+    std::vector<std::int32_t> fill;
+    ReserveFresh(fill, first_.size() - 1);
+    fill.assign(first_.begin(), first_.end() - 1);
     RunChunks(chunks, threads, [&](std::int32_t c) {
       sides(c, [&](std::int32_t u, std::int32_t v, std::int32_t j) {
         entries_[static_cast<size_t>(fill[static_cast<size_t>(u)]++)] = {v, j};
