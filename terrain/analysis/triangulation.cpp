@@ -32,6 +32,7 @@
 
 #if defined(__GLIBC__)
 #include <malloc.h>
+#include <sched.h>
 #endif
 #if defined(__linux__)
 #include <sys/mman.h>
@@ -426,7 +427,14 @@ void TouchOnThreads(void* begin, std::size_t bytes, unsigned threads) {
 
 unsigned TriangulationThreads() {
   const unsigned threads = g_threads.load();
-  return threads > 0 ? threads : std::max(1u, std::thread::hardware_concurrency());
+  if (threads > 0) return threads;
+#if defined(__GLIBC__)
+  // The processors this process may run on: a run held to one core gains nothing from
+  // more threads, and a chunked pass that reads everything per chunk loses.
+  cpu_set_t allowed;
+  if (sched_getaffinity(0, sizeof allowed, &allowed) == 0) return std::max(1, CPU_COUNT(&allowed));
+#endif
+  return std::max(1u, std::thread::hardware_concurrency());
 }
 
 void SortSetupVertices(TriangulationSetup& setup, const PointTable& points, std::int32_t n,
