@@ -602,6 +602,11 @@ TriangulationOutcome BuildTriangulation(TriangulationSetup& setup, Triangulation
   // fetched ahead.
   constexpr std::int32_t kAhead = 16;
   for (std::int32_t j = 1; j <= count; ++j) {
+    // A report every 2^16 triangles, for the timer and Esc: ten million take a second.
+    if ((j & 0xFFFF) == 0 && progress.SendEvents(100, true)) {
+      out.code = ecInterruptByUser;
+      return out;
+    }
     if (j + kAhead <= count) {
       const IndexTriangle& ahead = corners[static_cast<size_t>(j + kAhead)];
       __builtin_prefetch(points + ahead.A);

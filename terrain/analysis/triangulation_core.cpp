@@ -441,7 +441,7 @@ bool TinBuilder::Triangulate(TriangulationProgress& progress) {
   const unsigned threads = TriangulationThreads();
   tie_edges_.clear();
   tie_edges_all_ = false;
-  constexpr std::int32_t kBlock = 1 << 20;
+  constexpr std::int32_t kBlock = 1 << 18;
   for (std::int32_t from = 0; from < triangles && !tie_edges_all_; from += kBlock) {
     if (from > 0 && progress.SendEvents(100, true)) return false;
     const std::int32_t block = std::min(kBlock, triangles - from);

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -495,6 +496,26 @@ TEST(TriangulationCore, CancelStopsTheSweepAtThatVertex) {
   EXPECT_FALSE(fast.outcome.has_mesh);
   ASSERT_FALSE(fast.log.empty());
   EXPECT_EQ(fast.log.back(), "40");  // the 40th vertex's report, nothing after it
+}
+
+// The passes after the insertion report too (every 2^16 items, so only a large survey
+// shows it), and Esc there stops the run as in the insertion: no mesh.
+TEST(TriangulationCore, EscWhileTheResultIsWrittenGivesNoMesh) {
+  const TriangulationSetup setup = SetupOf(Uniform(40000, 1000, 0, 0, 23));
+  const Result whole = RunFast(setup);
+  ASSERT_TRUE(whole.outcome.has_mesh);
+  const auto saving = std::find(whole.log.begin(), whole.log.end(), "SAVING_TRIANGLES");
+  ASSERT_NE(saving, whole.log.end());
+  // The percent reports up to the first one after the phase, counted as Recorder does.
+  const auto next = std::find_if(saving, whole.log.end(), [](const std::string& e) { return e == "100"; });
+  ASSERT_NE(next, whole.log.end());
+  const auto call = static_cast<std::int32_t>(std::count_if(whole.log.begin(), next + 1, [](const std::string& e) {
+    return !e.empty() && std::isdigit(static_cast<unsigned char>(e[0]));
+  }));
+  const Result cancelled = RunFast(setup, call);
+  EXPECT_EQ(cancelled.outcome.code, ecInterruptByUser);
+  EXPECT_FALSE(cancelled.outcome.has_mesh);
+  EXPECT_TRUE(cancelled.tin.triangles.empty());
 }
 
 // --- Constrained inputs through Initialise -------------------------------------------------
