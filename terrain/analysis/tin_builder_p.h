@@ -164,6 +164,12 @@ class SweepProgress {
     due_ = hi > i ? hi : i + 1;
     return true;
   }
+  // Items before i are done, counted in steps: reports if a report fell due among them.
+  bool Reach(std::int32_t i) {
+    if (i < due_) return true;
+    due_ = i;
+    return At(i);
+  }
 
  private:
   std::int32_t Percent(std::int32_t i) const {

@@ -32,9 +32,9 @@
 
 #if defined(__GLIBC__)
 #include <malloc.h>
-#include <sched.h>
 #endif
 #if defined(__linux__)
+#include <sched.h>
 #include <sys/mman.h>
 #include <unistd.h>
 #endif
@@ -428,11 +428,11 @@ void TouchOnThreads(void* begin, std::size_t bytes, unsigned threads) {
 unsigned TriangulationThreads() {
   const unsigned threads = g_threads.load();
   if (threads > 0) return threads;
-#if defined(__GLIBC__)
-  // The processors this process may run on: a run held to one core gains nothing from
-  // more threads, and a chunked pass that reads everything per chunk loses.
-  cpu_set_t allowed;
-  if (sched_getaffinity(0, sizeof allowed, &allowed) == 0) return std::max(1, CPU_COUNT(&allowed));
+#if defined(__linux__)
+  // The cores this process may run on: a process held to one core runs as one thread,
+  // not as many taking turns.
+  cpu_set_t cores;
+  if (sched_getaffinity(0, sizeof(cores), &cores) == 0) return static_cast<unsigned>(std::max(1, CPU_COUNT(&cores)));
 #endif
   return std::max(1u, std::thread::hardware_concurrency());
 }

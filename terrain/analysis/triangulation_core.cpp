@@ -24,12 +24,15 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <memory>
 #include <new>
+#include <span>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -64,35 +67,83 @@ inline std::uint32_t HilbertIndex(std::uint32_t x, std::uint32_t y, int levels) 
   return d;
 }
 
+// Rounds, each along the curve: a vertex is in round 12 - j with chance 2^-(j+1)
+// (a hash of its number), so that each round goes into a triangulation of a sample of
+// the points around it, where cavities stay small.
+inline std::uint32_t InsertionRound(std::int32_t i) {
+  std::uint32_t h = static_cast<std::uint32_t>(i) * 0x9E3779B1u;
+  h ^= h >> 15;
+  h *= 0x85EBCA77u;
+  h ^= h >> 13;
+  return static_cast<std::uint32_t>(12 - std::min(12, std::countr_one(h)));
+}
+constexpr std::uint32_t kRounds = 13;
+
 }  // namespace
 
 // The working triangulation of Triangulate: corners counterclockwise, 0 the vertex at
 // infinity. A half-edge is 4t + k, edge k of triangle t being the one facing corner k;
 // nb[k] is the half-edge across it.
+//
+// Later rounds go in on several threads. A thread walks without locks (its reads
+// may meet a triangle being rewritten: it decides nothing by them), then takes every
+// triangle its cavity tests, the border's outer ones included, by its owner word; a
+// triangle another thread holds sends the vertex to a later pass. Every write to a
+// record is made by the thread that holds it, so what a thread reads of the triangles
+// it holds is the triangulation of the vertices in so far.
 struct TinBuilder::Core {
   struct Rec {
     std::int32_t v[3];
     std::int32_t nb[3];
-    std::int32_t mark;  // 2i tested for vertex i, 2i + 1 in its cavity
-    std::int32_t unused;
+    std::int32_t mark;   // 2i tested for vertex i, 2i + 1 in its cavity
+    std::int32_t owner;  // the thread holding it, 1 + its number; 0 none
   };
   static_assert(sizeof(Rec) == 32);
+  struct Border {
+    std::int32_t u, w, outside, t;
+  };
+  // A thread's own state: its walk's start, its cavity, the slots it hands out.
+  struct alignas(64) Worker {
+    std::int32_t id = 0;  // the owner word it writes while shared
+    std::int32_t hint = 0;  // a finite triangle near its last vertex
+    std::uint32_t turn = 0;
+    std::int64_t next = 0, end = 0;  // its block of fresh slots
+    std::vector<std::int32_t> cavity, free, held, deferred;
+    std::vector<Border> border;
+  };
+  // Slots are handed out in blocks, at most one block a thread left part used.
+  static constexpr std::int64_t kBlock = 1024;
+
   const PlanPoint* pt;
   std::int32_t n;
-  std::vector<Rec> r;
-  std::vector<std::int32_t> free;
-  std::vector<std::int32_t> start;  // by vertex: the new triangle whose outer edge starts there
-  std::vector<std::int32_t> cavity;
-  struct Border {
-    std::int32_t u, w, outside;
-  };
-  std::vector<Border> border;
-  std::int32_t hint = 0;  // a finite triangle near the last vertex
-  std::uint32_t turn = 0;
+  std::unique_ptr<Rec[]> r;
+  std::int64_t cap = 0;
+  std::atomic<std::int64_t> used{0};
+  std::vector<std::int32_t> start;  // by vertex: the new triangle whose outer edge starts there (one thread)
+  std::vector<Worker> workers;
 
+  std::span<const Rec> Records() const { return {r.get(), static_cast<size_t>(used.load())}; }
   static bool Ghost(const Rec& t) { return (t.v[0] == 0) | (t.v[1] == 0) | (t.v[2] == 0); }
   static bool Dead(const Rec& t) { return t.v[0] < 0; }
   std::int32_t Corner(std::int32_t h) const { return r[static_cast<size_t>(h >> 2)].v[h & 3]; }
+
+  // Reads and writes of the words other threads may read at the same time.
+  template <bool kShared>
+  static std::int32_t Load(const std::int32_t& x) {
+    if constexpr (kShared) {
+      return std::atomic_ref<std::int32_t>(const_cast<std::int32_t&>(x)).load(std::memory_order_acquire);
+    } else {
+      return x;
+    }
+  }
+  template <bool kShared>
+  static void Store(std::int32_t& x, std::int32_t value) {
+    if constexpr (kShared) {
+      std::atomic_ref<std::int32_t>(x).store(value, std::memory_order_release);
+    } else {
+      x = value;
+    }
+  }
 
   // The circle test with the lifts: +1 d inside the circle of counterclockwise a, b, c.
   int InCircleLifted(std::int32_t a, std::int32_t b, std::int32_t c, std::int32_t d) const {
@@ -138,45 +189,102 @@ struct TinBuilder::Core {
     return InCircleLifted(c[0], c[1], c[2], p) > 0;
   }
 
-  std::int32_t NewTriangle() {
-    if (!free.empty()) {
-      const std::int32_t t = free.back();
-      free.pop_back();
-      return t;
+  // A slot for a new triangle (shared: held by w): a freed one (one thread only: a
+  // freed record may still be reached by a walk), or the next of w's block.
+  template <bool kShared>
+  std::int32_t NewTriangle(Worker& w) {
+    std::int32_t t = 0;
+    if (!kShared && !w.free.empty()) {
+      t = w.free.back();
+      w.free.pop_back();
+    } else {
+      if (w.next == w.end) {
+        w.next = used.fetch_add(kBlock);
+        w.end = w.next + kBlock;
+        if (w.end > cap) throw std::bad_alloc();
+        // Dead until written, for whoever looks over the table.
+        for (std::int64_t s = w.next; s < w.end; ++s) r[static_cast<size_t>(s)].v[0] = -1;
+      }
+      t = static_cast<std::int32_t>(w.next++);
     }
-    r.emplace_back();
-    return static_cast<std::int32_t>(r.size() - 1);
+    r[static_cast<size_t>(t)].owner = kShared ? w.id : 0;
+    return t;
+  }
+
+  // Takes triangle t for w; false when another thread holds it.
+  static bool Take(Worker& w, Rec& t) {
+    std::int32_t none = 0;
+    return std::atomic_ref<std::int32_t>(t.owner).compare_exchange_strong(none, w.id, std::memory_order_acquire,
+                                                                          std::memory_order_relaxed);
+  }
+  void Release(Worker& w) {
+    for (const std::int32_t t : w.held) {
+      std::atomic_ref<std::int32_t>(r[static_cast<size_t>(t)].owner).store(0, std::memory_order_release);
+    }
+    w.held.clear();
   }
 
   // A triangle whose circle holds p: the finite one holding it, or the one at
-  // infinity beyond the hull edge the walk crossed; -1 when the walk went round.
-  std::int32_t Locate(std::int32_t p) {
+  // infinity beyond the hull edge the walk crossed; -1 when the walk went round (or,
+  // shared, met a dead record).
+  template <bool kShared>
+  std::int32_t Locate(Worker& w, std::int32_t p) {
     const PlanPoint& q = pt[p];
-    std::int32_t t = hint;
+    const std::int64_t limit = 4 * used.load(std::memory_order_relaxed);
+    std::int32_t t = w.hint;
+    {
+      // A hint left by another thread may have become a triangle at infinity: start
+      // from the finite one across its hull edge.
+      const Rec& rec = r[static_cast<size_t>(t)];
+      const std::int32_t v[3] = {Load<kShared>(rec.v[0]), Load<kShared>(rec.v[1]), Load<kShared>(rec.v[2])};
+      if ((v[0] | v[1] | v[2]) < 0) return -1;
+      for (std::int32_t k = 0; k < 3; ++k) {
+        if (v[k] == 0) t = Load<kShared>(rec.nb[k]) >> 2;
+      }
+    }
     for (std::int64_t steps = 0;; ++steps) {
       const Rec& rec = r[static_cast<size_t>(t)];
-      std::int32_t k = static_cast<std::int32_t>(turn++ % 3);
+      const std::int32_t v[3] = {Load<kShared>(rec.v[0]), Load<kShared>(rec.v[1]), Load<kShared>(rec.v[2])};
+      if (kShared && (v[0] | v[1] | v[2]) < 0) return -1;
+      std::int32_t k = static_cast<std::int32_t>(w.turn++ % 3);
       bool moved = false;
       for (int e = 0; e < 3; ++e, k = kNext[k]) {
-        const PlanPoint& a = pt[rec.v[kNext[k]]];
-        const PlanPoint& b = pt[rec.v[kPrev[k]]];
+        const PlanPoint& a = pt[v[kNext[k]]];
+        const PlanPoint& b = pt[v[kPrev[k]]];
         if (Orient2d(a.X, a.Y, b.X, b.Y, q.X, q.Y) < 0) {
-          t = rec.nb[k] >> 2;
+          t = Load<kShared>(rec.nb[k]) >> 2;
           moved = true;
           break;
         }
       }
       if (!moved) return t;
-      if (Ghost(r[static_cast<size_t>(t)])) return t;
-      if (steps > 4 * static_cast<std::int64_t>(r.size())) return -1;
+      const Rec& to = r[static_cast<size_t>(t)];
+      if ((Load<kShared>(to.v[0]) == 0) | (Load<kShared>(to.v[1]) == 0) | (Load<kShared>(to.v[2]) == 0)) return t;
+      if (steps > limit) return -1;
     }
   }
 
+  enum class Outcome { kIn, kBusy, kMoved };
+
   // Inserts vertex p: the cavity of the triangles whose circle holds it, from t0.
-  void Insert(std::int32_t p, std::int32_t t0) {
+  // Shared, kBusy when a triangle it must take is held (nothing changed), kMoved when
+  // t0 is no longer a triangle whose circle holds p.
+  template <bool kShared>
+  Outcome Insert(Worker& w, std::int32_t p, std::int32_t t0) {
     const std::int32_t tested = 2 * p, inside = 2 * p + 1;
+    std::vector<std::int32_t>& cavity = w.cavity;
+    std::vector<Border>& border = w.border;
     cavity.clear();
     border.clear();
+    if constexpr (kShared) {
+      Rec& first = r[static_cast<size_t>(t0)];
+      if (!Take(w, first)) return Outcome::kBusy;
+      w.held.push_back(t0);
+      if (Dead(first) || !Conflict(first, p)) {
+        Release(w);
+        return Outcome::kMoved;
+      }
+    }
     cavity.push_back(t0);
     r[static_cast<size_t>(t0)].mark = inside;
     for (size_t q = 0; q < cavity.size(); ++q) {
@@ -185,6 +293,17 @@ struct TinBuilder::Core {
         const Rec& rec = r[static_cast<size_t>(t)];
         const std::int32_t h = rec.nb[k];
         Rec& o = r[static_cast<size_t>(h >> 2)];
+        if constexpr (kShared) {
+          if (std::atomic_ref<std::int32_t>(o.owner).load(std::memory_order_relaxed) != w.id) {
+            if (!Take(w, o)) {
+              // Left as found: no mark of p stays behind for its next try.
+              for (const std::int32_t s : w.held) r[static_cast<size_t>(s)].mark = 0;
+              Release(w);
+              return Outcome::kBusy;
+            }
+            w.held.push_back(h >> 2);
+          }
+        }
         if (o.mark == inside) continue;
         if (o.mark != tested) {
           if (Conflict(o, p)) {
@@ -194,33 +313,222 @@ struct TinBuilder::Core {
           }
           o.mark = tested;
         }
-        border.push_back({rec.v[kNext[k]], rec.v[kPrev[k]], h});
+        border.push_back({rec.v[kNext[k]], rec.v[kPrev[k]], h, 0});
       }
     }
     // The fan: (u, w, p) on each border edge u-w, on the cavity's records first.
     size_t reuse = 0;
-    for (const Border& e : border) {
-      const std::int32_t t = reuse < cavity.size() ? cavity[reuse++] : NewTriangle();
+    for (Border& e : border) {
+      std::int32_t t = 0;
+      if (reuse < cavity.size()) {
+        t = cavity[reuse++];
+      } else {
+        t = NewTriangle<kShared>(w);
+        if constexpr (kShared) w.held.push_back(t);
+      }
       Rec& rec = r[static_cast<size_t>(t)];
-      rec.v[0] = e.u, rec.v[1] = e.w, rec.v[2] = p;
-      rec.nb[2] = e.outside;
+      Store<kShared>(rec.v[0], e.u);
+      Store<kShared>(rec.v[1], e.w);
+      Store<kShared>(rec.v[2], p);
+      Store<kShared>(rec.nb[2], e.outside);
+      if constexpr (kShared) {
+        // Readable before the fan is linked: a walk that reaches it steps somewhere real.
+        Store<kShared>(rec.nb[0], e.outside);
+        Store<kShared>(rec.nb[1], e.outside);
+      }
       rec.mark = 0;
-      r[static_cast<size_t>(e.outside >> 2)].nb[e.outside & 3] = 4 * t + 2;
-      start[static_cast<size_t>(e.u)] = t;
+      Store<kShared>(r[static_cast<size_t>(e.outside >> 2)].nb[e.outside & 3], 4 * t + 2);
+      if constexpr (kShared) {
+        e.t = t;
+      } else {
+        start[static_cast<size_t>(e.u)] = t;
+      }
     }
     for (; reuse < cavity.size(); ++reuse) {
       const std::int32_t t = cavity[reuse];
-      r[static_cast<size_t>(t)].v[0] = -1;
+      Store<kShared>(r[static_cast<size_t>(t)].v[0], -1);
       r[static_cast<size_t>(t)].mark = 0;
-      free.push_back(t);
+      if (!kShared) w.free.push_back(t);
     }
-    for (const Border& e : border) {
-      const std::int32_t t = start[static_cast<size_t>(e.u)];
-      const std::int32_t s = start[static_cast<size_t>(e.w)];
-      r[static_cast<size_t>(t)].nb[0] = 4 * s + 1;
-      r[static_cast<size_t>(s)].nb[1] = 4 * t;
-      if ((e.u != 0) & (e.w != 0)) hint = t;
+    if constexpr (kShared) {
+      // The fan's links from the border itself: a vertex may border two cavities at once.
+      if (border.size() > 24) {
+        std::sort(border.begin(), border.end(), [](const Border& a, const Border& b) { return a.u < b.u; });
+      }
+      for (const Border& e : border) {
+        const Border* s = nullptr;
+        if (border.size() > 24) {
+          s = &*std::lower_bound(border.begin(), border.end(), e.w,
+                                 [](const Border& a, std::int32_t u) { return a.u < u; });
+        } else {
+          for (const Border& f : border) s = f.u == e.w ? &f : s;
+        }
+        Store<kShared>(r[static_cast<size_t>(e.t)].nb[0], 4 * s->t + 1);
+        Store<kShared>(r[static_cast<size_t>(s->t)].nb[1], 4 * e.t);
+        if ((e.u != 0) & (e.w != 0)) w.hint = e.t;
+      }
+      Release(w);
+    } else {
+      for (const Border& e : border) {
+        const std::int32_t t = start[static_cast<size_t>(e.u)];
+        const std::int32_t s = start[static_cast<size_t>(e.w)];
+        r[static_cast<size_t>(t)].nb[0] = 4 * s + 1;
+        r[static_cast<size_t>(s)].nb[1] = 4 * t;
+        if ((e.u != 0) & (e.w != 0)) w.hint = t;
+      }
     }
+    return Outcome::kIn;
+  }
+
+  // Inserts p on one thread.
+  void InsertAlone(std::int32_t p) {
+    Worker& w = workers[0];
+    std::int32_t t0 = Locate<false>(w, p);
+    if (t0 < 0) {
+      // A walk that went round (never seen): any triangle whose circle holds p.
+      const auto triangles = static_cast<std::int32_t>(used.load());
+      for (std::int32_t t = 0; t < triangles && t0 < 0; ++t) {
+        if (!Dead(r[static_cast<size_t>(t)]) && Conflict(r[static_cast<size_t>(t)], p)) t0 = t;
+      }
+    }
+    Insert<false>(w, p, t0);
+  }
+
+  // The cell of a coarse grid over the first rounds' vertices that p lies in: where a
+  // thread starting a chunk finds a triangle near it.
+  static constexpr std::int32_t kCells = 64;
+  double cx0 = 0, cy0 = 0, csx = 0, csy = 0;
+  std::vector<std::int32_t> near;  // by cell: a triangle made near it lately
+  std::int32_t& Near(std::int32_t p) {
+    const auto cell = [](double d) { return static_cast<std::int32_t>(std::clamp(d, 0.0, kCells - 1.0)); };
+    const PlanPoint& q = pt[p];
+    return near[static_cast<size_t>(cell((q.X - cx0) * csx) * kCells + cell((q.Y - cy0) * csy))];
+  }
+
+  // Inserts order[3..] (the first three are in), the rounds with enough vertices on
+  // the threads once the triangulation holds enough to keep cavities apart; reports
+  // as the calling thread. False when a cancel was confirmed.
+  bool InsertAll(const std::vector<std::int32_t>& order, SweepProgress& report, unsigned threads,
+                 std::int64_t least) {
+    for (std::int32_t k = 1; k <= 3; ++k) {
+      if (!report.At(k)) return false;
+    }
+    std::int32_t done = 3;
+    // From its fourth vertex on, the order runs by round.
+    std::int32_t lo = 3;
+    for (std::uint32_t round = 0; round < kRounds; ++round) {
+      const auto hi = static_cast<std::int32_t>(
+          std::partition_point(order.begin() + lo, order.end(),
+                               [&](std::int32_t i) { return InsertionRound(i) <= round; }) -
+          order.begin());
+      if (threads > 1 && hi - lo >= 2 * least && lo >= least) {
+        if (near.empty()) {
+          double x0 = pt[order[0]].X, x1 = x0, y0 = pt[order[0]].Y, y1 = y0;
+          for (std::int32_t k = 1; k < lo; ++k) {
+            const PlanPoint& q = pt[order[static_cast<size_t>(k)]];
+            x0 = std::min(x0, q.X), x1 = std::max(x1, q.X), y0 = std::min(y0, q.Y), y1 = std::max(y1, q.Y);
+          }
+          cx0 = x0, cy0 = y0;
+          csx = x1 > x0 ? kCells / (x1 - x0) : 0;
+          csy = y1 > y0 ? kCells / (y1 - y0) : 0;
+          near.assign(kCells * kCells, -1);
+        }
+        if (!InsertOnThreads({order.data() + lo, static_cast<size_t>(hi - lo)}, report, done, threads, least)) {
+          return false;
+        }
+      } else {
+        for (std::int32_t k = lo; k < hi; ++k) {
+          if (!report.Reach(++done)) return false;
+          InsertAlone(order[static_cast<size_t>(k)]);
+        }
+      }
+      lo = hi;
+    }
+    return true;
+  }
+
+  // Inserts `items` on the threads, a pass at a time over those a held triangle kept
+  // out of the last; the last few on the calling thread.
+  bool InsertOnThreads(std::span<const std::int32_t> items, SweepProgress& report, std::int32_t& done,
+                       unsigned threads, std::int64_t least) {
+    std::vector<std::int32_t> left;
+    const auto caller = std::this_thread::get_id();
+    for (;;) {
+      if (!report.Reach(done + 1)) return false;
+      const auto count = static_cast<std::int64_t>(items.size());
+      // Many more chunks than threads, so that they end together.
+      const std::int64_t size =
+          std::clamp<std::int64_t>(count / (8 * threads), std::min<std::int64_t>(least, 64), 4096);
+      const std::int64_t chunks = (count + size - 1) / size;
+      if (chunks < 2) break;
+      // The first chunk is the calling thread's, so that it reports within every pass.
+      std::atomic<std::int64_t> next{1};
+      std::atomic<std::int32_t> in{0};
+      std::atomic<bool> stop{false};
+      bool first_taken = false;
+      const auto run = [&](Worker& w, std::int64_t ch, bool calling) {
+        const std::int64_t first = ch * size, last = std::min(count, first + size);
+        const std::int32_t seen =
+            std::atomic_ref<std::int32_t>(Near(items[static_cast<size_t>(first)])).load(std::memory_order_relaxed);
+        if (seen >= 0) w.hint = seen;
+        std::int32_t got = 0;
+        for (std::int64_t k = first; k < last; ++k) {
+          const std::int32_t p = items[static_cast<size_t>(k)];
+          if (InsertShared(w, p)) {
+            ++got;
+          } else {
+            w.deferred.push_back(p);
+          }
+          if ((k & 63) == 63 || k + 1 == last) {
+            std::atomic_ref<std::int32_t>(Near(p)).store(w.hint, std::memory_order_relaxed);
+          }
+        }
+        const std::int32_t total = in.fetch_add(got) + got;
+        if (calling && !report.Reach(done + total + 1)) stop.store(true);
+      };
+      RunChunks(static_cast<std::int32_t>(threads), threads, [&](std::int32_t wi) {
+        Worker& w = workers[static_cast<size_t>(wi)];
+        w.deferred.clear();
+        const bool calling = std::this_thread::get_id() == caller;
+        if (calling && !std::exchange(first_taken, true)) run(w, 0, true);
+        for (std::int64_t ch; !stop.load(std::memory_order_relaxed) && (ch = next.fetch_add(1)) < chunks;) {
+          run(w, ch, calling);
+        }
+      });
+      // The other threads took every turn before the calling thread came to one.
+      if (!first_taken) run(workers[0], 0, true);
+      done += in.load();
+      if (stop.load()) return false;
+      std::vector<std::int32_t> again;
+      for (const Worker& w : workers) again.insert(again.end(), w.deferred.begin(), w.deferred.end());
+      // A pass that kept most out again would only repeat itself.
+      const bool stuck = 2 * static_cast<std::int64_t>(again.size()) > count;
+      left.swap(again);
+      items = left;
+      if (stuck) break;
+    }
+    for (const std::int32_t p : items) {
+      if (!report.Reach(++done)) return false;
+      InsertAlone(p);
+    }
+    return true;
+  }
+
+  // Inserts p on a shared triangulation; false when it is left for a later pass.
+  bool InsertShared(Worker& w, std::int32_t p) {
+    for (int tries = 0; tries < 4; ++tries) {
+      const std::int32_t t0 = Locate<true>(w, p);
+      if (t0 < 0) return false;
+      switch (Insert<true>(w, p, t0)) {
+        case Outcome::kIn:
+          return true;
+        case Outcome::kBusy:
+          return false;
+        case Outcome::kMoved:
+          break;
+      }
+    }
+    return false;
   }
 };
 
@@ -329,15 +637,7 @@ bool TinBuilder::Triangulate(TriangulationProgress& progress) {
       const std::int32_t i = kept[k];
       const auto cx = static_cast<std::uint32_t>(std::min(cells, std::max(0.0, (pt[i].X - x0) * scale)));
       const auto cy = static_cast<std::uint32_t>(std::min(cells, std::max(0.0, (pt[i].Y - y0) * scale)));
-      // Rounds, each along the curve: a vertex is in round 12 - j with chance 2^-(j+1)
-      // (a hash of its number), so that each round goes into a triangulation of a
-      // sample of the points around it, where cavities stay small.
-      std::uint32_t h = static_cast<std::uint32_t>(i) * 0x9E3779B1u;
-      h ^= h >> 15;
-      h *= 0x85EBCA77u;
-      h ^= h >> 13;
-      const auto round = static_cast<std::uint32_t>(12 - std::min(12, std::countr_one(h)));
-      const std::uint32_t key = round << (2 * levels) | HilbertIndex(cx, cy, levels);
+      const std::uint32_t key = InsertionRound(i) << (2 * levels) | HilbertIndex(cx, cy, levels);
       a[k] = {key, i};
       for (int p = 0; p < passes; ++p) ++count[static_cast<size_t>(p)][key >> (8 * p) & 0xFF];
     }
@@ -386,17 +686,26 @@ bool TinBuilder::Triangulate(TriangulationProgress& progress) {
     order.erase(order.begin() + third);
     order.insert(order.begin() + 2, third_vertex);
   }
-  c.r.reserve(2 * static_cast<size_t>(m) + 16);
-  if (!populate(c.r.data(), c.r.capacity() * sizeof(Core::Rec), 0)) return false;
+  const unsigned threads = std::max(1u, TriangulationThreads());
+  c.workers.resize(threads);
+  for (unsigned w = 0; w < threads; ++w) c.workers[w].id = static_cast<std::int32_t>(w) + 1;
+  // Two records a vertex, and the blocks the threads may leave part used; only the two
+  // a vertex populated up front (the blocks may never be touched).
+  c.cap = 2 * static_cast<std::int64_t>(m) + 16 + (threads + 1) * Core::kBlock;
+  c.r.reset(new Core::Rec[static_cast<size_t>(c.cap)]);
+  if (!populate(c.r.get(), (2 * static_cast<size_t>(m) + 16) * sizeof(Core::Rec), 0)) return false;
   ReserveFresh(c.start, static_cast<size_t>(n) + 1);
   c.start.assign(static_cast<size_t>(n) + 1, -1);
   {
     std::int32_t a = order[0], b = order[1], d = order[2];
     if (Orient2d(pt[a].X, pt[a].Y, pt[b].X, pt[b].Y, pt[d].X, pt[d].Y) < 0) std::swap(b, d);
     // Triangle 0 = (a, b, d); at infinity 1 = (b, a, 0), 2 = (d, b, 0), 3 = (a, d, 0).
-    c.r.resize(4);
     const std::int32_t corners[4][3] = {{a, b, d}, {b, a, 0}, {d, b, 0}, {a, d, 0}};
-    for (size_t t = 0; t < 4; ++t) std::copy_n(corners[t], 3, c.r[t].v);
+    for (const auto& corner : corners) {
+      const std::int32_t t = c.NewTriangle<false>(c.workers[0]);
+      std::copy_n(corner, 3, c.r[static_cast<size_t>(t)].v);
+      c.r[static_cast<size_t>(t)].mark = 0;
+    }
     // Edge k of a triangle faces corner k.
     auto link = [&](std::int32_t h1, std::int32_t h2) {
       c.r[static_cast<size_t>(h1 >> 2)].nb[h1 & 3] = h2;
@@ -408,27 +717,15 @@ bool TinBuilder::Triangulate(TriangulationProgress& progress) {
     link(1 * 4 + 0, 3 * 4 + 1);  // a-0
     link(1 * 4 + 1, 2 * 4 + 0);  // 0-b
     link(2 * 4 + 1, 3 * 4 + 0);  // 0-d
-    c.hint = 0;
+    c.workers[0].hint = 0;
   }
 
   SweepProgress report(progress, m);
-  for (std::int32_t k = 1; k <= m; ++k) {
-    if (!report.At(k)) return false;
-    if (k <= 3) continue;
-    const std::int32_t p = order[static_cast<size_t>(k - 1)];
-    std::int32_t t0 = c.Locate(p);
-    if (t0 < 0) {
-      // A walk that went round (never seen): any triangle whose circle holds p.
-      const auto triangles = static_cast<std::int32_t>(c.r.size());
-      for (std::int32_t t = 0; t < triangles && t0 < 0; ++t) {
-        if (!Core::Dead(c.r[static_cast<size_t>(t)]) && c.Conflict(c.r[static_cast<size_t>(t)], p)) t0 = t;
-      }
-    }
-    c.Insert(p, t0);
-  }
+  if (!c.InsertAll(order, report, threads, LeastChunk())) return false;
   std::vector<std::int32_t>().swap(order);
-  std::vector<std::int32_t>().swap(c.free);
+  std::vector<Core::Worker>().swap(c.workers);
   std::vector<std::int32_t>().swap(c.start);
+  const std::span<const Core::Rec> records = c.Records();
 
   // Whether the tie rule has anything to look at (see MayHoldTies), and where: the
   // edges of the quads near one circle, while they are few; a triangle near a line
@@ -436,9 +733,8 @@ bool TinBuilder::Triangulate(TriangulationProgress& progress) {
   // block's chunks on the threads, their finds joined in order; a chunk stops at a
   // flat triangle or past `few` finds, either of which sends the rule everywhere, so
   // the answer is the same for any number of threads.
-  const auto triangles = static_cast<std::int32_t>(c.r.size());
+  const auto triangles = static_cast<std::int32_t>(records.size());
   const size_t few = static_cast<size_t>(m) / 64 + 16;
-  const unsigned threads = TriangulationThreads();
   tie_edges_.clear();
   tie_edges_all_ = false;
   constexpr std::int32_t kBlock = 1 << 18;
@@ -452,7 +748,7 @@ bool TinBuilder::Triangulate(TriangulationProgress& progress) {
       const auto [lo, hi] = ChunkRange(block, chunks, ch);
       std::vector<std::uint64_t>& out = parts[static_cast<size_t>(ch)];
       for (std::int32_t t = from + lo - 1; t < from + hi; ++t) {
-        const Core::Rec& rec = c.r[static_cast<size_t>(t)];
+        const Core::Rec& rec = records[static_cast<size_t>(t)];
         const std::int32_t* tv = rec.v;
         if (Core::Dead(rec) || Core::Ghost(rec)) continue;
         if (MayBeFlat(pt[tv[0]], pt[tv[1]], pt[tv[2]])) {
@@ -489,7 +785,7 @@ bool TinBuilder::Triangulate(TriangulationProgress& progress) {
   first.assign(static_cast<size_t>(n) + 2, 0);
   std::int32_t live = 0;
   std::int64_t seen = 0;
-  for (const Core::Rec& rec : c.r) {
+  for (const Core::Rec& rec : records) {
     if (!alive(seen++, 100)) return false;
     const std::int32_t* tv = rec.v;
     if (Core::Dead(rec) || Core::Ghost(rec)) continue;
@@ -515,7 +811,7 @@ bool TinBuilder::Triangulate(TriangulationProgress& progress) {
   // Every slot is written once below: constructed there, not filled twice.
   ::new (static_cast<void*>(base + offset)) IndexTriangle{};
   auto* out = reinterpret_cast<IndexTriangle*>(base + offset);
-  for (const Core::Rec& rec : c.r) {
+  for (const Core::Rec& rec : records) {
     if (!alive(seen++, 100)) return false;
     const std::int32_t* tv = rec.v;
     if (Core::Dead(rec) || Core::Ghost(rec)) continue;

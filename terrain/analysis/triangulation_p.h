@@ -134,8 +134,9 @@ void SortSetupVertices(TriangulationSetup& setup, const PointTable& points, std:
                        const std::int32_t* ids);
 
 // The threads the steps of the core that can run apart take: 0 (the default) one a
-// core the process may run on; a table is cut for them in chunks of `least` items at least. The result is
-// the same bits whatever the numbers; tests set them, the chunks small.
+// core the process may run on; a table is cut for them in chunks of `least` items at
+// least, and the insertion runs a round on them when it holds twice that many. The
+// result is the same bits whatever the numbers; tests set them, the chunks small.
 void SetTriangulationThreads(unsigned threads, std::int64_t least = std::int64_t{1} << 16);
 unsigned TriangulationThreads();
 

@@ -450,13 +450,23 @@ TEST(TriangulationCore, MatchesTheReferenceOnUnconstrainedInputs) {
       {"collinear rows", lines},
       {"tiny", Uniform(4, 1, 0, 0, 8)},
   };
+  struct Reset {
+    ~Reset() { SetTriangulationThreads(0); }
+  } reset;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const TriangulationSetup setup = SetupOf(c.pts);
+    SetTriangulationThreads(1);
     const Result fast = RunFast(setup);
     const Result ref = RunReference(setup);
     EXPECT_TRUE(Same(fast, ref));
     EXPECT_TRUE(IsValidTin(fast.tin));
+    // Inserted on threads from the fourth vertex on, a vertex a chunk (the reports
+    // there skip percentages).
+    SetTriangulationThreads(8, 1);
+    Result threaded = RunFast(setup);
+    threaded.log = ref.log;
+    EXPECT_TRUE(Same(threaded, ref));
   }
 }
 
@@ -642,8 +652,11 @@ TEST(TriangulationCore, MatchesTheReferenceWithConstraints) {
 // Small inputs full of ties: coordinates rounded to coarse steps (duplicates,
 // collinear runs, co-circular squares), points on a circle, near-duplicates, survey
 // coordinates in centimetres, and random constraints (crossing, through vertices,
-// open rings, holes outside).
+// open rings, holes outside). Every other one inserted on eight threads.
 TEST(TriangulationCore, MatchesTheReferenceOnRandomDegenerateInputs) {
+  struct Reset {
+    ~Reset() { SetTriangulationThreads(0); }
+  } reset;
   for (int seed = 0; seed < 90; ++seed) {
     std::mt19937_64 rng(static_cast<std::uint64_t>(seed) * 7919 + 1);
     std::uniform_real_distribution<double> u(0, 1);
@@ -702,8 +715,11 @@ TEST(TriangulationCore, MatchesTheReferenceOnRandomDegenerateInputs) {
     Prepared p;
     Prepare(p, pts, c);
     const TriangulationSetup& setup = TriangulatorTestPeer::Setup(p.tri);
-    const Result fast = RunFast(setup);
-    ASSERT_TRUE(Same(fast, RunReference(setup)));
+    SetTriangulationThreads(seed / 6 % 2 ? 8 : 1, 1);
+    Result fast = RunFast(setup);
+    const Result ref = RunReference(setup);
+    if (seed / 6 % 2) fast.log = ref.log;  // the reports on threads skip percentages
+    ASSERT_TRUE(Same(fast, ref));
     ASSERT_TRUE(IsValidTin(fast.tin));
   }
 }
@@ -989,10 +1005,11 @@ TEST_F(TriangulatorTest, CancelReturnsNothingAndClearsTheFlag) {
 }
 
 // The steps that run apart on threads (the X sort and its gather, the first touch of
-// the tables, the tie rule's searches) leave the TIN of one
-// thread, point for point and slot for slot, at a national grid's coordinates: points
-// with distinct X (the radix sort), and a grid (every square a tie, X repeated) with a
-// breakline across it and a hole.
+// the tables, the insertion's later rounds, the tie rule's searches) leave the TIN of
+// one thread, point for point and slot for slot, at a national grid's coordinates:
+// points with distinct X (the radix sort), and a grid (every square a tie, X repeated)
+// with a breakline across it and a hole. Chunks of one vertex put the threads' cavities
+// side by side from the fourth vertex on.
 TEST_F(TriangulatorTest, ThreadsGiveTheOneThreadTinSlotForSlot) {
   constexpr double kE = 2618400, kN = 1187300;
   struct Case {
@@ -1011,19 +1028,19 @@ TEST_F(TriangulatorTest, ThreadsGiveTheOneThreadTinSlotForSlot) {
   } reset;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    auto tin = [&](unsigned threads) {
-      SetTriangulationThreads(threads, 64);
+    auto tin = [&](unsigned threads, std::int64_t least) {
+      SetTriangulationThreads(threads, least);
       const auto mesh = Triangulate(c.points, &c.lines);
       EXPECT_TRUE(mesh);
       EXPECT_EQ(tri_.LastErrorCode, ecNoErrors);
       return mesh ? TinOf(*mesh) : Tin{};
     };
-    const Tin one = tin(1);
+    const Tin one = tin(1, 64);
     ASSERT_TRUE(IsValidTin(one));
     ASSERT_GT(one.triangles.size(), 11000u);
-    for (const unsigned threads : {2u, 3u, 8u, 16u}) {
-      SCOPED_TRACE(threads);
-      const Tin many = tin(threads);
+    for (const auto& [threads, least] : {std::pair{2u, 64}, {3u, 64}, {8u, 64}, {16u, 64}, {8u, 1}, {16u, 1}}) {
+      SCOPED_TRACE(::testing::Message() << threads << " threads, chunks of " << least);
+      const Tin many = tin(threads, least);
       EXPECT_EQ(many.triangles, one.triangles);
       ASSERT_EQ(many.points.size(), one.points.size());
       EXPECT_TRUE(std::equal(many.points.begin(), many.points.end(), one.points.begin(),
@@ -1035,7 +1052,8 @@ TEST_F(TriangulatorTest, ThreadsGiveTheOneThreadTinSlotForSlot) {
 }
 
 // Esc in a run on eight threads stops it as on one: no mesh, the survey as it was, and
-// the next run gives the TIN of a run never stopped.
+// the next run gives the TIN of a run never stopped. The fifth report is the calling
+// thread's in the first round the threads insert.
 TEST_F(TriangulatorTest, EscInAThreadedRunLeavesTheSurveyAsItWas) {
   struct Reset {
     ~Reset() { SetTriangulationThreads(0); }
@@ -1046,25 +1064,31 @@ TEST_F(TriangulatorTest, EscInAThreadedRunLeavesTheSurveyAsItWas) {
   ASSERT_TRUE(whole);
   const Tin expected = TinOf(*whole);
 
-  SetTriangulationThreads(8, 64);
-  cancel_on_esc_ = true;
-  host_.QueueEscKey(false);
-  host_.QueueEscKey(false);
-  host_.QueueEscKey(true);
-  EXPECT_FALSE(Triangulate(pts));
-  EXPECT_EQ(tri_.LastErrorCode, ecInterruptByUser);
-  EXPECT_FALSE(CancelPending());
-  ASSERT_EQ(points_->Count(), static_cast<std::int32_t>(pts.size()));
-  for (std::int32_t i = 1; i <= points_->Count(); ++i) {
-    double x = 0, y = 0, z = 0;
-    points_->GetPoint(i, x, y, z);
-    const TerrainPoint& p = pts[static_cast<size_t>(i - 1)];
-    ASSERT_TRUE(x == p.X && y == p.Y && z == p.Z) << i;
+  for (const int reports : {3, 5}) {
+    SCOPED_TRACE(reports);
+    SetTriangulationThreads(8, 64);
+    cancel_on_esc_ = true;
+    for (int k = 1; k < reports; ++k) host_.QueueEscKey(false);
+    host_.QueueEscKey(true);
+    EXPECT_FALSE(Triangulate(pts));
+    EXPECT_EQ(tri_.LastErrorCode, ecInterruptByUser);
+    EXPECT_FALSE(CancelPending());
+    // No report after the one that read Esc but the cancel's 100.
+    const auto percents = std::count_if(events_.begin(), events_.end(),
+                                        [](const std::string& e) { return std::isdigit(static_cast<unsigned char>(e[0])); });
+    EXPECT_EQ(percents, reports + 1);
+    ASSERT_EQ(points_->Count(), static_cast<std::int32_t>(pts.size()));
+    for (std::int32_t i = 1; i <= points_->Count(); ++i) {
+      double x = 0, y = 0, z = 0;
+      points_->GetPoint(i, x, y, z);
+      const TerrainPoint& p = pts[static_cast<size_t>(i - 1)];
+      ASSERT_TRUE(x == p.X && y == p.Y && z == p.Z) << i;
+    }
+    cancel_on_esc_ = false;
+    const auto again = Triangulate(pts);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(TinOf(*again).triangles, expected.triangles);
   }
-  cancel_on_esc_ = false;
-  const auto again = Triangulate(pts);
-  ASSERT_TRUE(again);
-  EXPECT_EQ(TinOf(*again).triangles, expected.triangles);
 }
 
 TEST_F(TriangulatorTest, BadInputGivesItsErrorCodeAndCleanMeshes) {
