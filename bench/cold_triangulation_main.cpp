@@ -18,7 +18,8 @@
 //
 //   ms=<wall> maxrss_kb=<peak RSS (VmHWM)> rss_before_kb=<RSS with the input built>
 //   minflt=<minor page faults of the timed part> triangles=<count> code=<result>
-//   cpu_ms=<process CPU time of the timed part>
+//   cpu_ms=<process CPU time of the timed part> [gap_ms=<core: the longest wait between
+//   two progress reports>]
 //
 // The CPU time stands beside the wall time because the machine is shared: under
 // load the wall time counts the turns of other processes too, the CPU time only
@@ -104,9 +105,20 @@ class MeshSink final : public mdv::terrain::TriangulationSink {
   mdv::terrain::TriangleMesh& mesh_;
 };
 
+// Keeps the longest wait between two reports: a user sees nothing move for that long.
 struct Quiet final : mdv::terrain::TriangulationProgress {
-  void SendPhase(const char*) override {}
-  bool SendEvents(std::int32_t, bool) override { return false; }
+  void SendPhase(const char*) override { Tick(); }
+  bool SendEvents(std::int32_t, bool) override {
+    Tick();
+    return false;
+  }
+  void Tick() {
+    const auto now = std::chrono::steady_clock::now();
+    gap_ms = std::max(gap_ms, std::chrono::duration<double, std::milli>(now - last).count());
+    last = now;
+  }
+  std::chrono::steady_clock::time_point last = std::chrono::steady_clock::now();
+  double gap_ms = 0;
 };
 
 }  // namespace
@@ -128,7 +140,7 @@ int main(int argc, char** argv) {
     return 2;
   }
 
-  double ms = 0, cpu_ms = 0;
+  double ms = 0, cpu_ms = 0, gap_ms = -1;  // gap_ms: the longest wait between reports (core only)
   long triangles = 0, code = 0, rss_before = 0, faults = 0;
   if (side == "ours") {
     auto points = std::make_shared<terrain::PointList>();
@@ -167,6 +179,8 @@ int main(int argc, char** argv) {
     MeshSink sink(mesh);
     Quiet quiet;
     code = terrain::BuildTriangulation(setup, quiet, sink).code;
+    quiet.Tick();
+    gap_ms = quiet.gap_ms;
     ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
     cpu_ms = bench::CpuMs() - c0;
     faults = bench::MinorFaults() - f0;
@@ -187,7 +201,9 @@ int main(int argc, char** argv) {
     cpu_ms = 1000 * cpu_s;
     faults = bench::MinorFaults() - f0;
   }
-  std::printf("ms=%.3f maxrss_kb=%ld rss_before_kb=%ld minflt=%ld triangles=%ld code=%ld cpu_ms=%.3f\n",
-              ms, mdv::bench::MaxRssKb(), rss_before, faults, triangles, code, cpu_ms);
+  std::printf("ms=%.3f maxrss_kb=%ld rss_before_kb=%ld minflt=%ld triangles=%ld code=%ld cpu_ms=%.3f", ms,
+              mdv::bench::MaxRssKb(), rss_before, faults, triangles, code, cpu_ms);
+  if (gap_ms >= 0) std::printf(" gap_ms=%.1f", gap_ms);
+  std::printf("\n");
   return 0;
 }

@@ -47,6 +47,7 @@
 #include "terrain/analysis/exact_predicates_p.h"
 #include "terrain/analysis/polygon_locator_p.h"
 #include "terrain/analysis/tin_builder_p.h"
+#include "terrain/analysis/tin_ties_p.h"
 #include "terrain/analysis/triangle_grid_p.h"
 #include "terrain/model/fresh_pages_p.h"
 #include "terrain/model/geometry.h"
@@ -1072,6 +1073,13 @@ void TinBuilder::Place(std::int32_t slot, const IndexTriangle& tri) {
   IndexTriangle& at = corners_[static_cast<size_t>(slot)];
   const IndexTriangle old = at;
   at = tri;
+  if (!tie_edges_all_ && tri.A > 0 && tri.B > 0 && tri.C > 0) {
+    for (const auto& [p, q] : {std::pair{tri.A, tri.B}, std::pair{tri.B, tri.C}, std::pair{tri.C, tri.A}}) {
+      tie_edges_.push_back(TieEdgeKey(p, q));
+    }
+    tie_edges_all_ = MayBeFlat(pt_[static_cast<size_t>(tri.A)], pt_[static_cast<size_t>(tri.B)], pt_[static_cast<size_t>(tri.C)]);
+    if (tie_edges_all_) std::vector<std::uint64_t>().swap(tie_edges_);
+  }
   grid_->Add(BoxOf(slot));
   if (star_.empty()) return;
   for (const std::int32_t v : {old.A, old.B, old.C, tri.A, tri.B, tri.C}) {

@@ -40,10 +40,13 @@ void TinBuilder::DropClearedTriangles() {
 }
 
 void TinBuilder::SettleTies(const TerrainPoint* points) {
-  SettleTinTies(points, n_, &corners_[0], count_, [&](std::int32_t a, std::int32_t b) {
-    const auto lo = static_cast<std::uint32_t>(std::min(a, b)), hi = static_cast<std::uint32_t>(std::max(a, b));
-    return constrained_.count(static_cast<std::uint64_t>(lo) << 32 | hi) != 0;
-  });
+  SettleTinTies(
+      points, n_, &corners_[0], count_,
+      [&](std::int32_t a, std::int32_t b) {
+        const auto lo = static_cast<std::uint32_t>(std::min(a, b)), hi = static_cast<std::uint32_t>(std::max(a, b));
+        return constrained_.count(static_cast<std::uint64_t>(lo) << 32 | hi) != 0;
+      },
+      tie_edges_all_ ? nullptr : &tie_edges_);
 }
 
 }  // namespace mdv::terrain

@@ -344,6 +344,11 @@ class TinBuilder {
   struct Core;
   bool triangulated_ = false;   // by Triangulate
   bool may_hold_ties_ = false;  // its answer for MayHoldTies
+  // Edges (TieEdgeKey) whose quads the tie rule may settle, for SettleTies: those
+  // Triangulate found near one circle and every side of a triangle placed since;
+  // unless tie_edges_all_, when the rule looks at every edge.
+  std::vector<std::uint64_t> tie_edges_;
+  bool tie_edges_all_ = true;
 
   std::int32_t n_;
   std::vector<PlanPoint> pt_;

@@ -23,6 +23,7 @@
 
 #include "terrain/analysis/exact_predicates_p.h"
 #include "terrain/analysis/on_threads_p.h"
+#include "terrain/model/fresh_pages_p.h"
 
 namespace mdv::terrain {
 
@@ -183,8 +184,9 @@ class EdgeFile {
  public:
   EdgeFile(const IndexTriangle* tris, std::int32_t count, std::int32_t n, unsigned threads) {
     const std::int32_t chunks = ChunksFor(count, threads);
-    // Fresh pages are touched on the threads (see TouchOnThreads).
-    first_.reserve(static_cast<size_t>(n) + 2);
+    // Fresh memory populated in huge pages, a small page's first touch costing more
+    // than the work that fills it; else touched on the threads (see TouchOnThreads).
+    ReserveFresh(first_, static_cast<size_t>(n) + 2);
     TouchOnThreads(first_.data(), first_.capacity() * sizeof(std::int32_t), threads);
     first_.resize(static_cast<size_t>(n) + 2, 0);
     const auto own = [&](std::int32_t c, std::int32_t u) {
@@ -205,10 +207,12 @@ class EdgeFile {
       sides(c, [&](std::int32_t u, std::int32_t, std::int32_t) { ++first_[static_cast<size_t>(u) + 1]; });
     });
     for (size_t v = 1; v < first_.size(); ++v) first_[v] += first_[v - 1];
-    entries_.reserve(static_cast<size_t>(first_.back()));
+    ReserveFresh(entries_, static_cast<size_t>(first_.back()));
     TouchOnThreads(entries_.data(), entries_.capacity() * sizeof(TieEntry), threads);
     entries_.resize(static_cast<size_t>(first_.back()));
-    std::vector<std::int32_t> fill(first_.begin(), first_.end() - 1);
+    std::vector<std::int32_t> fill;
+    ReserveFresh(fill, first_.size() - 1);
+    fill.assign(first_.begin(), first_.end() - 1);
     RunChunks(chunks, threads, [&](std::int32_t c) {
       sides(c, [&](std::int32_t u, std::int32_t v, std::int32_t j) {
         entries_[static_cast<size_t>(fill[static_cast<size_t>(u)]++)] = {v, j};
@@ -372,157 +376,217 @@ std::vector<std::int32_t> RingOf(const TerrainPoint* P, const IndexTriangle* tri
   return ring;
 }
 
+struct TieEdge {
+  std::int32_t u, v, s1, s2;
+};
+
+// A triangle of SettleTinTies' first pass: flat (key 0), or holding a near edge.
+struct Found {
+  std::uint64_t key;
+  std::int32_t slot;
+};
+
+// Whether the quad of edge u-v, its triangles in slots s1 < s2, is one the rule
+// settles: c, the corner of s1, taken as the third, as the edge file gives them.
+bool SettlesQuad(const TerrainPoint* P, const IndexTriangle* tris, std::int32_t u, std::int32_t v, std::int32_t s1,
+                 std::int32_t s2) {
+  const std::int32_t c = ThirdOf(tris[s1], u, v), d = ThirdOf(tris[s2], u, v);
+  return TieToSettle(P[u], P[v], P[c], P[d]) && OnOneCircle(P[u], P[v], P[c], P[d]) &&
+         GapToCircle(P[u], P[v], P[c], P[d]) <= 1e-7;
+}
+
 }  // namespace
 
 std::int32_t SettleTinTies(const TerrainPoint* P, std::int32_t n, IndexTriangle* tris, std::int32_t count,
-                           const std::function<bool(std::int32_t, std::int32_t)>& constrained) {
+                           const std::function<bool(std::int32_t, std::int32_t)>& constrained,
+                           const std::vector<std::uint64_t>* near) {
   if (count < 1) return 0;
   const unsigned threads = TriangulationThreads();
-  auto file = std::make_unique<EdgeFile>(tris, count, n, threads);
 
-  // Triangles of no area first: the corner on the longest side goes to the triangle
-  // across it (whose edges are then made Delaunay again around that corner, as an
-  // insertion on the side would), or the side is on the hull and the corner lies on
-  // hull edges. The triangles changed are filed by edge, the file being as it was.
-  std::vector<std::int32_t> flat =
-      GatherInOrder<std::int32_t>(count, threads, [&](std::int32_t lo, std::int32_t hi, std::vector<std::int32_t>& out) {
-        for (std::int32_t j = lo; j <= hi; ++j) {
-          if (!Cleared(tris[j]) && IsFlat(P, tris[j])) out.push_back(j);
-        }
-      });
-  std::unordered_map<std::uint64_t, std::vector<std::int32_t>> changed;
-  auto key = [](std::int32_t p, std::int32_t q) {
-    return static_cast<std::uint64_t>(static_cast<std::uint32_t>(std::min(p, q))) << 32 |
-           static_cast<std::uint32_t>(std::max(p, q));
-  };
-  auto put = [&](std::int32_t j, const IndexTriangle& t) {
-    tris[j] = t;
-    if (Cleared(t)) return;
-    for (const auto& [p, q] : {std::pair{t.A, t.B}, std::pair{t.B, t.C}, std::pair{t.C, t.A}}) {
-      changed[key(p, q)].push_back(j);
-    }
-  };
-  auto across = [&](std::int32_t p, std::int32_t q, std::int32_t j) -> std::int32_t {
-    const std::int32_t u = std::min(p, q), v = std::max(p, q);
-    for (const TieEntry* e = file->begin(u); e < file->end(u); ++e) {
-      if (e->other == v && e->slot != j && HasEdge(tris[e->slot], p, q)) return e->slot;
-    }
-    if (const auto it = changed.find(key(p, q)); it != changed.end()) {
-      for (const std::int32_t s : it->second) {
-        if (s != j && HasEdge(tris[s], p, q)) return s;
+  // One pass over the triangles: the flat ones (none when `near` is given), and the
+  // sides of the near edges. A bit by vertex turns away at once the sides with an end
+  // on no near edge.
+  std::vector<std::uint64_t> keys, ends;
+  if (near) {
+    keys = *near;
+    std::sort(keys.begin(), keys.end());
+    keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+    ends.assign(static_cast<size_t>(n) / 64 + 1, 0);
+    for (const std::uint64_t k : keys) {
+      for (const std::uint64_t v : {k >> 32, k & 0xFFFFFFFFu}) {
+        if (v <= static_cast<std::uint64_t>(n)) ends[v >> 6] |= std::uint64_t{1} << (v & 63);
       }
     }
-    return 0;
-  };
-  // Lawson's flips around corner m, from the side u-w of triangle t.
-  std::vector<std::array<std::int32_t, 3>> legal;  // slot, u, w
-  auto legalise = [&](std::int32_t m) {
-    while (!legal.empty()) {
-      const auto [t, u, w] = legal.back();
-      legal.pop_back();
-      if (!HasEdge(tris[t], u, w) || ThirdOf(tris[t], u, w) != m || constrained(u, w)) continue;
-      const std::int32_t o = across(u, w, t);
-      if (o == 0) continue;
-      const std::int32_t y = ThirdOf(tris[o], u, w);
-      const TerrainPoint &pu = P[u], &pw = P[w], &pm = P[m], &py = P[y];
-      if (!StrictlyInCircle(pu.X, pu.Y, pw.X, pw.Y, pm.X, pm.Y, py.X, py.Y)) continue;
-      if (Orient2d(pm.X, pm.Y, py.X, py.Y, pu.X, pu.Y) * Orient2d(pm.X, pm.Y, py.X, py.Y, pw.X, pw.Y) >= 0) continue;
-      const IndexTriangle a{u, y, m}, b{y, w, m};
-      if (IsFlat(P, a) || IsFlat(P, b)) continue;
-      put(t, a);
-      put(o, b);
-      legal.push_back({t, u, y});
-      legal.push_back({o, y, w});
-    }
-  };
-  std::int32_t cleared = 0;
-  bool moved = false;
-  // A stack of flat triangles waits on its outermost: rounds of the queue, each
-  // settling one at least.
-  const auto stacked = static_cast<std::int64_t>(flat.size());
-  std::int64_t guard = 2 * static_cast<std::int64_t>(count) + 16 + std::min<std::int64_t>(stacked * stacked, 100'000'000);
-  for (size_t next = 0; next < flat.size() && guard > 0; ++next, --guard) {
-    const std::int32_t j = flat[next];
-    const IndexTriangle t = tris[j];
-    if (Cleared(t) || !IsFlat(P, t)) continue;
-    const std::array<std::int32_t, 3> c{t.A, t.B, t.C};
-    const size_t far = FacingLongest(P, t);
-    const std::int32_t m = c[far], p = c[(far + 1) % 3], q = c[(far + 2) % 3];
-    if (constrained(p, q)) continue;
-    const std::int32_t s = across(p, q, j);
-    moved = true;
-    if (s == 0) {
-      put(j, {});
-      ++cleared;
-      continue;
-    }
-    if (IsFlat(P, tris[s])) {
-      // Flat triangles stacked on one line (a straight hull side the sweep closed
-      // with them): the one across goes first, or the flip makes another flat one.
-      if (LongestSide(P, tris[s]) != LongestSide(P, t)) {
-        flat.push_back(j);
-        continue;
-      }
-      // Two on one longest side, corners m and n between p and q: both go, and each
-      // corner splits the triangle beyond the side it lies on, p-n or m-q (p, m, n, q
-      // in order along the line), taking their two slots.
-      std::int32_t n = ThirdOf(tris[s], p, q), pp = p, qq = q;
-      const TerrainPoint& a = P[p];
-      const double ux = P[q].X - a.X, uy = P[q].Y - a.Y;
-      auto along = [&](std::int32_t v) { return (P[v].X - a.X) * ux + (P[v].Y - a.Y) * uy; };
-      std::int32_t mm = m, js = j, ss = s;
-      if (along(mm) > along(n)) std::swap(mm, n), std::swap(js, ss);
-      const std::int32_t beyond_n = across(pp, n, ss), beyond_m = across(mm, qq, js);
-      put(js, {});
-      put(ss, {});
-      std::int32_t room[2] = {js, ss};
-      int used = 0;
-      if (beyond_n != 0) {
-        const std::int32_t y = ThirdOf(tris[beyond_n], pp, n);
-        put(beyond_n, {pp, mm, y});
-        put(room[used++], {mm, n, y});
-      }
-      if (beyond_m != 0) {
-        const std::int32_t y = ThirdOf(tris[beyond_m], mm, qq);
-        put(beyond_m, {mm, n, y});
-        put(room[used++], {n, qq, y});
-      }
-      cleared += 2 - used;
-      continue;
-    }
-    const std::int32_t x = ThirdOf(tris[s], p, q);
-    put(j, {p, m, x});
-    put(s, {m, q, x});
-    legal.push_back({j, p, x});
-    legal.push_back({s, x, q});
-    legalise(m);
   }
-  if (moved) file = std::make_unique<EdgeFile>(tris, count, n, threads);
-
-  // Triangles on one circle, joined through the edges of their quads, made again by
-  // the ground.
-  struct TieEdge {
-    std::int32_t u, v, s1, s2;
+  const auto end_of_near = [&](std::int32_t v) {
+    return (ends[static_cast<size_t>(v) >> 6] >> (v & 63) & 1) != 0;
   };
-  // The quads are looked at by chunks of their smaller vertex; `constrained` is asked
-  // on the calling thread, after.
-  std::vector<TieEdge> ties =
-      GatherInOrder<TieEdge>(n, threads, [&](std::int32_t lo, std::int32_t hi, std::vector<TieEdge>& out) {
-        for (std::int32_t u = lo; u <= hi; ++u) {
-          const TieEntry* first = file->begin(u);
-          const TieEntry* last = file->end(u);
-          for (const TieEntry* e = first; e < last; ++e) {
-            for (const TieEntry* f = e + 1; f < last; ++f) {
-              if (f->other != e->other) continue;
-              const std::int32_t v = e->other;
-              const std::int32_t c = ThirdOf(tris[e->slot], u, v), d = ThirdOf(tris[f->slot], u, v);
-              if (!TieToSettle(P[u], P[v], P[c], P[d]) || !OnOneCircle(P[u], P[v], P[c], P[d])) continue;
-              if (GapToCircle(P[u], P[v], P[c], P[d]) > 1e-7) continue;
-              out.push_back({u, v, e->slot, f->slot});
-            }
+  std::vector<Found> found =
+      GatherInOrder<Found>(count, threads, [&](std::int32_t lo, std::int32_t hi, std::vector<Found>& out) {
+        for (std::int32_t j = lo; j <= hi; ++j) {
+          const IndexTriangle& t = tris[j];
+          if (Cleared(t)) continue;
+          if (!near) {
+            if (IsFlat(P, t)) out.push_back({0, j});
+            continue;
+          }
+          if (end_of_near(t.A) + end_of_near(t.B) + end_of_near(t.C) < 2) continue;
+          for (const auto& [p, q] : {std::pair{t.A, t.B}, std::pair{t.B, t.C}, std::pair{t.C, t.A}}) {
+            if (!end_of_near(p) || !end_of_near(q)) continue;
+            const std::uint64_t k = TieEdgeKey(p, q);
+            if (std::binary_search(keys.begin(), keys.end(), k)) out.push_back({k, j});
           }
         }
       });
+  std::vector<std::int32_t> flat;
+  for (const Found& f : found) {
+    if (f.key == 0) flat.push_back(f.slot);
+  }
+
+  std::int32_t cleared = 0;
+  std::vector<TieEdge> ties;
+  std::unique_ptr<EdgeFile> file;
+  if (near) {
+    // Only the near edges' quads: the sides of one edge lie together, by slot.
+    std::stable_sort(found.begin(), found.end(), [](const Found& a, const Found& b) { return a.key < b.key; });
+    for (size_t i = 0; i < found.size();) {
+      size_t e = i + 1;
+      while (e < found.size() && found[e].key == found[i].key) ++e;
+      const auto u = static_cast<std::int32_t>(found[i].key >> 32), v = static_cast<std::int32_t>(found[i].key & 0xFFFFFFFFu);
+      for (size_t a = i; a < e; ++a) {
+        for (size_t b = a + 1; b < e; ++b) {
+          if (SettlesQuad(P, tris, u, v, found[a].slot, found[b].slot)) ties.push_back({u, v, found[a].slot, found[b].slot});
+        }
+      }
+      i = e;
+    }
+  } else {
+    std::vector<Found>().swap(found);
+    file = std::make_unique<EdgeFile>(tris, count, n, threads);
+    // Triangles of no area first: the corner on the longest side goes to the triangle
+    // across it (whose edges are then made Delaunay again around that corner, as an
+    // insertion on the side would), or the side is on the hull and the corner lies on
+    // hull edges. The triangles changed are filed by edge, the file being as it was.
+    std::unordered_map<std::uint64_t, std::vector<std::int32_t>> changed;
+    auto put = [&](std::int32_t j, const IndexTriangle& t) {
+      tris[j] = t;
+      if (Cleared(t)) return;
+      for (const auto& [p, q] : {std::pair{t.A, t.B}, std::pair{t.B, t.C}, std::pair{t.C, t.A}}) {
+        changed[TieEdgeKey(p, q)].push_back(j);
+      }
+    };
+    auto across = [&](std::int32_t p, std::int32_t q, std::int32_t j) -> std::int32_t {
+      const std::int32_t u = std::min(p, q), v = std::max(p, q);
+      for (const TieEntry* e = file->begin(u); e < file->end(u); ++e) {
+        if (e->other == v && e->slot != j && HasEdge(tris[e->slot], p, q)) return e->slot;
+      }
+      if (const auto it = changed.find(TieEdgeKey(p, q)); it != changed.end()) {
+        for (const std::int32_t s : it->second) {
+          if (s != j && HasEdge(tris[s], p, q)) return s;
+        }
+      }
+      return 0;
+    };
+    // Lawson's flips around corner m, from the side u-w of triangle t.
+    std::vector<std::array<std::int32_t, 3>> legal;  // slot, u, w
+    auto legalise = [&](std::int32_t m) {
+      while (!legal.empty()) {
+        const auto [t, u, w] = legal.back();
+        legal.pop_back();
+        if (!HasEdge(tris[t], u, w) || ThirdOf(tris[t], u, w) != m || constrained(u, w)) continue;
+        const std::int32_t o = across(u, w, t);
+        if (o == 0) continue;
+        const std::int32_t y = ThirdOf(tris[o], u, w);
+        const TerrainPoint &pu = P[u], &pw = P[w], &pm = P[m], &py = P[y];
+        if (!StrictlyInCircle(pu.X, pu.Y, pw.X, pw.Y, pm.X, pm.Y, py.X, py.Y)) continue;
+        if (Orient2d(pm.X, pm.Y, py.X, py.Y, pu.X, pu.Y) * Orient2d(pm.X, pm.Y, py.X, py.Y, pw.X, pw.Y) >= 0) continue;
+        const IndexTriangle a{u, y, m}, b{y, w, m};
+        if (IsFlat(P, a) || IsFlat(P, b)) continue;
+        put(t, a);
+        put(o, b);
+        legal.push_back({t, u, y});
+        legal.push_back({o, y, w});
+      }
+    };
+    bool moved = false;
+    // A stack of flat triangles waits on its outermost: rounds of the queue, each
+    // settling one at least.
+    const auto stacked = static_cast<std::int64_t>(flat.size());
+    std::int64_t guard = 2 * static_cast<std::int64_t>(count) + 16 + std::min<std::int64_t>(stacked * stacked, 100'000'000);
+    for (size_t next = 0; next < flat.size() && guard > 0; ++next, --guard) {
+      const std::int32_t j = flat[next];
+      const IndexTriangle t = tris[j];
+      if (Cleared(t) || !IsFlat(P, t)) continue;
+      const std::array<std::int32_t, 3> c{t.A, t.B, t.C};
+      const size_t far = FacingLongest(P, t);
+      const std::int32_t m = c[far], p = c[(far + 1) % 3], q = c[(far + 2) % 3];
+      if (constrained(p, q)) continue;
+      const std::int32_t s = across(p, q, j);
+      moved = true;
+      if (s == 0) {
+        put(j, {});
+        ++cleared;
+        continue;
+      }
+      if (IsFlat(P, tris[s])) {
+        // Flat triangles stacked on one line (a straight hull side the sweep closed
+        // with them): the one across goes first, or the flip makes another flat one.
+        if (LongestSide(P, tris[s]) != LongestSide(P, t)) {
+          flat.push_back(j);
+          continue;
+        }
+        // Two on one longest side, corners m and n between p and q: both go, and each
+        // corner splits the triangle beyond the side it lies on, p-n or m-q (p, m, n, q
+        // in order along the line), taking their two slots.
+        std::int32_t n = ThirdOf(tris[s], p, q), pp = p, qq = q;
+        const TerrainPoint& a = P[p];
+        const double ux = P[q].X - a.X, uy = P[q].Y - a.Y;
+        auto along = [&](std::int32_t v) { return (P[v].X - a.X) * ux + (P[v].Y - a.Y) * uy; };
+        std::int32_t mm = m, js = j, ss = s;
+        if (along(mm) > along(n)) std::swap(mm, n), std::swap(js, ss);
+        const std::int32_t beyond_n = across(pp, n, ss), beyond_m = across(mm, qq, js);
+        put(js, {});
+        put(ss, {});
+        std::int32_t room[2] = {js, ss};
+        int used = 0;
+        if (beyond_n != 0) {
+          const std::int32_t y = ThirdOf(tris[beyond_n], pp, n);
+          put(beyond_n, {pp, mm, y});
+          put(room[used++], {mm, n, y});
+        }
+        if (beyond_m != 0) {
+          const std::int32_t y = ThirdOf(tris[beyond_m], mm, qq);
+          put(beyond_m, {mm, n, y});
+          put(room[used++], {n, qq, y});
+        }
+        cleared += 2 - used;
+        continue;
+      }
+      const std::int32_t x = ThirdOf(tris[s], p, q);
+      put(j, {p, m, x});
+      put(s, {m, q, x});
+      legal.push_back({j, p, x});
+      legal.push_back({s, x, q});
+      legalise(m);
+    }
+    if (moved) file = std::make_unique<EdgeFile>(tris, count, n, threads);
+
+    // Triangles on one circle, joined through the edges of their quads, made again by
+    // the ground. The quads are looked at by chunks of their smaller vertex;
+    // `constrained` is asked on the calling thread, after.
+    ties = GatherInOrder<TieEdge>(n, threads, [&](std::int32_t lo, std::int32_t hi, std::vector<TieEdge>& out) {
+      for (std::int32_t u = lo; u <= hi; ++u) {
+        const TieEntry* first = file->begin(u);
+        const TieEntry* last = file->end(u);
+        for (const TieEntry* e = first; e < last; ++e) {
+          for (const TieEntry* f = e + 1; f < last; ++f) {
+            if (f->other != e->other) continue;
+            if (SettlesQuad(P, tris, u, e->other, e->slot, f->slot)) out.push_back({u, e->other, e->slot, f->slot});
+          }
+        }
+      }
+    });
+  }
   std::erase_if(ties, [&](const TieEdge& t) { return constrained(t.u, t.v); });
   if (ties.empty()) return cleared;
   file.reset();

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "terrain/analysis/triangulation_p.h"
 #include "terrain/model/terrain_types.h"
@@ -35,6 +36,15 @@ inline constexpr double kOrderReach = 1e-7;
 // changed nothing.
 bool MayBeTied(const PlanPoint& a, const PlanPoint& b, const PlanPoint& c, const PlanPoint& d);
 
+// Whether the triangle a, b, c may be one the rule finds flat: its test twice as loose.
+inline bool MayBeFlat(const PlanPoint& a, const PlanPoint& b, const PlanPoint& c) {
+  const double bx = b.X - a.X, by = b.Y - a.Y, cx = c.X - a.X, cy = c.Y - a.Y, ex = cx - bx, ey = cy - by;
+  const double cross = bx * cy - by * cx;
+  const double ab = bx * bx + by * by, ac = cx * cx + cy * cy, bc = ex * ex + ey * ey;
+  const double longest2 = ab > ac ? (ab > bc ? ab : bc) : (ac > bc ? ac : bc);
+  return cross * cross <= 4 * kCollinearReach * kCollinearReach * longest2;
+}
+
 // Settles the ties of the triangles tris[1..count] (corners index points[1..], the
 // point numbers of the result; a triangle whose corners are all 0 is none), never
 // changing an edge `constrained` names:
@@ -48,8 +58,19 @@ bool MayBeTied(const PlanPoint& a, const PlanPoint& b, const PlanPoint& c, const
 //    longest side flipped, or is cleared (corners 0) when that side is on the hull:
 //    points on a straight side of the hull lie on hull edges.
 // Triangles keep their slots. Returns how many were cleared.
+// `near`, when given, holds every edge (smaller end << 32 | larger end) whose quad may
+// be one the rule settles, as MayBeTied finds them, and maybe more, and the caller has
+// found no triangle MayBeFlat: only those quads are looked at. Without it, the whole
+// TIN.
 std::int32_t SettleTinTies(const TerrainPoint* points, std::int32_t vertex_count, IndexTriangle* tris,
                            std::int32_t count,
-                           const std::function<bool(std::int32_t, std::int32_t)>& constrained);
+                           const std::function<bool(std::int32_t, std::int32_t)>& constrained,
+                           const std::vector<std::uint64_t>* near = nullptr);
+
+// The key of edge p-q in SettleTinTies' `near`.
+inline std::uint64_t TieEdgeKey(std::int32_t p, std::int32_t q) {
+  return static_cast<std::uint64_t>(static_cast<std::uint32_t>(p < q ? p : q)) << 32 |
+         static_cast<std::uint32_t>(p < q ? q : p);
+}
 
 }  // namespace mdv::terrain

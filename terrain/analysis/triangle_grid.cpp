@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "terrain/analysis/triangle_grid_p.h"
+#include "terrain/model/fresh_pages_p.h"
 
 namespace mdv::terrain {
 
@@ -23,6 +24,7 @@ TriangleGrid::TriangleGrid(double x0, double y0, double x1, double y1, std::int6
   // widen what they look for far beyond that.
   inv_cw_ = 1 / cw_;
   inv_ch_ = 1 / ch_;
+  ReserveFresh(start_, static_cast<size_t>(nc_) * nr_ + 1);
   start_.assign(static_cast<size_t>(nc_) * nr_ + 1, 0);
 }
 
@@ -47,8 +49,11 @@ void TriangleGrid::Build(const std::vector<std::uint64_t>& cells) {
   std::fill(start_.begin(), start_.end(), 0);
   for (size_t id = 1; id < cells.size(); ++id) each(cells[id], [&](size_t k) { ++start_[k + 1]; });
   for (size_t k = 1; k < start_.size(); ++k) start_[k] += start_[k - 1];
+  ReserveFresh(ids_, static_cast<size_t>(start_.back()));
   ids_.resize(static_cast<size_t>(start_.back()));
-  std::vector<std::int64_t> fill(start_.begin(), start_.end() - 1);
+  std::vector<std::int64_t> fill;
+  ReserveFresh(fill, start_.size() - 1);
+  fill.assign(start_.begin(), start_.end() - 1);
   for (size_t id = 1; id < cells.size(); ++id) {
     each(cells[id], [&](size_t k) { ids_[static_cast<size_t>(fill[k]++)] = static_cast<std::int32_t>(id); });
   }

@@ -285,6 +285,7 @@ bool RadixSortDistinct(const Source& src, std::int32_t n, double lo, double hi,
     });
     std::swap(a, b);
   }
+  ReserveFresh(order, static_cast<size_t>(n) + 1);
   order.resize(static_cast<size_t>(n) + 1);
   order[0] = 0;
   RunChunks(chunks, threads, [&](std::int32_t c) {
@@ -331,7 +332,7 @@ std::vector<PlanPoint> SortPoints(const Source& src, std::int32_t n, const Exten
   // take the plan points' room, 16 bytes a vertex not yet written: pages touched
   // once for both.
   std::vector<PlanPoint> framed;
-  framed.reserve(static_cast<size_t>(n) + 1);
+  ReserveFresh(framed, static_cast<size_t>(n) + 1);
   if (n < 256 || !RadixSortDistinct(src, n, bounds.Min.X, bounds.Max.X, order, framed.data(), threads)) {
     static_assert(alignof(SortKey) <= alignof(PlanPoint) && sizeof(SortKey) == sizeof(PlanPoint));
     std::uninitialized_default_construct_n(reinterpret_cast<SortKey*>(framed.data()), static_cast<size_t>(n) + 1);
@@ -357,7 +358,7 @@ std::vector<PlanPoint> SortPoints(const Source& src, std::int32_t n, const Exten
   // Appended, not resized and overwritten: at a million points the zero fill alone
   // is a noticeable part of the sort. The reads are random: fetched ahead.
   std::vector<TerrainPoint>().swap(sorted);
-  sorted.reserve(static_cast<size_t>(n) + 1);
+  ReserveFresh(sorted, static_cast<size_t>(n) + 1);
   constexpr std::int32_t kAhead = 16;
   const std::int32_t chunks = ChunksFor(n, threads);
   if (chunks <= 1) {
@@ -608,7 +609,11 @@ TriangulationOutcome BuildTriangulation(TriangulationSetup& setup, Triangulation
   // fetched ahead.
   constexpr std::int32_t kAhead = 16;
   for (std::int32_t j = 1; j <= count; ++j) {
-    if ((j & 0xFFFF) == 0) progress.KeepAlive(kAlmost);
+    // A report every 2^16 triangles, for the timer and Esc: ten million take a second.
+    if ((j & 0xFFFF) == 0 && progress.SendEvents(kAlmost, true)) {
+      out.code = ecInterruptByUser;
+      return out;
+    }
     if (j + kAhead <= count) {
       const IndexTriangle& ahead = corners[static_cast<size_t>(j + kAhead)];
       __builtin_prefetch(points + ahead.A);

@@ -23,6 +23,7 @@
 // does not change which.
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <bit>
 #include <cmath>
@@ -52,16 +53,16 @@ constexpr std::int32_t kPrev[3] = {2, 0, 1};
 inline std::uint32_t HilbertIndex(std::uint32_t x, std::uint32_t y, int levels) {
   const std::uint32_t top = (1u << levels) - 1;
   std::uint32_t d = 0;
+  // Without branches: the quadrant's bits are a coin toss for the predictor.
   for (std::uint32_t s = 1u << (levels - 1); s > 0; s >>= 1) {
     const std::uint32_t rx = (x & s) ? 1 : 0, ry = (y & s) ? 1 : 0;
     d += s * s * ((3 * rx) ^ ry);
-    if (ry == 0) {
-      if (rx == 1) {
-        x = top - x;
-        y = top - y;
-      }
-      std::swap(x, y);
-    }
+    const std::uint32_t flip = top & (0u - (rx & (ry ^ 1)));  // top - v is top ^ v
+    x ^= flip;
+    y ^= flip;
+    const std::uint32_t swap = (x ^ y) & (0u - (ry ^ 1));
+    x ^= swap;
+    y ^= swap;
   }
   return d;
 }
@@ -534,73 +535,74 @@ struct TinBuilder::Core {
 bool TinBuilder::Triangulate(TriangulationProgress& progress) {
   const std::int32_t n = n_;
   const PlanPoint* pt = pt_.data();
+  // The passes before and after the insertion report every 2^16 items (the figure
+  // the insertion starts or ends on), for the timer and Esc; false when cancelled.
+  const auto alive = [&](std::int64_t k, std::int32_t percent) {
+    return (k & 0xFFFF) != 0xFFFF || !progress.SendEvents(percent, true);
+  };
+  // A big table's fresh memory taken by parts of 64 MB (ending on 2 MB bounds, whole
+  // huge pages in each), a report after each: at ten million points the records alone
+  // take a second or more.
+  const auto populate = [&](const void* p, size_t bytes, std::int32_t percent) {
+    constexpr std::uintptr_t kPart = std::uintptr_t{64} << 20, kHuge = std::uintptr_t{2} << 20;
+    const auto at = reinterpret_cast<std::uintptr_t>(p);
+    for (std::uintptr_t lo = at; lo < at + bytes;) {
+      const std::uintptr_t hi = std::min<std::uintptr_t>(at + bytes, (lo + kPart) & ~(kHuge - 1));
+      PopulatePages(reinterpret_cast<const void*>(lo), hi - lo);
+      lo = hi;
+      if (bytes > kPart && progress.SendEvents(percent, true)) return false;
+    }
+    return true;
+  };
   // Kept vertices, in X order: none within 0.001 of an earlier kept one. The earlier
-  // ones within 0.001 in X lie just before; a long run of them (a grid's column) goes
-  // through a table of cells instead.
+  // ones within 0.001 in X are the kept ones from `lo` on; a long run of them (a grid's
+  // column, the line ends of a survey at one X) is looked up by Y instead, in cells of
+  // 0.002 (a nearer one lies in the three around, whatever the rounding), each cell's
+  // vertices chained newest first, so that a walk stops at the first one behind the run.
   std::vector<std::int32_t> kept;
-  kept.reserve(static_cast<size_t>(n));
+  ReserveFresh(kept, static_cast<size_t>(n));
   {
-    bool crowded = false;
-    for (std::int32_t i = 1; i <= n && !crowded; ++i) {
+    size_t lo = 0, filed = 0;  // kept[..filed) are in the cells, those from lo on in any
+    KeyTable<std::int32_t> cells;
+    std::vector<std::int32_t> earlier;  // by vertex: the one filed before it in its cell
+    const auto cell = [](double y) { return static_cast<std::int64_t>(std::floor(y / (2 * kTolerance))); };
+    const auto key = [](std::int64_t c) { return static_cast<std::uint64_t>(c) ^ (1ull << 63); };
+    for (std::int32_t i = 1; i <= n; ++i) {
+      if (!alive(i, 0)) return false;
       const double px = pt[i].X, py = pt[i].Y;
+      while (lo < kept.size() && !(px - pt[kept[lo]].X < kTolerance)) ++lo;
       bool near = false;
-      // The kept ones are in X order: those within 0.001 in X are the last few.
-      std::int32_t looked = 0;
-      for (auto k = kept.size(); k-- > 0;) {
-        const std::int32_t j = kept[k];
-        if (!(px - pt[j].X < kTolerance)) break;
-        if (++looked > 32) {
-          crowded = true;
-          break;
+      if (kept.size() - lo <= 32) {
+        for (size_t k = kept.size(); k-- > lo && !near;) {
+          const std::int32_t j = kept[k];
+          near = std::abs(pt[j].Y - py) < kTolerance && std::abs(pt[j].X - px) < kTolerance;
         }
-        if (std::abs(pt[j].Y - py) < kTolerance && std::abs(pt[j].X - px) < kTolerance) {
-          near = true;
-          break;
+      } else {
+        if (earlier.empty()) earlier.assign(static_cast<size_t>(n) + 1, 0);
+        for (filed = std::max(filed, lo); filed < kept.size(); ++filed) {
+          const std::int32_t j = kept[filed];
+          std::int32_t& head = cells.Insert(key(cell(pt[j].Y)));
+          earlier[static_cast<size_t>(j)] = head;
+          head = j;
+        }
+        const std::int64_t cy = cell(py);
+        for (std::int64_t c = cy - 1; c <= cy + 1 && !near; ++c) {
+          const std::int32_t* head = cells.Find(key(c));
+          for (std::int32_t j = head ? *head : 0; j != 0 && !near; j = earlier[static_cast<size_t>(j)]) {
+            if (!(px - pt[j].X < kTolerance)) break;
+            near = std::abs(pt[j].Y - py) < kTolerance && std::abs(pt[j].X - px) < kTolerance;
+          }
         }
       }
       if (!near) kept.push_back(i);
-    }
-    if (crowded) {
-      // Cells of 0.001 keyed by position: a kept vertex near (px, py) lies in one of
-      // the nine cells around it.
-      kept.clear();
-      KeyTable<std::int32_t> cells(static_cast<size_t>(n));
-      auto key = [](double x, double y) {
-        const auto cx = static_cast<std::int64_t>(std::floor(x / kTolerance));
-        const auto cy = static_cast<std::int64_t>(std::floor(y / kTolerance));
-        return (static_cast<std::uint64_t>(cx) << 32) ^ static_cast<std::uint64_t>(cy & 0xFFFFFFFF) ^ (1ull << 63);
-      };
-      std::vector<std::int32_t> next(static_cast<size_t>(n) + 1, 0);  // chain within a cell
-      for (std::int32_t i = 1; i <= n; ++i) {
-        const double px = pt[i].X, py = pt[i].Y;
-        const auto cx = static_cast<std::int64_t>(std::floor(px / kTolerance));
-        const auto cy = static_cast<std::int64_t>(std::floor(py / kTolerance));
-        bool near = false;
-        for (std::int64_t dx = -1; dx <= 1 && !near; ++dx) {
-          for (std::int64_t dy = -1; dy <= 1 && !near; ++dy) {
-            const std::uint64_t k = (static_cast<std::uint64_t>(cx + dx) << 32) ^
-                                    static_cast<std::uint64_t>((cy + dy) & 0xFFFFFFFF) ^ (1ull << 63);
-            const std::int32_t* head = cells.Find(k);
-            for (std::int32_t j = head ? *head : 0; j != 0; j = next[static_cast<size_t>(j)]) {
-              if (std::abs(pt[j].X - px) < kTolerance && std::abs(pt[j].Y - py) < kTolerance) {
-                near = true;
-                break;
-              }
-            }
-          }
-        }
-        if (near) continue;
-        kept.push_back(i);
-        std::int32_t& head = cells.Insert(key(px, py));
-        next[static_cast<size_t>(i)] = head;
-        head = i;
-      }
     }
   }
 
   // The insertion order: along a Hilbert curve over the kept vertices' bounds.
   const auto m = static_cast<std::int32_t>(kept.size());
-  std::vector<std::int32_t> order(kept.size());
+  std::vector<std::int32_t> order;
+  ReserveFresh(order, kept.size());
+  order.resize(kept.size());
   {
     double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
     if (m > 0) {
@@ -622,29 +624,41 @@ bool TinBuilder::Triangulate(TriangulationProgress& progress) {
       std::uint32_t key;
       std::int32_t index;
     };
-    std::vector<Item> a(kept.size()), b(kept.size());
+    // Written in full below: not zeroed first.
+    std::unique_ptr<Item[]> a(new Item[kept.size()]), b(new Item[kept.size()]);
+    PopulatePages(a.get(), kept.size() * sizeof(Item));
+    PopulatePages(b.get(), kept.size() * sizeof(Item));
+    // The key: the round above the curve's index, sorted by bytes, the few counts of
+    // each kept in cache as the items are scattered.
+    const int passes = (2 * levels + 4 + 7) / 8;
+    std::vector<std::array<std::uint32_t, 256>> count(static_cast<size_t>(passes));
     for (size_t k = 0; k < kept.size(); ++k) {
+      if (!alive(static_cast<std::int64_t>(k), 0)) return false;
       const std::int32_t i = kept[k];
       const auto cx = static_cast<std::uint32_t>(std::min(cells, std::max(0.0, (pt[i].X - x0) * scale)));
       const auto cy = static_cast<std::uint32_t>(std::min(cells, std::max(0.0, (pt[i].Y - y0) * scale)));
-      a[k] = {InsertionRound(i) << 28 | HilbertIndex(cx, cy, levels), i};
+      const std::uint32_t key = InsertionRound(i) << (2 * levels) | HilbertIndex(cx, cy, levels);
+      a[k] = {key, i};
+      for (int p = 0; p < passes; ++p) ++count[static_cast<size_t>(p)][key >> (8 * p) & 0xFF];
     }
-    // Two stable passes of 16 bits: equal keys keep the X order.
-    std::vector<std::uint32_t> count(65536);
-    for (int pass = 0; pass < 2; ++pass) {
-      std::fill(count.begin(), count.end(), 0);
-      const int shift = 16 * pass;
-      for (const Item& it : a) ++count[(it.key >> shift) & 0xFFFF];
+    // Stable passes: equal keys keep the X order. The last writes the order itself.
+    for (int p = 0; p < passes; ++p) {
+      if (kept.size() > 0xFFFF && progress.SendEvents(0, true)) return false;
       std::uint32_t sum = 0;
-      for (std::uint32_t& c : count) {
+      for (std::uint32_t& c : count[static_cast<size_t>(p)]) {
         const std::uint32_t k = c;
         c = sum;
         sum += k;
       }
-      for (const Item& it : a) b[count[(it.key >> shift) & 0xFFFF]++] = it;
-      a.swap(b);
+      std::uint32_t* to = count[static_cast<size_t>(p)].data();
+      const int shift = 8 * p;
+      if (p + 1 == passes) {
+        for (size_t k = 0; k < kept.size(); ++k) order[to[a[k].key >> shift & 0xFF]++] = a[k].index;
+      } else {
+        for (size_t k = 0; k < kept.size(); ++k) b[to[a[k].key >> shift & 0xFF]++] = a[k];
+        a.swap(b);
+      }
     }
-    for (size_t k = 0; k < a.size(); ++k) order[k] = a[k].index;
   }
   std::vector<std::int32_t>().swap(kept);
 
@@ -675,9 +689,12 @@ bool TinBuilder::Triangulate(TriangulationProgress& progress) {
   const unsigned threads = std::max(1u, TriangulationThreads());
   c.workers.resize(threads);
   for (unsigned w = 0; w < threads; ++w) c.workers[w].id = static_cast<std::int32_t>(w) + 1;
-  // Two records a vertex, and the blocks the threads may leave part used.
+  // Two records a vertex, and the blocks the threads may leave part used; only the two
+  // a vertex populated up front (the blocks may never be touched).
   c.cap = 2 * static_cast<std::int64_t>(m) + 16 + (threads + 1) * Core::kBlock;
   c.r.reset(new Core::Rec[static_cast<size_t>(c.cap)]);
+  if (!populate(c.r.get(), (2 * static_cast<size_t>(m) + 16) * sizeof(Core::Rec), 0)) return false;
+  ReserveFresh(c.start, static_cast<size_t>(n) + 1);
   c.start.assign(static_cast<size_t>(n) + 1, -1);
   {
     std::int32_t a = order[0], b = order[1], d = order[2];
@@ -710,40 +727,66 @@ bool TinBuilder::Triangulate(TriangulationProgress& progress) {
   std::vector<std::int32_t>().swap(c.start);
   const std::span<const Core::Rec> records = c.Records();
 
-  // Whether the tie rule has anything to look at (see MayHoldTies).
+  // Whether the tie rule has anything to look at (see MayHoldTies), and where: the
+  // edges of the quads near one circle, while they are few; a triangle near a line
+  // has the rule look everywhere. By blocks of records, a report after each, the
+  // block's chunks on the threads, their finds joined in order; a chunk stops at a
+  // flat triangle or past `few` finds, either of which sends the rule everywhere, so
+  // the answer is the same for any number of threads.
   const auto triangles = static_cast<std::int32_t>(records.size());
-  for (std::int32_t t = 0; t < triangles && !may_hold_ties_; ++t) {
-    const Core::Rec& rec = records[static_cast<size_t>(t)];
-    const std::int32_t* tv = rec.v;
-    if (Core::Dead(rec) || Core::Ghost(rec)) continue;
-    const PlanPoint &a = pt[tv[0]], &b = pt[tv[1]], &cc = pt[tv[2]];
-    const double bx = b.X - a.X, by = b.Y - a.Y, cx = cc.X - a.X, cy = cc.Y - a.Y, ex = cx - bx, ey = cy - by;
-    const double cross = bx * cy - by * cx;
-    const double longest2 = std::max({bx * bx + by * by, cx * cx + cy * cy, ex * ex + ey * ey});
-    if (cross * cross <= 4 * kCollinearReach * kCollinearReach * longest2) {
-      may_hold_ties_ = true;
-      break;
-    }
-    for (std::int32_t k = 0; k < 3; ++k) {
-      const std::int32_t h = rec.nb[k];
-      if ((h >> 2) <= t) continue;
-      const std::int32_t d = c.Corner(h);
-      if (d == 0) continue;
-      // p-q with r on its right, as the rule's tests take a clockwise triangle.
-      const std::int32_t r = tv[k], p = tv[kPrev[k]], q = tv[kNext[k]];
-      const PlanPoint &pp = pt[p], &pq = pt[q], &pr = pt[r], &pd = pt[d];
-      if (FarFromOneCircle(pp, pq, pr, pd)) continue;
-      if (MayBeTied(pp, pq, pr, pd)) {
-        may_hold_ties_ = true;
-        break;
+  const size_t few = static_cast<size_t>(m) / 64 + 16;
+  tie_edges_.clear();
+  tie_edges_all_ = false;
+  constexpr std::int32_t kBlock = 1 << 18;
+  for (std::int32_t from = 0; from < triangles && !tie_edges_all_; from += kBlock) {
+    if (from > 0 && progress.SendEvents(100, true)) return false;
+    const std::int32_t block = std::min(kBlock, triangles - from);
+    const std::int32_t chunks = ChunksFor(block, threads);
+    std::vector<std::vector<std::uint64_t>> parts(static_cast<size_t>(chunks));
+    std::vector<char> everywhere(static_cast<size_t>(chunks), 0);
+    RunChunks(chunks, threads, [&](std::int32_t ch) {
+      const auto [lo, hi] = ChunkRange(block, chunks, ch);
+      std::vector<std::uint64_t>& out = parts[static_cast<size_t>(ch)];
+      for (std::int32_t t = from + lo - 1; t < from + hi; ++t) {
+        const Core::Rec& rec = records[static_cast<size_t>(t)];
+        const std::int32_t* tv = rec.v;
+        if (Core::Dead(rec) || Core::Ghost(rec)) continue;
+        if (MayBeFlat(pt[tv[0]], pt[tv[1]], pt[tv[2]])) {
+          everywhere[static_cast<size_t>(ch)] = 1;
+          return;
+        }
+        for (std::int32_t k = 0; k < 3; ++k) {
+          const std::int32_t h = rec.nb[k];
+          if ((h >> 2) <= t) continue;
+          const std::int32_t d = c.Corner(h);
+          if (d == 0) continue;
+          // p-q with r on its right, as the rule's tests take a clockwise triangle.
+          const std::int32_t r = tv[k], p = tv[kPrev[k]], q = tv[kNext[k]];
+          const PlanPoint &pp = pt[p], &pq = pt[q], &pr = pt[r], &pd = pt[d];
+          if (FarFromOneCircle(pp, pq, pr, pd) || !MayBeTied(pp, pq, pr, pd)) continue;
+          out.push_back(TieEdgeKey(p, q));
+          if (out.size() > few) {
+            everywhere[static_cast<size_t>(ch)] = 1;
+            return;
+          }
+        }
       }
-    }
+    });
+    tie_edges_all_ = std::find(everywhere.begin(), everywhere.end(), 1) != everywhere.end();
+    for (const std::vector<std::uint64_t>& part : parts) tie_edges_.insert(tie_edges_.end(), part.begin(), part.end());
+    tie_edges_all_ = tie_edges_all_ || tie_edges_.size() > few;
   }
+  may_hold_ties_ = tie_edges_all_ || !tie_edges_.empty();
+  if (tie_edges_all_) std::vector<std::uint64_t>().swap(tie_edges_);
 
   // Slots: corners clockwise from the lowest-numbered, by that corner, then the next.
-  std::vector<std::int32_t> first(static_cast<size_t>(n) + 2, 0);
+  std::vector<std::int32_t> first;
+  ReserveFresh(first, static_cast<size_t>(n) + 2);
+  first.assign(static_cast<size_t>(n) + 2, 0);
   std::int32_t live = 0;
+  std::int64_t seen = 0;
   for (const Core::Rec& rec : records) {
+    if (!alive(seen++, 100)) return false;
     const std::int32_t* tv = rec.v;
     if (Core::Dead(rec) || Core::Ghost(rec)) continue;
     ++first[static_cast<size_t>(std::min({tv[0], tv[1], tv[2]}))];
@@ -762,10 +805,14 @@ bool TinBuilder::Triangulate(TriangulationProgress& progress) {
   room.reserve(slots);
   auto* base = reinterpret_cast<unsigned char*>(room.data());
   const size_t offset = (sizeof(CompactTriangle) - sizeof(IndexTriangle)) * slots;
+  // Only the corners' part: the room before it is first written by the result, once
+  // the records have gone.
+  if (!populate(base + offset, slots * sizeof(IndexTriangle), 100)) return false;
   // Every slot is written once below: constructed there, not filled twice.
   ::new (static_cast<void*>(base + offset)) IndexTriangle{};
   auto* out = reinterpret_cast<IndexTriangle*>(base + offset);
   for (const Core::Rec& rec : records) {
+    if (!alive(seen++, 100)) return false;
     const std::int32_t* tv = rec.v;
     if (Core::Dead(rec) || Core::Ghost(rec)) continue;
     // Counterclockwise (a, b, c) runs clockwise as (a, c, b).
@@ -779,6 +826,7 @@ bool TinBuilder::Triangulate(TriangulationProgress& progress) {
   out = std::launder(out);
   // Within one lowest corner (a few triangles): by the next corner.
   for (size_t s = 1; s < slots;) {
+    if (!alive(seen++, 100)) return false;
     size_t e = s + 1;
     while (e < slots && out[e].A == out[s].A) ++e;
     for (size_t i = s + 1; i < e; ++i) {

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -427,8 +428,16 @@ TEST(TriangulationCore, MatchesTheReferenceOnUnconstrainedInputs) {
     const double a = 0.3 + 2 * std::numbers::pi * k / 1500;
     tank.push_back({1500000 + 1.5 * std::cos(a), 5000000 + 1.5 * std::sin(a), 1, 0});
   }
+  // A column of one X with a twin a hair behind and below each point: a run too long
+  // to look through, whose twins lie in the cells below their points.
+  std::vector<TerrainPoint> twins = Uniform(600, 50, 0, 0, 15);
+  for (int k = 0; k < 80; ++k) {
+    twins.push_back({25, k * 0.5, 1, 0});
+    twins.push_back({25.0002, k * 0.5 - 0.0004, 2, 0});
+  }
   const Case cases[] = {
       {"uniform", Uniform(2000, 100, 0, 0, 1)},
+      {"column with twins", twins},
       {"round outline", tank},
       {"column a hair apart in X", column},
       {"signed zeros", zeros},
@@ -497,6 +506,26 @@ TEST(TriangulationCore, CancelStopsTheSweepAtThatVertex) {
   EXPECT_FALSE(fast.outcome.has_mesh);
   ASSERT_FALSE(fast.log.empty());
   EXPECT_EQ(fast.log.back(), "40");  // the 40th vertex's report, nothing after it
+}
+
+// The passes after the insertion report too (every 2^16 items, so only a large survey
+// shows it), and Esc there stops the run as in the insertion: no mesh.
+TEST(TriangulationCore, EscWhileTheResultIsWrittenGivesNoMesh) {
+  const TriangulationSetup setup = SetupOf(Uniform(40000, 1000, 0, 0, 23));
+  const Result whole = RunFast(setup);
+  ASSERT_TRUE(whole.outcome.has_mesh);
+  const auto saving = std::find(whole.log.begin(), whole.log.end(), "SAVING_TRIANGLES");
+  ASSERT_NE(saving, whole.log.end());
+  // The percent reports up to the first one after the phase, counted as Recorder does.
+  const auto next = std::find_if(saving, whole.log.end(), [](const std::string& e) { return e == "99"; });
+  ASSERT_NE(next, whole.log.end());
+  const auto call = static_cast<std::int32_t>(std::count_if(whole.log.begin(), next + 1, [](const std::string& e) {
+    return !e.empty() && std::isdigit(static_cast<unsigned char>(e[0]));
+  }));
+  const Result cancelled = RunFast(setup, call);
+  EXPECT_EQ(cancelled.outcome.code, ecInterruptByUser);
+  EXPECT_FALSE(cancelled.outcome.has_mesh);
+  EXPECT_TRUE(cancelled.tin.triangles.empty());
 }
 
 // --- Constrained inputs through Initialise -------------------------------------------------
@@ -837,6 +866,60 @@ TEST(TriangulationCore, LinesAcrossOneEdgeMatchTheReference) {
   }
 }
 
+// A few ties in a random survey of `count` points at `o`: rectangles of four points lie
+// in the TIN as quads on one circle; with `lines`, each is a square over a line a-b
+// with a point just below a-b inside its circle, which becomes such a quad only once
+// a-b goes in. The corners' elevations pick the diagonal against the core's pick in
+// about half the places.
+struct Planted {
+  std::vector<TerrainPoint> pts;
+  Constraints cons;
+};
+Planted PlantedTies(PlanPoint o, bool lines, int count) {
+  std::mt19937_64 rng(lines ? 52 : 51);
+  std::uniform_real_distribution<double> u(0, 1);
+  std::vector<PlanPoint> centres;
+  std::vector<TerrainPoint> planted;
+  Planted out;
+  for (int k = 0; k < 16; ++k) {
+    const double x = 5 + 90 * u(rng), y = 5 + 90 * u(rng), w = 0.1 + u(rng), h = lines ? w : 0.1 + u(rng);
+    centres.push_back({x, y});
+    const double corners[4][2] = {{x - w / 2, y - h / 2}, {x + w / 2, y - h / 2}, {x + w / 2, y + h / 2}, {x - w / 2, y + h / 2}};
+    for (const auto& q : corners) planted.push_back({o.X + q[0], o.Y + q[1], 5 * u(rng), 0});
+    if (!lines) continue;
+    planted.push_back({o.X + x, o.Y + y - 0.6 * h, 1, 0});
+    out.cons.paths.push_back({{o.X + corners[0][0], o.Y + corners[0][1]}, {o.X + corners[1][0], o.Y + corners[1][1]}});
+  }
+  for (const TerrainPoint& p : Uniform(count, 100, 0, 0, 53)) {
+    const bool clear = std::none_of(centres.begin(), centres.end(),
+                                    [&](const PlanPoint& q) { return std::hypot(p.X - q.X, p.Y - q.Y) < 3; });
+    if (clear) out.pts.push_back({o.X + p.X, o.Y + p.Y, p.Z, 0});
+  }
+  out.pts.insert(out.pts.end(), planted.begin(), planted.end());
+  return out;
+}
+
+// The rule looks only at the quads the core found near one circle and at the sides of
+// the triangles the breaklines made, and must settle what the whole-TIN pass of the
+// reference settles, at the origin and at a national grid's.
+TEST(TriangulationCore, PlantedTiesMatchTheWholeTinPass) {
+  for (const PlanPoint o : {PlanPoint{0, 0}, PlanPoint{2'618'400, 1'187'300}}) {
+    for (const bool lines : {false, true}) {
+      SCOPED_TRACE(::testing::Message() << (lines ? "squares over breaklines" : "rectangles") << " at " << o.X);
+      const Planted planted = PlantedTies(o, lines, 1500);
+      Prepared p;
+      Prepare(p, planted.pts, planted.cons);
+      const TriangulationSetup& setup = TriangulatorTestPeer::Setup(p.tri);
+      const Result fast = RunFast(setup);
+      EXPECT_TRUE(Same(fast, RunReference(setup)));
+      EXPECT_TRUE(IsValidTin(fast.tin));
+      if (lines) {
+        EXPECT_TRUE(HasEdges(fast.tin, planted.cons.Segments()));
+      }
+    }
+  }
+}
+
 // --- The class ---------------------------------------------------------------------------
 
 class TriangulatorTest : public ::testing::Test {
@@ -938,7 +1021,8 @@ TEST_F(TriangulatorTest, ThreadsGiveTheOneThreadTinSlotForSlot) {
   lines.paths = {{{kE + 2.5, kN + 2.25}, {kE + 76.5, kN + 60.75}, {kE + 78.25, kN + 4.5}}};
   lines.holes = {{{kE + 20.5, kN + 40.5}, {kE + 30.5, kN + 40.5}, {kE + 30.5, kN + 52.5}, {kE + 20.5, kN + 40.5}}};
   const Case cases[] = {{"distinct X", Uniform(6000, 100, kE, kN, 77), {}},
-                        {"grid with lines", Grid(80, 80, 1, kE, kN, 78), lines}};
+                        {"grid with lines", Grid(80, 80, 1, kE, kN, 78), lines},
+                        {"planted ties, a line and a hole", PlantedTies({kE, kN}, false, 6000).pts, lines}};
   struct Reset {
     ~Reset() { SetTriangulationThreads(0); }
   } reset;
