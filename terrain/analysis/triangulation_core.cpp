@@ -535,6 +535,7 @@ struct TinBuilder::Core {
 bool TinBuilder::Triangulate(TriangulationProgress& progress) {
   const std::int32_t n = n_;
   const PlanPoint* pt = pt_.data();
+  const unsigned threads = std::max(1u, TriangulationThreads());
   // The passes before and after the insertion report every 2^16 items (the figure
   // the insertion starts or ends on), for the timer and Esc; false when cancelled.
   const auto alive = [&](std::int64_t k, std::int32_t percent) {
@@ -628,35 +629,104 @@ bool TinBuilder::Triangulate(TriangulationProgress& progress) {
     std::unique_ptr<Item[]> a(new Item[kept.size()]), b(new Item[kept.size()]);
     PopulatePages(a.get(), kept.size() * sizeof(Item));
     PopulatePages(b.get(), kept.size() * sizeof(Item));
-    // The key: the round above the curve's index, sorted by bytes, the few counts of
-    // each kept in cache as the items are scattered.
-    const int passes = (2 * levels + 4 + 7) / 8;
-    std::vector<std::array<std::uint32_t, 256>> count(static_cast<size_t>(passes));
-    for (size_t k = 0; k < kept.size(); ++k) {
-      if (!alive(static_cast<std::int64_t>(k), 0)) return false;
-      const std::int32_t i = kept[k];
-      const auto cx = static_cast<std::uint32_t>(std::min(cells, std::max(0.0, (pt[i].X - x0) * scale)));
-      const auto cy = static_cast<std::uint32_t>(std::min(cells, std::max(0.0, (pt[i].Y - y0) * scale)));
-      const std::uint32_t key = InsertionRound(i) << (2 * levels) | HilbertIndex(cx, cy, levels);
-      a[k] = {key, i};
-      for (int p = 0; p < passes; ++p) ++count[static_cast<size_t>(p)][key >> (8 * p) & 0xFF];
-    }
-    // Stable passes: equal keys keep the X order. The last writes the order itself.
-    for (int p = 0; p < passes; ++p) {
-      if (kept.size() > 0xFFFF && progress.SendEvents(0, true)) return false;
-      std::uint32_t sum = 0;
-      for (std::uint32_t& c : count[static_cast<size_t>(p)]) {
-        const std::uint32_t k = c;
-        c = sum;
-        sum += k;
+    if (threads <= 1 || static_cast<std::int64_t>(kept.size()) < 2 * LeastChunk()) {
+      // The key: the round above the curve's index, sorted by bytes, the few counts of
+      // each kept in cache as the items are scattered.
+      const int passes = (2 * levels + 4 + 7) / 8;
+      std::vector<std::array<std::uint32_t, 256>> count(static_cast<size_t>(passes));
+      for (size_t k = 0; k < kept.size(); ++k) {
+        if (!alive(static_cast<std::int64_t>(k), 0)) return false;
+        const std::int32_t i = kept[k];
+        const auto cx = static_cast<std::uint32_t>(std::min(cells, std::max(0.0, (pt[i].X - x0) * scale)));
+        const auto cy = static_cast<std::uint32_t>(std::min(cells, std::max(0.0, (pt[i].Y - y0) * scale)));
+        const std::uint32_t key = InsertionRound(i) << (2 * levels) | HilbertIndex(cx, cy, levels);
+        a[k] = {key, i};
+        for (int p = 0; p < passes; ++p) ++count[static_cast<size_t>(p)][key >> (8 * p) & 0xFF];
       }
-      std::uint32_t* to = count[static_cast<size_t>(p)].data();
-      const int shift = 8 * p;
-      if (p + 1 == passes) {
-        for (size_t k = 0; k < kept.size(); ++k) order[to[a[k].key >> shift & 0xFF]++] = a[k].index;
-      } else {
-        for (size_t k = 0; k < kept.size(); ++k) b[to[a[k].key >> shift & 0xFF]++] = a[k];
-        a.swap(b);
+      // Stable passes: equal keys keep the X order. The last writes the order itself.
+      for (int p = 0; p < passes; ++p) {
+        if (kept.size() > 0xFFFF && progress.SendEvents(0, true)) return false;
+        std::uint32_t sum = 0;
+        for (std::uint32_t& c : count[static_cast<size_t>(p)]) {
+          const std::uint32_t k = c;
+          c = sum;
+          sum += k;
+        }
+        std::uint32_t* to = count[static_cast<size_t>(p)].data();
+        const int shift = 8 * p;
+        if (p + 1 == passes) {
+          for (size_t k = 0; k < kept.size(); ++k) order[to[a[k].key >> shift & 0xFF]++] = a[k].index;
+        } else {
+          for (size_t k = 0; k < kept.size(); ++k) b[to[a[k].key >> shift & 0xFF]++] = a[k];
+          a.swap(b);
+        }
+      }
+    } else {
+      // The key: the round above the curve's index, sorted by bytes. The items are cut
+      // into pieces of a fixed size, each counting its own digits and scattering its own
+      // items after the pieces before it: every pass is the stable pass of one thread,
+      // whatever the threads. A report after each group of pieces.
+      const int passes = (2 * levels + 4 + 7) / 8;
+      const std::int64_t piece = 4 * LeastChunk();
+      const auto items = static_cast<std::int64_t>(kept.size());
+      const auto pieces = static_cast<std::int32_t>((items + piece - 1) / piece);
+      const auto piece_group = static_cast<std::int32_t>(4 * threads);
+      std::vector<std::array<std::uint32_t, 256>> count(static_cast<size_t>(pieces));
+      const auto on_pieces = [&](auto&& f) {
+        for (std::int32_t g = 0; g < pieces; g += piece_group) {
+          if (g > 0 && progress.SendEvents(0, true)) return false;
+          const std::int32_t group = std::min(piece_group, pieces - g);
+          RunChunks(group, threads, [&](std::int32_t q) {
+            const std::int64_t lo = (g + q) * piece;
+            f(g + q, static_cast<size_t>(lo), static_cast<size_t>(std::min(items, lo + piece)));
+          });
+        }
+        return true;
+      };
+      const bool keyed = on_pieces([&](std::int32_t q, size_t lo, size_t hi) {
+        std::uint32_t* mine = count[static_cast<size_t>(q)].data();
+        std::fill_n(mine, 256, 0);
+        for (size_t k = lo; k < hi; ++k) {
+          const std::int32_t i = kept[k];
+          const auto cx = static_cast<std::uint32_t>(std::min(cells, std::max(0.0, (pt[i].X - x0) * scale)));
+          const auto cy = static_cast<std::uint32_t>(std::min(cells, std::max(0.0, (pt[i].Y - y0) * scale)));
+          const std::uint32_t key = InsertionRound(i) << (2 * levels) | HilbertIndex(cx, cy, levels);
+          a[k] = {key, i};
+          ++mine[key & 0xFF];
+        }
+      });
+      if (!keyed) return false;
+      // Stable passes: equal keys keep the X order. The last writes the order itself.
+      for (int p = 0; p < passes; ++p) {
+        const int shift = 8 * p;
+        if (p > 0) {
+          const bool counted = on_pieces([&](std::int32_t q, size_t lo, size_t hi) {
+            std::uint32_t* mine = count[static_cast<size_t>(q)].data();
+            std::fill_n(mine, 256, 0);
+            for (size_t k = lo; k < hi; ++k) ++mine[a[k].key >> shift & 0xFF];
+          });
+          if (!counted) return false;
+        }
+        if (kept.size() > 0xFFFF && progress.SendEvents(0, true)) return false;
+        std::uint32_t sum = 0;
+        for (size_t d = 0; d < 256; ++d) {
+          for (auto& piece : count) {
+            const std::uint32_t k = piece[d];
+            piece[d] = sum;
+            sum += k;
+          }
+        }
+        const bool last = p + 1 == passes;
+        const bool scattered = on_pieces([&](std::int32_t q, size_t lo, size_t hi) {
+          std::uint32_t* to = count[static_cast<size_t>(q)].data();
+          if (last) {
+            for (size_t k = lo; k < hi; ++k) order[to[a[k].key >> shift & 0xFF]++] = a[k].index;
+          } else {
+            for (size_t k = lo; k < hi; ++k) b[to[a[k].key >> shift & 0xFF]++] = a[k];
+          }
+        });
+        if (!scattered) return false;
+        if (!last) a.swap(b);
       }
     }
   }
@@ -686,7 +756,6 @@ bool TinBuilder::Triangulate(TriangulationProgress& progress) {
     order.erase(order.begin() + third);
     order.insert(order.begin() + 2, third_vertex);
   }
-  const unsigned threads = std::max(1u, TriangulationThreads());
   c.workers.resize(threads);
   for (unsigned w = 0; w < threads; ++w) c.workers[w].id = static_cast<std::int32_t>(w) + 1;
   // Two records a vertex, and the blocks the threads may leave part used; only the two
@@ -783,14 +852,53 @@ bool TinBuilder::Triangulate(TriangulationProgress& progress) {
   std::vector<std::int32_t> first;
   ReserveFresh(first, static_cast<size_t>(n) + 2);
   first.assign(static_cast<size_t>(n) + 2, 0);
+  // On the threads: each triangle takes its place in its corner's run by an atomic
+  // count, in whatever order the threads come; the runs are then sorted by the next
+  // corner and the last, which a TIN never repeats in one run, so the slots are the
+  // one thread's. By blocks of records, a report after each.
+  const auto recs = static_cast<std::int64_t>(records.size());
+  const bool on_threads = threads > 1 && recs >= 2 * LeastChunk();
+  constexpr std::int64_t kSlotBlock = std::int64_t{1} << 20;
+  const auto on_records = [&](auto&& f) {
+    for (std::int64_t from = 0; from < recs; from += kSlotBlock) {
+      if (from > 0 && progress.SendEvents(100, true)) return false;
+      const std::int64_t block = std::min(kSlotBlock, recs - from);
+      const std::int32_t chunks = ChunksFor(block, threads);
+      RunChunks(chunks, threads, [&](std::int32_t ch) {
+        const std::int64_t lo = from + block * ch / chunks, hi = from + block * (ch + 1) / chunks;
+        f(ch, lo, hi);
+      });
+    }
+    return true;
+  };
+  const auto place = [&](std::int32_t v) {
+    return std::atomic_ref<std::int32_t>(first[static_cast<size_t>(v)]).fetch_add(1, std::memory_order_relaxed);
+  };
   std::int32_t live = 0;
   std::int64_t seen = 0;
-  for (const Core::Rec& rec : records) {
-    if (!alive(seen++, 100)) return false;
-    const std::int32_t* tv = rec.v;
-    if (Core::Dead(rec) || Core::Ghost(rec)) continue;
-    ++first[static_cast<size_t>(std::min({tv[0], tv[1], tv[2]}))];
-    ++live;
+  if (on_threads) {
+    std::atomic<std::int32_t> counted{0};
+    const bool done = on_records([&](std::int32_t, std::int64_t lo, std::int64_t hi) {
+      std::int32_t mine = 0;
+      for (std::int64_t t = lo; t < hi; ++t) {
+        const Core::Rec& rec = records[static_cast<size_t>(t)];
+        const std::int32_t* tv = rec.v;
+        if (Core::Dead(rec) || Core::Ghost(rec)) continue;
+        place(std::min({tv[0], tv[1], tv[2]}));
+        ++mine;
+      }
+      counted.fetch_add(mine, std::memory_order_relaxed);
+    });
+    if (!done) return false;
+    live = counted.load();
+  } else {
+    for (const Core::Rec& rec : records) {
+      if (!alive(seen++, 100)) return false;
+      const std::int32_t* tv = rec.v;
+      if (Core::Dead(rec) || Core::Ghost(rec)) continue;
+      ++first[static_cast<size_t>(std::min({tv[0], tv[1], tv[2]}))];
+      ++live;
+    }
   }
   std::int32_t sum = 1;
   for (std::int32_t i = 0; i <= n + 1; ++i) {
@@ -811,31 +919,71 @@ bool TinBuilder::Triangulate(TriangulationProgress& progress) {
   // Every slot is written once below: constructed there, not filled twice.
   ::new (static_cast<void*>(base + offset)) IndexTriangle{};
   auto* out = reinterpret_cast<IndexTriangle*>(base + offset);
-  for (const Core::Rec& rec : records) {
-    if (!alive(seen++, 100)) return false;
-    const std::int32_t* tv = rec.v;
-    if (Core::Dead(rec) || Core::Ghost(rec)) continue;
-    // Counterclockwise (a, b, c) runs clockwise as (a, c, b).
-    std::int32_t k = 0;
-    if (tv[1] < tv[k]) k = 1;
-    if (tv[2] < tv[k]) k = 2;
-    const std::int32_t lo = tv[k];
-    ::new (static_cast<void*>(out + first[static_cast<size_t>(lo)]++)) IndexTriangle{lo, tv[kPrev[k]], tv[kNext[k]]};
+  if (on_threads) {
+    const bool done = on_records([&](std::int32_t, std::int64_t lo, std::int64_t hi) {
+      for (std::int64_t t = lo; t < hi; ++t) {
+        const Core::Rec& rec = records[static_cast<size_t>(t)];
+        const std::int32_t* tv = rec.v;
+        if (Core::Dead(rec) || Core::Ghost(rec)) continue;
+        std::int32_t k = 0;
+        if (tv[1] < tv[k]) k = 1;
+        if (tv[2] < tv[k]) k = 2;
+        const std::int32_t v = tv[k];
+        ::new (static_cast<void*>(out + place(v))) IndexTriangle{v, tv[kPrev[k]], tv[kNext[k]]};
+      }
+    });
+    if (!done) return false;
+  } else {
+    for (const Core::Rec& rec : records) {
+      if (!alive(seen++, 100)) return false;
+      const std::int32_t* tv = rec.v;
+      if (Core::Dead(rec) || Core::Ghost(rec)) continue;
+      // Counterclockwise (a, b, c) runs clockwise as (a, c, b).
+      std::int32_t k = 0;
+      if (tv[1] < tv[k]) k = 1;
+      if (tv[2] < tv[k]) k = 2;
+      const std::int32_t lo = tv[k];
+      ::new (static_cast<void*>(out + first[static_cast<size_t>(lo)]++)) IndexTriangle{lo, tv[kPrev[k]], tv[kNext[k]]};
+    }
   }
   core.reset();
   out = std::launder(out);
-  // Within one lowest corner (a few triangles): by the next corner.
-  for (size_t s = 1; s < slots;) {
-    if (!alive(seen++, 100)) return false;
-    size_t e = s + 1;
-    while (e < slots && out[e].A == out[s].A) ++e;
-    for (size_t i = s + 1; i < e; ++i) {
-      const IndexTriangle x = out[i];
-      size_t j = i;
-      for (; j > s && out[j - 1].B > x.B; --j) out[j] = out[j - 1];
-      out[j] = x;
+  if (on_threads) {
+    // Corner v's run ends where its count has come to, and begins where v - 1's has.
+    const auto by = [](const IndexTriangle& x, const IndexTriangle& y) { return x.B != y.B ? x.B > y.B : x.C > y.C; };
+    constexpr std::int32_t kVertexBlock = 1 << 20;
+    for (std::int32_t from = 1; from <= n; from += kVertexBlock) {
+      if (from > 1 && progress.SendEvents(100, true)) return false;
+      const std::int32_t block = std::min(kVertexBlock, n - from + 1);
+      const std::int32_t chunks = ChunksFor(block, threads);
+      RunChunks(chunks, threads, [&](std::int32_t ch) {
+        const auto [lo, hi] = ChunkRange(block, chunks, ch);
+        for (std::int32_t v = from + lo - 1; v <= from + hi - 1; ++v) {
+          const auto s = static_cast<size_t>(first[static_cast<size_t>(v - 1)]);
+          const auto e = static_cast<size_t>(first[static_cast<size_t>(v)]);
+          for (size_t i = s + 1; i < e; ++i) {
+            const IndexTriangle x = out[i];
+            size_t j = i;
+            for (; j > s && by(out[j - 1], x); --j) out[j] = out[j - 1];
+            out[j] = x;
+          }
+        }
+      });
     }
-    s = e;
+  } else {
+    // Within one lowest corner (a few triangles): by the next corner.
+    for (size_t s = 1; s < slots;) {
+      if (!alive(seen++, 100)) return false;
+      size_t e = s + 1;
+      while (e < slots && out[e].A == out[s].A) ++e;
+      for (size_t i = s + 1; i < e; ++i) {
+        const IndexTriangle x = out[i];
+        size_t j = i;
+        for (; j > s && out[j - 1].B > x.B; --j) out[j] = out[j - 1];
+        out[j] = x;
+      }
+      s = e;
+    }
   }
   corners_.storage_ = std::move(room);
   corners_.data_ = out;
