@@ -219,10 +219,12 @@ struct ListSortSource {
 //
 // [lo, hi] is the points' X range as the caller knows it (their bounds). The image
 // is clamped, so a range that is off only costs longer runs, never the order.
-// `scratch` holds 16 bytes a point, suitably aligned for doubles.
-template <class Source>
+// `scratch` holds 16 bytes a point, suitably aligned for doubles. `report()` is called
+// between the passes and every 2^16 items of the runs; when it says stop, so does this
+// (false).
+template <class Source, class Report>
 bool RadixSortDistinct(const Source& src, std::int32_t n, double lo, double hi,
-                       std::vector<std::int32_t>& order, void* scratch, unsigned threads) {
+                       std::vector<std::int32_t>& order, void* scratch, unsigned threads, Report&& report) {
   const double scale = 4294967295.0 / (hi - lo);
   if (!(std::isfinite(lo) && std::isfinite(hi) && hi > lo && std::isfinite(scale))) return false;
   struct Item {
@@ -284,6 +286,7 @@ bool RadixSortDistinct(const Source& src, std::int32_t n, double lo, double hi,
       }
     });
     std::swap(a, b);
+    if (report()) return false;
   }
   ReserveFresh(order, static_cast<size_t>(n) + 1);
   order.resize(static_cast<size_t>(n) + 1);
@@ -294,7 +297,11 @@ bool RadixSortDistinct(const Source& src, std::int32_t n, double lo, double hi,
   });
   // Runs of one image: sort by X, and refuse a tie (-0 and +0 tie too).
   auto x_of = [&](std::int32_t index) { return src.X(index); };
-  for (size_t r = 0; r < items;) {
+  for (size_t r = 0, next_report = size_t{1} << 16; r < items;) {
+    if (r >= next_report) {
+      if (report()) return false;
+      next_report = r + (size_t{1} << 16);
+    }
     size_t e = r + 1;
     while (e < items && a[e].image == a[r].image) ++e;
     if (e - r > 16) {
@@ -321,11 +328,16 @@ bool RadixSortDistinct(const Source& src, std::int32_t n, double lo, double hi,
 // QuickSortByX on the source's points 1..n, gathered into `sorted` (slot 0 empty).
 // The same pass gives their plan points relative to the frame's origin (FrameOrigin:
 // exact differences), the triangulation's working frame, which it returns. `order`
-// receives the sorted points' positions in the source.
-template <class Source>
+// receives the sorted points' positions in the source. `report()` is called every
+// so often (seconds go by at ten million points), from the calling thread; when it
+// says stop, so does the sort, `stopped` set and the tables unfilled.
+template <class Source, class Report>
 std::vector<PlanPoint> SortPoints(const Source& src, std::int32_t n, const Extents& bounds,
                                   std::vector<TerrainPoint>& sorted,
-                                  std::vector<std::int32_t>& order) {
+                                  std::vector<std::int32_t>& order, Report&& report, bool& stopped) {
+  stopped = false;
+  // A sort of fewer items ends well within a report's delay.
+  const auto stop = [&] { return n >= kQuietItems && (stopped = stopped || report()); };
   const unsigned threads = TriangulationThreads();
   const double ox = FrameOrigin(bounds.Min.X, bounds.Max.X), oy = FrameOrigin(bounds.Min.Y, bounds.Max.Y);
   // The sort's tables (the radix sort's two item tables, or the quicksort's keys)
@@ -333,7 +345,8 @@ std::vector<PlanPoint> SortPoints(const Source& src, std::int32_t n, const Exten
   // once for both.
   std::vector<PlanPoint> framed;
   ReserveFresh(framed, static_cast<size_t>(n) + 1);
-  if (n < 256 || !RadixSortDistinct(src, n, bounds.Min.X, bounds.Max.X, order, framed.data(), threads)) {
+  if (n < 256 || !RadixSortDistinct(src, n, bounds.Min.X, bounds.Max.X, order, framed.data(), threads, stop)) {
+    if (stopped) return {};
     static_assert(alignof(SortKey) <= alignof(PlanPoint) && sizeof(SortKey) == sizeof(PlanPoint));
     std::uninitialized_default_construct_n(reinterpret_cast<SortKey*>(framed.data()), static_cast<size_t>(n) + 1);
     const std::span<SortKey> keys(std::launder(reinterpret_cast<SortKey*>(framed.data())),
@@ -347,7 +360,9 @@ std::vector<PlanPoint> SortPoints(const Source& src, std::int32_t n, const Exten
         keys[static_cast<size_t>(k)] = {src.X(i), i};
       }
     });
+    if (stop()) return {};
     QuickSortKeysOnThreads(1, n, keys, chunks > 1 ? threads : 1);
+    if (stop()) return {};
     order.resize(static_cast<size_t>(n) + 1);
     order[0] = 0;
     RunChunks(chunks, threads, [&](std::int32_t c) {
@@ -365,6 +380,7 @@ std::vector<PlanPoint> SortPoints(const Source& src, std::int32_t n, const Exten
     sorted.emplace_back();
     framed.emplace_back();
     for (std::int32_t k = 1; k <= n; ++k) {
+      if ((k & 0xFFFFF) == 0 && stop()) return {};
       if (k + kAhead <= n) __builtin_prefetch(src.Where(order[static_cast<size_t>(k + kAhead)]));
       const TerrainPoint& p = src.Point(order[static_cast<size_t>(k)]);
       sorted.push_back(p);
@@ -375,6 +391,7 @@ std::vector<PlanPoint> SortPoints(const Source& src, std::int32_t n, const Exten
   // On the threads the table's fresh pages are touched by chunk before it is sized
   // (framed's held the sort's tables).
   TouchOnThreads(sorted.data(), sorted.capacity() * sizeof(TerrainPoint), threads);
+  if (stop()) return {};
   sorted.resize(static_cast<size_t>(n) + 1, TerrainPoint{});
   framed.resize(static_cast<size_t>(n) + 1, PlanPoint{});
   RunChunks(chunks, threads, [&](std::int32_t c) {
@@ -439,10 +456,16 @@ unsigned TriangulationThreads() {
 }
 
 void SortSetupVertices(TriangulationSetup& setup, const PointTable& points, std::int32_t n,
-                       const std::int32_t* ids) {
+                       const std::int32_t* ids, TriangulationProgress& progress) {
   setup.VertexCount = n;
+  // The caller cannot stop: the bar only kept alive.
+  const auto report = [&] {
+    progress.KeepAlive(0);
+    return false;
+  };
+  bool stopped = false;
   setup.Framed = SortPoints(ListSortSource{points.XyzData(), points.TData(), ids}, n,
-                            setup.VertexBounds, setup.Vertices, setup.SourceIndex);
+                            setup.VertexBounds, setup.Vertices, setup.SourceIndex, report, stopped);
   setup.Sorted = true;
 }
 
@@ -482,7 +505,13 @@ TriangulationOutcome BuildTriangulation(TriangulationSetup& setup, Triangulation
   } else {
     std::vector<TerrainPoint> sorted;
     std::vector<std::int32_t> order;
-    framed = SortPoints(SortSource{V.data(), nullptr}, n, E, sorted, order);
+    bool stopped = false;
+    framed = SortPoints(SortSource{V.data(), nullptr}, n, E, sorted, order,
+                        [&] { return progress.SendEvents(0, true); }, stopped);
+    if (stopped) {
+      out.code = ecInterruptByUser;
+      return out;
+    }
     V.swap(sorted);
   }
 

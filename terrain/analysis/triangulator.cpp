@@ -467,10 +467,11 @@ void Triangulator::Initialise(PointList& Points, const base::Collection* cCon) {
   // in list order first would be 32 MB of fresh pages at a million points, sorted
   // into another table and dropped.
   const PointTable& stored = Points.StoredPoints();
+  StatusProgress progress;
   if (HullKind == 1 && !finite_points) {
     // Every point is a place and none lies outside: all are kept, the list's bounds
     // are theirs.
-    SortSetupVertices(s, stored, AllPointCount, nullptr);
+    SortSetupVertices(s, stored, AllPointCount, nullptr, progress);
     return;
   }
   const PolygonLocator locator(hull, HullIndexCount);
@@ -494,7 +495,7 @@ void Triangulator::Initialise(PointList& Points, const base::Collection* cCon) {
     kept.push_back(i);
     if (own_bounds) ExtendBounds(bounds, p);
   }
-  SortSetupVertices(s, stored, static_cast<std::int32_t>(kept.size()) - 1, kept.data());
+  SortSetupVertices(s, stored, static_cast<std::int32_t>(kept.size()) - 1, kept.data(), progress);
 }
 
 std::unique_ptr<TriangleMesh> Triangulator::GetTriangleMes_ASC() { return nullptr; }

@@ -528,6 +528,23 @@ TEST(TriangulationCore, EscWhileTheResultIsWrittenGivesNoMesh) {
   EXPECT_TRUE(cancelled.tin.triangles.empty());
 }
 
+// The sort by X reports too from 2^16 points on (seconds at ten million), and Esc there
+// stops the run before the triangulation starts: no mesh.
+TEST(TriangulationCore, EscInTheSortGivesNoMesh) {
+  const TriangulationSetup setup = SetupOf(Uniform(70000, 1000, 0, 0, 29));
+  ASSERT_FALSE(setup.Sorted);
+  const Result whole = RunFast(setup);
+  ASSERT_TRUE(whole.outcome.has_mesh);
+  const auto sorting = std::find(whole.log.begin(), whole.log.end(), "INITTRI");
+  const auto started = std::find(sorting, whole.log.end(), "START_TRIANGULATION");
+  ASSERT_NE(started, whole.log.end());
+  EXPECT_GE(std::distance(sorting, started), 4);
+  const Result cancelled = RunFast(setup, 1);
+  EXPECT_EQ(cancelled.outcome.code, ecInterruptByUser);
+  EXPECT_FALSE(cancelled.outcome.has_mesh);
+  EXPECT_EQ(std::count(cancelled.log.begin(), cancelled.log.end(), "START_TRIANGULATION"), 0);
+}
+
 // --- Constrained inputs through Initialise -------------------------------------------------
 
 struct Prepared {
