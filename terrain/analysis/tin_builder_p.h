@@ -180,6 +180,12 @@ class SweepProgress {
   std::int32_t due_ = 1;
 };
 
+// The order the kept vertices (numbers into pt, in X order) go in: along a Hilbert
+// curve over their bounds, round by round; the same on any number of threads. False
+// when Esc stopped it.
+bool InsertionOrder(const PlanPoint* pt, const std::vector<std::int32_t>& kept, unsigned threads,
+                    TriangulationProgress& progress, std::vector<std::int32_t>& order);
+
 class TinBuilder {
  public:
   // The corners by slot (slot 0 unused), in the buffer of a mesh triangle table, so

@@ -532,76 +532,12 @@ struct TinBuilder::Core {
   }
 };
 
-bool TinBuilder::Triangulate(TriangulationProgress& progress) {
-  const std::int32_t n = n_;
-  const PlanPoint* pt = pt_.data();
-  const unsigned threads = std::max(1u, TriangulationThreads());
-  // The passes before and after the insertion report every 2^16 items (the figure
-  // the insertion starts or ends on), for the timer and Esc; false when cancelled.
+bool InsertionOrder(const PlanPoint* pt, const std::vector<std::int32_t>& kept, unsigned threads,
+                    TriangulationProgress& progress, std::vector<std::int32_t>& order) {
+  const auto m = static_cast<std::int32_t>(kept.size());
   const auto alive = [&](std::int64_t k, std::int32_t percent) {
     return (k & 0xFFFF) != 0xFFFF || !progress.SendEvents(percent, true);
   };
-  // A big table's fresh memory taken by parts of 64 MB (ending on 2 MB bounds, whole
-  // huge pages in each), a report after each: at ten million points the records alone
-  // take a second or more.
-  const auto populate = [&](const void* p, size_t bytes, std::int32_t percent) {
-    constexpr std::uintptr_t kPart = std::uintptr_t{64} << 20, kHuge = std::uintptr_t{2} << 20;
-    const auto at = reinterpret_cast<std::uintptr_t>(p);
-    for (std::uintptr_t lo = at; lo < at + bytes;) {
-      const std::uintptr_t hi = std::min<std::uintptr_t>(at + bytes, (lo + kPart) & ~(kHuge - 1));
-      PopulatePages(reinterpret_cast<const void*>(lo), hi - lo);
-      lo = hi;
-      if (bytes > kPart && progress.SendEvents(percent, true)) return false;
-    }
-    return true;
-  };
-  // Kept vertices, in X order: none within 0.001 of an earlier kept one. The earlier
-  // ones within 0.001 in X are the kept ones from `lo` on; a long run of them (a grid's
-  // column, the line ends of a survey at one X) is looked up by Y instead, in cells of
-  // 0.002 (a nearer one lies in the three around, whatever the rounding), each cell's
-  // vertices chained newest first, so that a walk stops at the first one behind the run.
-  std::vector<std::int32_t> kept;
-  ReserveFresh(kept, static_cast<size_t>(n));
-  {
-    size_t lo = 0, filed = 0;  // kept[..filed) are in the cells, those from lo on in any
-    KeyTable<std::int32_t> cells;
-    std::vector<std::int32_t> earlier;  // by vertex: the one filed before it in its cell
-    const auto cell = [](double y) { return static_cast<std::int64_t>(std::floor(y / (2 * kTolerance))); };
-    const auto key = [](std::int64_t c) { return static_cast<std::uint64_t>(c) ^ (1ull << 63); };
-    for (std::int32_t i = 1; i <= n; ++i) {
-      if (!alive(i, 0)) return false;
-      const double px = pt[i].X, py = pt[i].Y;
-      while (lo < kept.size() && !(px - pt[kept[lo]].X < kTolerance)) ++lo;
-      bool near = false;
-      if (kept.size() - lo <= 32) {
-        for (size_t k = kept.size(); k-- > lo && !near;) {
-          const std::int32_t j = kept[k];
-          near = std::abs(pt[j].Y - py) < kTolerance && std::abs(pt[j].X - px) < kTolerance;
-        }
-      } else {
-        if (earlier.empty()) earlier.assign(static_cast<size_t>(n) + 1, 0);
-        for (filed = std::max(filed, lo); filed < kept.size(); ++filed) {
-          const std::int32_t j = kept[filed];
-          std::int32_t& head = cells.Insert(key(cell(pt[j].Y)));
-          earlier[static_cast<size_t>(j)] = head;
-          head = j;
-        }
-        const std::int64_t cy = cell(py);
-        for (std::int64_t c = cy - 1; c <= cy + 1 && !near; ++c) {
-          const std::int32_t* head = cells.Find(key(c));
-          for (std::int32_t j = head ? *head : 0; j != 0 && !near; j = earlier[static_cast<size_t>(j)]) {
-            if (!(px - pt[j].X < kTolerance)) break;
-            near = std::abs(pt[j].Y - py) < kTolerance && std::abs(pt[j].X - px) < kTolerance;
-          }
-        }
-      }
-      if (!near) kept.push_back(i);
-    }
-  }
-
-  // The insertion order: along a Hilbert curve over the kept vertices' bounds.
-  const auto m = static_cast<std::int32_t>(kept.size());
-  std::vector<std::int32_t> order;
   ReserveFresh(order, kept.size());
   order.resize(kept.size());
   {
@@ -730,6 +666,80 @@ bool TinBuilder::Triangulate(TriangulationProgress& progress) {
       }
     }
   }
+  return true;
+}
+
+bool TinBuilder::Triangulate(TriangulationProgress& progress) {
+  const std::int32_t n = n_;
+  const PlanPoint* pt = pt_.data();
+  const unsigned threads = std::max(1u, TriangulationThreads());
+  // The passes before and after the insertion report every 2^16 items (the figure
+  // the insertion starts or ends on), for the timer and Esc; false when cancelled.
+  const auto alive = [&](std::int64_t k, std::int32_t percent) {
+    return (k & 0xFFFF) != 0xFFFF || !progress.SendEvents(percent, true);
+  };
+  // A big table's fresh memory taken by parts of 64 MB (ending on 2 MB bounds, whole
+  // huge pages in each), a report after each: at ten million points the records alone
+  // take a second or more.
+  const auto populate = [&](const void* p, size_t bytes, std::int32_t percent) {
+    constexpr std::uintptr_t kPart = std::uintptr_t{64} << 20, kHuge = std::uintptr_t{2} << 20;
+    const auto at = reinterpret_cast<std::uintptr_t>(p);
+    for (std::uintptr_t lo = at; lo < at + bytes;) {
+      const std::uintptr_t hi = std::min<std::uintptr_t>(at + bytes, (lo + kPart) & ~(kHuge - 1));
+      PopulatePages(reinterpret_cast<const void*>(lo), hi - lo);
+      lo = hi;
+      if (bytes > kPart && progress.SendEvents(percent, true)) return false;
+    }
+    return true;
+  };
+  // Kept vertices, in X order: none within 0.001 of an earlier kept one. The earlier
+  // ones within 0.001 in X are the kept ones from `lo` on; a long run of them (a grid's
+  // column, the line ends of a survey at one X) is looked up by Y instead, in cells of
+  // 0.002 (a nearer one lies in the three around, whatever the rounding), each cell's
+  // vertices chained newest first, so that a walk stops at the first one behind the run.
+  std::vector<std::int32_t> kept;
+  ReserveFresh(kept, static_cast<size_t>(n));
+  {
+    size_t lo = 0, filed = 0;  // kept[..filed) are in the cells, those from lo on in any
+    KeyTable<std::int32_t> cells;
+    std::vector<std::int32_t> earlier;  // by vertex: the one filed before it in its cell
+    const auto cell = [](double y) { return static_cast<std::int64_t>(std::floor(y / (2 * kTolerance))); };
+    const auto key = [](std::int64_t c) { return static_cast<std::uint64_t>(c) ^ (1ull << 63); };
+    for (std::int32_t i = 1; i <= n; ++i) {
+      if (!alive(i, 0)) return false;
+      const double px = pt[i].X, py = pt[i].Y;
+      while (lo < kept.size() && !(px - pt[kept[lo]].X < kTolerance)) ++lo;
+      bool near = false;
+      if (kept.size() - lo <= 32) {
+        for (size_t k = kept.size(); k-- > lo && !near;) {
+          const std::int32_t j = kept[k];
+          near = std::abs(pt[j].Y - py) < kTolerance && std::abs(pt[j].X - px) < kTolerance;
+        }
+      } else {
+        if (earlier.empty()) earlier.assign(static_cast<size_t>(n) + 1, 0);
+        for (filed = std::max(filed, lo); filed < kept.size(); ++filed) {
+          const std::int32_t j = kept[filed];
+          std::int32_t& head = cells.Insert(key(cell(pt[j].Y)));
+          earlier[static_cast<size_t>(j)] = head;
+          head = j;
+        }
+        const std::int64_t cy = cell(py);
+        for (std::int64_t c = cy - 1; c <= cy + 1 && !near; ++c) {
+          const std::int32_t* head = cells.Find(key(c));
+          for (std::int32_t j = head ? *head : 0; j != 0 && !near; j = earlier[static_cast<size_t>(j)]) {
+            if (!(px - pt[j].X < kTolerance)) break;
+            near = std::abs(pt[j].Y - py) < kTolerance && std::abs(pt[j].X - px) < kTolerance;
+          }
+        }
+      }
+      if (!near) kept.push_back(i);
+    }
+  }
+
+  // The insertion order: along a Hilbert curve over the kept vertices' bounds.
+  const auto m = static_cast<std::int32_t>(kept.size());
+  std::vector<std::int32_t> order;
+  if (!InsertionOrder(pt, kept, threads, progress, order)) return false;
   std::vector<std::int32_t>().swap(kept);
 
   auto core = std::make_unique<Core>();

@@ -545,6 +545,32 @@ TEST(TriangulationCore, EscInTheSortGivesNoMesh) {
   EXPECT_EQ(std::count(cancelled.log.begin(), cancelled.log.end(), "START_TRIANGULATION"), 0);
 }
 
+// The insertion order is the one thread's on any number of threads (the TIN cannot show
+// it: it does not depend on the order).
+TEST(TriangulationCore, InsertionOrderIsTheOneThreads) {
+  struct Reset {
+    ~Reset() { SetTriangulationThreads(0); }
+  } reset;
+  std::vector<TerrainPoint> pts = Uniform(6000, 100, 0, 0, 31);
+  std::sort(pts.begin(), pts.end(), [](const TerrainPoint& a, const TerrainPoint& b) { return a.X < b.X; });
+  std::vector<PlanPoint> pt(1);
+  std::vector<std::int32_t> kept;
+  for (const TerrainPoint& p : pts) {
+    kept.push_back(static_cast<std::int32_t>(pt.size()));
+    pt.push_back({p.X, p.Y});
+  }
+  Recorder rec;
+  std::vector<std::int32_t> one, many;
+  SetTriangulationThreads(1, 64);
+  ASSERT_TRUE(InsertionOrder(pt.data(), kept, 1, rec, one));
+  ASSERT_EQ(one.size(), kept.size());
+  for (const auto& [threads, least] : {std::pair{3u, 64}, {8u, 64}, {16u, 1}}) {
+    SetTriangulationThreads(threads, least);
+    ASSERT_TRUE(InsertionOrder(pt.data(), kept, threads, rec, many));
+    EXPECT_EQ(many, one) << threads << " threads, chunks of " << least;
+  }
+}
+
 // --- Constrained inputs through Initialise -------------------------------------------------
 
 struct Prepared {
