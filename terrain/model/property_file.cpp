@@ -70,10 +70,12 @@ PropertySet ReadSet(base::BinaryReader& in, std::int16_t& deleted) {
 void WritePropertySets(base::BinaryWriter& out, const PropertyBag& bag) {
   out.EmptyPropertySet();
   const std::vector<PropertySet>& sets = bag.Sets();
+  // A survey's names take seconds to put together, before any byte goes out; a small
+  // one keeps no bar alive.
+  const bool report = sets.size() >= static_cast<std::size_t>(kQuietItems);
   for (std::size_t i = 0; i < sets.size(); ++i) {
     WriteSet(out, sets[i], bag.Deleted(static_cast<std::int32_t>(i) + 1));
-    // A survey's names take seconds to put together, before any byte goes out.
-    if ((i & 0x3FFF) == 0x3FFF) ReportQuietly(static_cast<double>(i + 1) / static_cast<double>(sets.size()));
+    if (report && (i & 0x3FFF) == 0x3FFF) ReportQuietly(static_cast<double>(i + 1) / static_cast<double>(sets.size()));
   }
 }
 

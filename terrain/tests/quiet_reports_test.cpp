@@ -100,6 +100,14 @@ TEST(QuietReports, LongStepsThatCannotStopReportWithoutReadingTheKey) {
     EXPECT_GE(reports, c.least);
     EXPECT_TRUE(!c.quiet || host.calls("EscKeyDown").empty());
   }
+  // Fewer names than a bar is kept alive for (but more than one report's worth): none.
+  const std::shared_ptr<PointList> small = Survey(150);
+  host.AdvanceClock(1000);
+  reports = 0;
+  counted = -1;
+  std::ostringstream out;
+  small->SaveToStream(out);
+  EXPECT_EQ(reports, 0);
   EXPECT_EQ(fresh->PointCount(), 300 * 300);
   EXPECT_EQ(loose.PointCount(), 300 * 300);
 }
