@@ -15,6 +15,8 @@
 #include <utility>
 #include <vector>
 
+#include "terrain/model/fresh_pages_p.h"
+
 namespace mdv::terrain {
 
 // f(chunk) for chunks 0..chunks - 1, on up to `threads` threads that end before this
@@ -48,6 +50,38 @@ void RunChunks(std::int32_t chunks, unsigned threads, F&& f) {
   if (error) std::rethrow_exception(error);
 }
 
+// As RunChunks, the calling thread calling report() after each chunk it ran, when
+// there is more than one: once that gives false (a cancel confirmed), no chunk starts
+// and this gives false.
+template <class F, class R>
+bool RunChunksReporting(std::int32_t chunks, unsigned threads, F&& f, R&& report) {
+  if (threads <= 1 || chunks <= 1) {
+    for (std::int32_t c = 0; c < chunks; ++c) {
+      f(c);
+      if (chunks > 1 && !report()) return false;
+    }
+    return true;
+  }
+  std::atomic<std::int32_t> next{0};
+  std::atomic<bool> stopped{false};
+  const auto caller = std::this_thread::get_id();
+  // One turn a thread, each taking chunks until none are left.
+  RunChunks(static_cast<std::int32_t>(std::min<unsigned>(threads, static_cast<unsigned>(chunks))), threads,
+            [&](std::int32_t) {
+              const bool calling = std::this_thread::get_id() == caller;
+              try {
+                for (std::int32_t c; !stopped.load(std::memory_order_relaxed) && (c = next.fetch_add(1)) < chunks;) {
+                  f(c);
+                  if (calling && !report()) stopped.store(true);
+                }
+              } catch (...) {
+                stopped.store(true);
+                throw;
+              }
+            });
+  return !stopped.load();
+}
+
 // The fewest items a chunk takes (see SetTriangulationThreads).
 std::int64_t LeastChunk();
 
@@ -63,6 +97,30 @@ inline std::int32_t ChunksFor(std::int64_t n, unsigned threads) {
 // on the threads: the first touch of fresh pages, which on these machines costs more
 // than the work that fills them, is shared out too. The room's bytes may be zeroed.
 void TouchOnThreads(void* begin, std::size_t bytes, unsigned threads);
+
+// Maps the pages of [begin, begin + bytes) as PopulatePages does, by parts ending on
+// huge-page bounds (64 MB on one thread, 16 MB shared out on several), the calling
+// thread calling report() after each of its parts of a table of more than one part:
+// the kernel zeroes fresh pages at about the speed the tables are then filled, so
+// on one thread that would be a phase of its own. False when report() gave false.
+template <class R>
+bool PopulateOnThreads(const void* begin, std::size_t bytes, unsigned threads, R&& report) {
+  constexpr std::uintptr_t kHuge = std::uintptr_t{2} << 20;
+  const std::uintptr_t part = (threads > 1 ? std::uintptr_t{16} : std::uintptr_t{64}) << 20;
+  const auto at = reinterpret_cast<std::uintptr_t>(begin);
+  const std::uintptr_t end = at + bytes;
+  // Part c ends at the first huge-page bound c + 1 parts on from the first bound.
+  const std::uintptr_t first = at & ~(kHuge - 1);
+  const auto parts = static_cast<std::int32_t>((end - first + part - 1) / part);
+  return RunChunksReporting(
+      parts, threads,
+      [&](std::int32_t c) {
+        const std::uintptr_t lo = std::max(at, first + part * static_cast<std::uintptr_t>(c));
+        const std::uintptr_t hi = std::min(end, first + part * static_cast<std::uintptr_t>(c + 1));
+        if (hi > lo) PopulatePages(reinterpret_cast<const void*>(lo), hi - lo);
+      },
+      report);
+}
 
 // Items [lo, hi] of `n` items 1..n cut into `chunks` runs: those of chunk c.
 inline std::pair<std::int32_t, std::int32_t> ChunkRange(std::int32_t n, std::int32_t chunks, std::int32_t c) {

@@ -180,11 +180,17 @@ class SweepProgress {
   std::int32_t due_ = 1;
 };
 
+// The vertices 1..n of pt (in X order) that go in: none within 0.001 in X and Y of an
+// earlier one that does. The same on any number of threads. False when Esc stopped it.
+bool KeptVertices(const PlanPoint* pt, std::int32_t n, unsigned threads, TriangulationProgress& progress,
+                  std::vector<std::int32_t>& kept);
+
 // The order the kept vertices (numbers into pt, in X order) go in: along a Hilbert
-// curve over their bounds, round by round; the same on any number of threads. False
-// when Esc stopped it.
+// curve over their bounds, round by round; the same on any number of threads. Its
+// tables in `scratch` when that holds 16 bytes a vertex. False when Esc stopped it.
 bool InsertionOrder(const PlanPoint* pt, const std::vector<std::int32_t>& kept, unsigned threads,
-                    TriangulationProgress& progress, std::vector<std::int32_t>& order);
+                    TriangulationProgress& progress, std::vector<std::int32_t>& order,
+                    std::span<std::byte> scratch = {});
 
 class TinBuilder {
  public:

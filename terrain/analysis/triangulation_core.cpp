@@ -22,6 +22,8 @@
 // out, as before: decided in X order before the insertion, so the insertion order
 // does not change which.
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -32,6 +34,9 @@
 #include <memory>
 #include <new>
 #include <span>
+#include <condition_variable>
+#include <mutex>
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -78,6 +83,108 @@ inline std::uint32_t InsertionRound(std::int32_t i) {
   return static_cast<std::uint32_t>(12 - std::min(12, std::countr_one(h)));
 }
 constexpr std::uint32_t kRounds = 13;
+
+// Where the corner table starts in the room of a mesh triangle table of k slots: at
+// k times this, so that the result can be written over it from the start.
+constexpr size_t kCornersAt = sizeof(CompactTriangle) - sizeof(IndexTriangle);
+
+// Maps the fresh pages of two tables, one after the other, on a thread of its own
+// while the calling threads work on. Here the first touch of fresh memory waits on
+// the host about as long on eight threads as on one: hidden behind other work, not
+// shared out. Pages the work reaches first it maps itself, as huge as these.
+class PagesAhead {
+ public:
+  PagesAhead() = default;
+  PagesAhead(const PagesAhead&) = delete;
+  PagesAhead& operator=(const PagesAhead&) = delete;
+  ~PagesAhead() { Stop(); }
+
+  // Maps [begin, begin + bytes), then the second table once given; nothing when no
+  // thread can be had.
+  void Start(void* begin, size_t bytes) {
+    Advise(begin, bytes);
+    table_[0].Set(begin, bytes);
+    try {
+      thread_ = std::thread([this] {
+        Map(table_[0]);
+        std::unique_lock<std::mutex> lock(mutex_);
+        wake_.wait(lock, [this] { return second_ || stop_.load(); });
+        lock.unlock();
+        Map(table_[1]);
+      });
+    } catch (const std::system_error&) {
+      // The caller maps them all.
+    }
+  }
+  // The first table no further than `bytes`.
+  void Shorten(size_t bytes) { table_[0].Shorten(bytes); }
+  // The second table: [begin, begin + bytes).
+  void Then(void* begin, size_t bytes) {
+    Advise(begin, bytes);
+    table_[1].Set(begin, bytes);
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      second_ = true;
+    }
+    wake_.notify_one();
+  }
+  // Stops after the part being mapped: the bytes mapped from the start of each.
+  std::pair<size_t, size_t> Stop() {
+    table_[0].Shorten(0);
+    table_[1].Shorten(0);
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      stop_.store(true);
+    }
+    wake_.notify_one();
+    if (thread_.joinable()) thread_.join();
+    return {table_[0].Done(), table_[1].Done()};
+  }
+
+ private:
+  struct Table {
+    std::uintptr_t at = 0;
+    std::atomic<std::uintptr_t> end{0}, done{0};
+    void Set(void* begin, size_t bytes) {
+      at = reinterpret_cast<std::uintptr_t>(begin);
+      done.store(at);
+      end.store(at + bytes);
+    }
+    void Shorten(size_t bytes) {
+      std::uintptr_t e = end.load();
+      while (at + bytes < e && !end.compare_exchange_weak(e, at + bytes)) {
+      }
+    }
+    size_t Done() const { return done.load() - at; }
+  };
+  static void Advise(void* begin, size_t bytes) {
+#if defined(MADV_HUGEPAGE)
+    constexpr std::uintptr_t kHuge = std::uintptr_t{2} << 20;
+    const auto at = reinterpret_cast<std::uintptr_t>(begin);
+    const std::uintptr_t first = (at + kHuge - 1) & ~(kHuge - 1), last = (at + bytes) & ~(kHuge - 1);
+    if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+#else
+    (void)begin;
+    (void)bytes;
+#endif
+  }
+  static void Map(Table& t) {
+    constexpr std::uintptr_t kPart = std::uintptr_t{16} << 20, kHuge = std::uintptr_t{2} << 20;
+    for (std::uintptr_t lo = t.done.load();;) {
+      const std::uintptr_t hi = std::min(t.end.load(), (lo + kPart) & ~(kHuge - 1));
+      if (hi <= lo) break;
+      PopulatePages(reinterpret_cast<const void*>(lo), hi - lo);
+      t.done.store(lo = hi);
+    }
+  }
+
+  Table table_[2];
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  bool second_ = false;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
 
 }  // namespace
 
@@ -533,12 +640,18 @@ struct TinBuilder::Core {
 };
 
 bool InsertionOrder(const PlanPoint* pt, const std::vector<std::int32_t>& kept, unsigned threads,
-                    TriangulationProgress& progress, std::vector<std::int32_t>& order) {
+                    TriangulationProgress& progress, std::vector<std::int32_t>& order, std::span<std::byte> scratch) {
   const auto m = static_cast<std::int32_t>(kept.size());
   const auto alive = [&](std::int64_t k, std::int32_t percent) {
     return (k & 0xFFFF) != 0xFFFF || !progress.SendEvents(percent, true);
   };
-  ReserveFresh(order, kept.size());
+  const auto populate = [&](const void* p, size_t bytes) {
+    return PopulateOnThreads(p, bytes, threads, [&] { return !progress.SendEvents(0, true); });
+  };
+  if (order.capacity() < kept.size()) {
+    order.reserve(kept.size());
+    if (!populate(order.data(), kept.size() * sizeof(std::int32_t))) return false;
+  }
   order.resize(kept.size());
   {
     double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
@@ -561,10 +674,21 @@ bool InsertionOrder(const PlanPoint* pt, const std::vector<std::int32_t>& kept, 
       std::uint32_t key;
       std::int32_t index;
     };
-    // Written in full below: not zeroed first.
-    std::unique_ptr<Item[]> a(new Item[kept.size()]), b(new Item[kept.size()]);
-    PopulatePages(a.get(), kept.size() * sizeof(Item));
-    PopulatePages(b.get(), kept.size() * sizeof(Item));
+    // Written in full below: not zeroed first. In the caller's room when it has enough.
+    std::unique_ptr<Item[]> own_a, own_b;
+    Item* a = nullptr;
+    Item* b = nullptr;
+    if (scratch.size() >= 2 * kept.size() * sizeof(Item) &&
+        reinterpret_cast<std::uintptr_t>(scratch.data()) % alignof(Item) == 0) {
+      a = std::uninitialized_default_construct_n(reinterpret_cast<Item*>(scratch.data()), kept.size()) - kept.size();
+      b = std::uninitialized_default_construct_n(a + kept.size(), kept.size()) - kept.size();
+    } else {
+      own_a.reset(new Item[kept.size()]);
+      own_b.reset(new Item[kept.size()]);
+      a = own_a.get();
+      b = own_b.get();
+      if (!populate(a, kept.size() * sizeof(Item)) || !populate(b, kept.size() * sizeof(Item))) return false;
+    }
     if (threads <= 1 || static_cast<std::int64_t>(kept.size()) < 2 * LeastChunk()) {
       // The key: the round above the curve's index, sorted by bytes, the few counts of
       // each kept in cache as the items are scattered.
@@ -594,7 +718,7 @@ bool InsertionOrder(const PlanPoint* pt, const std::vector<std::int32_t>& kept, 
           for (size_t k = 0; k < kept.size(); ++k) order[to[a[k].key >> shift & 0xFF]++] = a[k].index;
         } else {
           for (size_t k = 0; k < kept.size(); ++k) b[to[a[k].key >> shift & 0xFF]++] = a[k];
-          a.swap(b);
+          std::swap(a, b);
         }
       }
     } else {
@@ -662,9 +786,90 @@ bool InsertionOrder(const PlanPoint* pt, const std::vector<std::int32_t>& kept, 
           }
         });
         if (!scattered) return false;
-        if (!last) a.swap(b);
+        if (!last) std::swap(a, b);
       }
     }
+  }
+  return true;
+}
+
+bool KeptVertices(const PlanPoint* pt, std::int32_t n, unsigned threads, TriangulationProgress& progress,
+                  std::vector<std::int32_t>& kept) {
+  const auto alive = [&](std::int64_t k) { return (k & 0xFFFF) != 0xFFFF || !progress.SendEvents(0, true); };
+  const auto report = [&] { return !progress.SendEvents(0, true); };
+  kept.clear();
+  if (kept.capacity() < static_cast<size_t>(n)) {
+    kept.reserve(static_cast<size_t>(n));
+    if (!PopulateOnThreads(kept.data(), static_cast<size_t>(n) * sizeof(std::int32_t), threads, report)) return false;
+  }
+  // On the threads, the vertices with no earlier vertex at all within 0.001 (among the
+  // 32 before them): kept whatever the rest is, and most of a survey. The others are
+  // decided one by one below, against the kept ones.
+  std::vector<std::uint64_t> sure;  // a bit a vertex, 64 to a chunk's word
+  if (threads > 1 && n >= 2 * LeastChunk()) {
+    sure.resize(static_cast<size_t>(n) / 64 + 1);
+    const std::int64_t size = std::clamp<std::int64_t>((LeastChunk() + 63) & ~std::int64_t{63}, 64, 1 << 16);
+    const auto chunks = static_cast<std::int32_t>((n + size) / size);
+    const bool marked = RunChunksReporting(
+        chunks, threads,
+        [&](std::int32_t ch) {
+          const std::int64_t lo = std::max<std::int64_t>(ch * size, 1), hi = std::min<std::int64_t>(n, (ch + 1) * size - 1);
+          for (auto i = static_cast<std::int32_t>(lo); i <= hi; ++i) {
+            const double px = pt[i].X, py = pt[i].Y;
+            bool alone = true;
+            std::int32_t j = i - 1;
+            for (; j >= 1 && j >= i - 32 && px - pt[j].X < kTolerance && alone; --j) {
+              alone = !(std::abs(pt[j].Y - py) < kTolerance);
+            }
+            // A run too long to look through is left to the pass below.
+            if (alone && (j < 1 || !(px - pt[j].X < kTolerance))) sure[static_cast<size_t>(i) >> 6] |= std::uint64_t{1} << (i & 63);
+          }
+        },
+        report);
+    if (!marked) return false;
+  }
+  // In X order: none within 0.001 of an earlier kept one. The earlier ones within
+  // 0.001 in X are the kept ones from `lo` on; a long run of them (a grid's column, the
+  // line ends of a survey at one X) is looked up by Y instead, in cells of 0.002 (a
+  // nearer one lies in the three around, whatever the rounding), each cell's vertices
+  // chained newest first, so that a walk stops at the first one behind the run.
+  size_t lo = 0, filed = 0;  // kept[..filed) are in the cells, those from lo on in any
+  KeyTable<std::int32_t> cells;
+  std::vector<std::int32_t> earlier;  // by vertex: the one filed before it in its cell
+  const auto cell = [](double y) { return static_cast<std::int64_t>(std::floor(y / (2 * kTolerance))); };
+  const auto key = [](std::int64_t c) { return static_cast<std::uint64_t>(c) ^ (1ull << 63); };
+  for (std::int32_t i = 1; i <= n; ++i) {
+    if (!alive(i)) return false;
+    if (!sure.empty() && (sure[static_cast<size_t>(i) >> 6] >> (i & 63) & 1) != 0) {
+      kept.push_back(i);
+      continue;
+    }
+    const double px = pt[i].X, py = pt[i].Y;
+    while (lo < kept.size() && !(px - pt[kept[lo]].X < kTolerance)) ++lo;
+    bool near = false;
+    if (kept.size() - lo <= 32) {
+      for (size_t k = kept.size(); k-- > lo && !near;) {
+        const std::int32_t j = kept[k];
+        near = std::abs(pt[j].Y - py) < kTolerance && std::abs(pt[j].X - px) < kTolerance;
+      }
+    } else {
+      if (earlier.empty()) earlier.assign(static_cast<size_t>(n) + 1, 0);
+      for (filed = std::max(filed, lo); filed < kept.size(); ++filed) {
+        const std::int32_t j = kept[filed];
+        std::int32_t& head = cells.Insert(key(cell(pt[j].Y)));
+        earlier[static_cast<size_t>(j)] = head;
+        head = j;
+      }
+      const std::int64_t cy = cell(py);
+      for (std::int64_t c = cy - 1; c <= cy + 1 && !near; ++c) {
+        const std::int32_t* head = cells.Find(key(c));
+        for (std::int32_t j = head ? *head : 0; j != 0 && !near; j = earlier[static_cast<size_t>(j)]) {
+          if (!(px - pt[j].X < kTolerance)) break;
+          near = std::abs(pt[j].Y - py) < kTolerance && std::abs(pt[j].X - px) < kTolerance;
+        }
+      }
+    }
+    if (!near) kept.push_back(i);
   }
   return true;
 }
@@ -678,72 +883,46 @@ bool TinBuilder::Triangulate(TriangulationProgress& progress) {
   const auto alive = [&](std::int64_t k, std::int32_t percent) {
     return (k & 0xFFFF) != 0xFFFF || !progress.SendEvents(percent, true);
   };
-  // A big table's fresh memory taken by parts of 64 MB (ending on 2 MB bounds, whole
-  // huge pages in each), a report after each: at ten million points the records alone
-  // take a second or more.
+  // A big table's fresh memory taken by parts on the threads, a report after each of
+  // the calling thread's: at ten million points the records alone take a second or
+  // more on one thread.
   const auto populate = [&](const void* p, size_t bytes, std::int32_t percent) {
-    constexpr std::uintptr_t kPart = std::uintptr_t{64} << 20, kHuge = std::uintptr_t{2} << 20;
-    const auto at = reinterpret_cast<std::uintptr_t>(p);
-    for (std::uintptr_t lo = at; lo < at + bytes;) {
-      const std::uintptr_t hi = std::min<std::uintptr_t>(at + bytes, (lo + kPart) & ~(kHuge - 1));
-      PopulatePages(reinterpret_cast<const void*>(lo), hi - lo);
-      lo = hi;
-      if (bytes > kPart && progress.SendEvents(percent, true)) return false;
-    }
-    return true;
+    return PopulateOnThreads(p, bytes, threads, [&] { return !progress.SendEvents(percent, true); });
   };
-  // Kept vertices, in X order: none within 0.001 of an earlier kept one. The earlier
-  // ones within 0.001 in X are the kept ones from `lo` on; a long run of them (a grid's
-  // column, the line ends of a survey at one X) is looked up by Y instead, in cells of
-  // 0.002 (a nearer one lies in the three around, whatever the rounding), each cell's
-  // vertices chained newest first, so that a walk stops at the first one behind the run.
-  std::vector<std::int32_t> kept;
-  ReserveFresh(kept, static_cast<size_t>(n));
-  {
-    size_t lo = 0, filed = 0;  // kept[..filed) are in the cells, those from lo on in any
-    KeyTable<std::int32_t> cells;
-    std::vector<std::int32_t> earlier;  // by vertex: the one filed before it in its cell
-    const auto cell = [](double y) { return static_cast<std::int64_t>(std::floor(y / (2 * kTolerance))); };
-    const auto key = [](std::int64_t c) { return static_cast<std::uint64_t>(c) ^ (1ull << 63); };
-    for (std::int32_t i = 1; i <= n; ++i) {
-      if (!alive(i, 0)) return false;
-      const double px = pt[i].X, py = pt[i].Y;
-      while (lo < kept.size() && !(px - pt[kept[lo]].X < kTolerance)) ++lo;
-      bool near = false;
-      if (kept.size() - lo <= 32) {
-        for (size_t k = kept.size(); k-- > lo && !near;) {
-          const std::int32_t j = kept[k];
-          near = std::abs(pt[j].Y - py) < kTolerance && std::abs(pt[j].X - px) < kTolerance;
-        }
-      } else {
-        if (earlier.empty()) earlier.assign(static_cast<size_t>(n) + 1, 0);
-        for (filed = std::max(filed, lo); filed < kept.size(); ++filed) {
-          const std::int32_t j = kept[filed];
-          std::int32_t& head = cells.Insert(key(cell(pt[j].Y)));
-          earlier[static_cast<size_t>(j)] = head;
-          head = j;
-        }
-        const std::int64_t cy = cell(py);
-        for (std::int64_t c = cy - 1; c <= cy + 1 && !near; ++c) {
-          const std::int32_t* head = cells.Find(key(c));
-          for (std::int32_t j = head ? *head : 0; j != 0 && !near; j = earlier[static_cast<size_t>(j)]) {
-            if (!(px - pt[j].X < kTolerance)) break;
-            near = std::abs(pt[j].Y - py) < kTolerance && std::abs(pt[j].X - px) < kTolerance;
-          }
-        }
-      }
-      if (!near) kept.push_back(i);
-    }
-  }
-
-  // The insertion order: along a Hilbert curve over the kept vertices' bounds.
-  const auto m = static_cast<std::int32_t>(kept.size());
-  std::vector<std::int32_t> order;
-  if (!InsertionOrder(pt, kept, threads, progress, order)) return false;
-  std::vector<std::int32_t>().swap(kept);
-
+  const auto reserve = [&](auto& v, size_t count, std::int32_t percent) {
+    if (count <= v.capacity()) return true;
+    v.reserve(count);
+    return populate(v.data(), count * sizeof(*v.data()), percent);
+  };
+  // With threads to spare, the pages of the records (two for each vertex, 64 MB at a
+  // million) are mapped on a thread of their own while the kept vertices and their
+  // order are found and the insertion starts, then those of the slots' room (below).
+  // The host maps one table at a time: the kept vertices' and the order's room, as
+  // many as the vertices, are mapped first, so that those passes wait for none.
+  TriangleBuffer room;
   auto core = std::make_unique<Core>();
   Core& c = *core;
+  const bool pages_ahead = threads > 1 && n >= 16 * LeastChunk();
+  std::vector<std::int32_t> kept, order;
+  PagesAhead ahead;
+  if (pages_ahead) {
+    if (!reserve(kept, static_cast<size_t>(n), 0) || !reserve(order, static_cast<size_t>(n), 0)) return false;
+    c.cap = 2 * static_cast<std::int64_t>(n) + 16 + (threads + 1) * Core::kBlock;
+    c.r.reset(new Core::Rec[static_cast<size_t>(c.cap)]);
+    ahead.Start(c.r.get(), (2 * static_cast<size_t>(n) + 16) * sizeof(Core::Rec));
+  }
+  if (!KeptVertices(pt, n, threads, progress, kept)) return false;
+  // The insertion order: along a Hilbert curve over the kept vertices' bounds.
+  const auto m = static_cast<std::int32_t>(kept.size());
+  // Its tables in the records' room, mapped first, when that is there.
+  const std::span<std::byte> scratch =
+      pages_ahead ? std::span<std::byte>(reinterpret_cast<std::byte*>(c.r.get()),
+                                         (2 * static_cast<size_t>(n) + 16) * sizeof(Core::Rec))
+                  : std::span<std::byte>();
+  if (!InsertionOrder(pt, kept, threads, progress, order, scratch)) return false;
+  if (pages_ahead) std::uninitialized_default_construct_n(c.r.get(), static_cast<size_t>(c.cap));
+  std::vector<std::int32_t>().swap(kept);
+
   c.pt = pt;
   c.n = n;
   count_ = 0;
@@ -770,10 +949,24 @@ bool TinBuilder::Triangulate(TriangulationProgress& progress) {
   for (unsigned w = 0; w < threads; ++w) c.workers[w].id = static_cast<std::int32_t>(w) + 1;
   // Two records a vertex, and the blocks the threads may leave part used; only the two
   // a vertex populated up front (the blocks may never be touched).
-  c.cap = 2 * static_cast<std::int64_t>(m) + 16 + (threads + 1) * Core::kBlock;
-  c.r.reset(new Core::Rec[static_cast<size_t>(c.cap)]);
-  if (!populate(c.r.get(), (2 * static_cast<size_t>(m) + 16) * sizeof(Core::Rec), 0)) return false;
-  ReserveFresh(c.start, static_cast<size_t>(n) + 1);
+  const size_t records_used = (2 * static_cast<size_t>(m) + 16) * sizeof(Core::Rec);
+  // The room of the slots (see below), for as many as m vertices can make. Mapped
+  // ahead, all but as much as the order holds, which goes before the rest is mapped:
+  // the peak stays where it was.
+  size_t room_slots = 0;
+  if (pages_ahead) {
+    ahead.Shorten(records_used);
+    room_slots = 2 * static_cast<size_t>(m);
+    room.reserve(room_slots);
+    ahead.Then(reinterpret_cast<unsigned char*>(room.data()) + kCornersAt * room_slots,
+               room_slots * sizeof(IndexTriangle) - order.size() * sizeof(std::int32_t));
+  } else {
+    c.cap = 2 * static_cast<std::int64_t>(m) + 16 + (threads + 1) * Core::kBlock;
+    c.r.reset(new Core::Rec[static_cast<size_t>(c.cap)]);
+    if (!populate(c.r.get(), records_used, 0)) return false;
+  }
+  // Also the slots' first places by vertex, later.
+  if (!reserve(c.start, static_cast<size_t>(n) + 2, 0)) return false;
   c.start.assign(static_cast<size_t>(n) + 1, -1);
   {
     std::int32_t a = order[0], b = order[1], d = order[2];
@@ -803,64 +996,95 @@ bool TinBuilder::Triangulate(TriangulationProgress& progress) {
   if (!c.InsertAll(order, report, threads, LeastChunk())) return false;
   std::vector<std::int32_t>().swap(order);
   std::vector<Core::Worker>().swap(c.workers);
-  std::vector<std::int32_t>().swap(c.start);
+  // The records the insertion reached first it mapped itself; those of vertices left
+  // out that were mapped before they were known are handed back.
+  const auto [records_mapped, room_mapped] = ahead.Stop();
+  {
+    auto* at = reinterpret_cast<unsigned char*>(c.r.get());
+    const size_t reached = static_cast<size_t>(c.used.load()) * sizeof(Core::Rec);
+    if (records_mapped > std::max(records_used, reached)) {
+      ReleasePages(at + std::max(records_used, reached), at + records_mapped);
+    }
+  }
   const std::span<const Core::Rec> records = c.Records();
 
   // Whether the tie rule has anything to look at (see MayHoldTies), and where: the
   // edges of the quads near one circle, while they are few; a triangle near a line
-  // has the rule look everywhere. By blocks of records, a report after each, the
-  // block's chunks on the threads, their finds joined in order; a chunk stops at a
+  // has the rule look everywhere. By chunks of records of a size the thread count
+  // does not change, on the threads, their finds joined in order; a chunk stops at a
   // flat triangle or past `few` finds, either of which sends the rule everywhere, so
   // the answer is the same for any number of threads.
-  const auto triangles = static_cast<std::int32_t>(records.size());
+  const auto triangles = static_cast<std::int64_t>(records.size());
   const size_t few = static_cast<size_t>(m) / 64 + 16;
   tie_edges_.clear();
   tie_edges_all_ = false;
-  constexpr std::int32_t kBlock = 1 << 18;
-  for (std::int32_t from = 0; from < triangles && !tie_edges_all_; from += kBlock) {
-    if (from > 0 && progress.SendEvents(100, true)) return false;
-    const std::int32_t block = std::min(kBlock, triangles - from);
-    const std::int32_t chunks = ChunksFor(block, threads);
+  {
+    const std::int64_t size = std::min<std::int64_t>(LeastChunk(), 1 << 16);
+    const auto chunks = static_cast<std::int32_t>((triangles + size - 1) / size);
     std::vector<std::vector<std::uint64_t>> parts(static_cast<size_t>(chunks));
-    std::vector<char> everywhere(static_cast<size_t>(chunks), 0);
-    RunChunks(chunks, threads, [&](std::int32_t ch) {
-      const auto [lo, hi] = ChunkRange(block, chunks, ch);
-      std::vector<std::uint64_t>& out = parts[static_cast<size_t>(ch)];
-      for (std::int32_t t = from + lo - 1; t < from + hi; ++t) {
-        const Core::Rec& rec = records[static_cast<size_t>(t)];
-        const std::int32_t* tv = rec.v;
-        if (Core::Dead(rec) || Core::Ghost(rec)) continue;
-        if (MayBeFlat(pt[tv[0]], pt[tv[1]], pt[tv[2]])) {
-          everywhere[static_cast<size_t>(ch)] = 1;
-          return;
-        }
-        for (std::int32_t k = 0; k < 3; ++k) {
-          const std::int32_t h = rec.nb[k];
-          if ((h >> 2) <= t) continue;
-          const std::int32_t d = c.Corner(h);
-          if (d == 0) continue;
-          // p-q with r on its right, as the rule's tests take a clockwise triangle.
-          const std::int32_t r = tv[k], p = tv[kPrev[k]], q = tv[kNext[k]];
-          const PlanPoint &pp = pt[p], &pq = pt[q], &pr = pt[r], &pd = pt[d];
-          if (FarFromOneCircle(pp, pq, pr, pd) || !MayBeTied(pp, pq, pr, pd)) continue;
-          out.push_back(TieEdgeKey(p, q));
-          if (out.size() > few) {
-            everywhere[static_cast<size_t>(ch)] = 1;
-            return;
+    std::atomic<bool> everywhere{false};
+    // The records run in order, their corners and neighbours anywhere: the corners
+    // and neighbours asked for a few records ahead, the neighbours' far corners once
+    // those have come.
+    constexpr std::int64_t kAhead = 16;
+    const Core::Rec* const rs = records.data();
+    const bool checked = RunChunksReporting(
+        chunks, threads,
+        [&](std::int32_t ch) {
+          if (everywhere.load(std::memory_order_relaxed)) return;
+          const std::int64_t lo = ch * size, hi = std::min(triangles, lo + size);
+          std::vector<std::uint64_t>& out = parts[static_cast<size_t>(ch)];
+          for (std::int64_t t = lo; t < hi; ++t) {
+            if (t + kAhead < hi && !Core::Dead(rs[t + kAhead])) {
+              const Core::Rec& next = rs[t + kAhead];
+              for (std::int32_t k = 0; k < 3; ++k) {
+                __builtin_prefetch(pt + next.v[k]);
+                __builtin_prefetch(rs + (next.nb[k] >> 2));
+              }
+            }
+            if (const std::int64_t u = t + kAhead / 2; u < hi && !Core::Dead(rs[u])) {
+              for (std::int32_t k = 0; k < 3; ++k) {
+                const std::int32_t h = rs[u].nb[k];
+                if ((h >> 2) > u) __builtin_prefetch(pt + rs[h >> 2].v[h & 3]);
+              }
+            }
+            const Core::Rec& rec = records[static_cast<size_t>(t)];
+            const std::int32_t* tv = rec.v;
+            if (Core::Dead(rec) || Core::Ghost(rec)) continue;
+            if (MayBeFlat(pt[tv[0]], pt[tv[1]], pt[tv[2]])) {
+              everywhere.store(true, std::memory_order_relaxed);
+              return;
+            }
+            for (std::int32_t k = 0; k < 3; ++k) {
+              const std::int32_t h = rec.nb[k];
+              if ((h >> 2) <= t) continue;
+              const std::int32_t d = c.Corner(h);
+              if (d == 0) continue;
+              // p-q with r on its right, as the rule's tests take a clockwise triangle.
+              const std::int32_t r = tv[k], p = tv[kPrev[k]], q = tv[kNext[k]];
+              const PlanPoint &pp = pt[p], &pq = pt[q], &pr = pt[r], &pd = pt[d];
+              if (FarFromOneCircle(pp, pq, pr, pd) || !MayBeTied(pp, pq, pr, pd)) continue;
+              out.push_back(TieEdgeKey(p, q));
+              if (out.size() > few) {
+                everywhere.store(true, std::memory_order_relaxed);
+                return;
+              }
+            }
           }
-        }
-      }
-    });
-    tie_edges_all_ = std::find(everywhere.begin(), everywhere.end(), 1) != everywhere.end();
-    for (const std::vector<std::uint64_t>& part : parts) tie_edges_.insert(tie_edges_.end(), part.begin(), part.end());
-    tie_edges_all_ = tie_edges_all_ || tie_edges_.size() > few;
+        },
+        [&] { return !progress.SendEvents(100, true); });
+    if (!checked) return false;
+    tie_edges_all_ = everywhere.load();
+    for (size_t k = 0; k < parts.size() && !tie_edges_all_; ++k) {
+      tie_edges_.insert(tie_edges_.end(), parts[k].begin(), parts[k].end());
+      tie_edges_all_ = tie_edges_.size() > few;
+    }
   }
   may_hold_ties_ = tie_edges_all_ || !tie_edges_.empty();
   if (tie_edges_all_) std::vector<std::uint64_t>().swap(tie_edges_);
 
   // Slots: corners clockwise from the lowest-numbered, by that corner, then the next.
-  std::vector<std::int32_t> first;
-  ReserveFresh(first, static_cast<size_t>(n) + 2);
+  std::vector<std::int32_t> first = std::move(c.start);
   first.assign(static_cast<size_t>(n) + 2, 0);
   // On the threads: each triangle takes its place in its corner's run by an atomic
   // count, in whatever order the threads come; the runs are then sorted by the next
@@ -919,13 +1143,16 @@ bool TinBuilder::Triangulate(TriangulationProgress& progress) {
   // The corner table sits in the room of a mesh triangle table, from where the result
   // can be written over it (Corners::CanWriteOver).
   const auto slots = static_cast<size_t>(live) + 1;
-  TriangleBuffer room;
-  room.reserve(slots);
+  if (!pages_ahead) {
+    room_slots = slots;
+    room.reserve(room_slots);
+  }
   auto* base = reinterpret_cast<unsigned char*>(room.data());
-  const size_t offset = (sizeof(CompactTriangle) - sizeof(IndexTriangle)) * slots;
+  const size_t offset = kCornersAt * room_slots;
   // Only the corners' part: the room before it is first written by the result, once
   // the records have gone.
-  if (!populate(base + offset, slots * sizeof(IndexTriangle), 100)) return false;
+  const size_t mapped = std::min(room_mapped, slots * sizeof(IndexTriangle));
+  if (!populate(base + offset + mapped, slots * sizeof(IndexTriangle) - mapped, 100)) return false;
   // Every slot is written once below: constructed there, not filled twice.
   ::new (static_cast<void*>(base + offset)) IndexTriangle{};
   auto* out = reinterpret_cast<IndexTriangle*>(base + offset);

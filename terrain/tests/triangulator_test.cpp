@@ -571,6 +571,52 @@ TEST(TriangulationCore, InsertionOrderIsTheOneThreads) {
   }
 }
 
+// Which vertices go in is decided in X order against the kept ones; on threads most
+// are found alone first. Twins, chains (each within 0.001 of the last, so that which go
+// in alternates), and runs at one X longer than a look back (a twin 40 places behind),
+// at the origin and at a national grid's: the one thread's vertices on any number.
+TEST(TriangulationCore, KeptVerticesAreTheOneThreads) {
+  struct Reset {
+    ~Reset() { SetTriangulationThreads(0); }
+  } reset;
+  for (const auto& [ox, oy] : {std::pair{0.0, 0.0}, {2618400.0, 1187300.0}}) {
+    std::vector<TerrainPoint> pts = Uniform(3000, 100, ox, oy, 37);
+    std::mt19937_64 rng(38);
+    std::uniform_real_distribution<double> u(0, 100), d(-0.0009, 0.0009);
+    for (int k = 0; k < 300; ++k) {
+      const TerrainPoint& p = pts[static_cast<size_t>(k)];
+      pts.push_back({p.X + d(rng), p.Y + d(rng), 0, 0});
+    }
+    for (int k = 0; k < 40; ++k) {
+      const double x = ox + u(rng), y = oy + u(rng);
+      for (int j = 0; j < 12; ++j) {
+        pts.push_back({x + 0.0006 * j, y, 0, 0});
+        pts.push_back({x + 0.1, y + 0.0006 * j, 0, 0});
+      }
+    }
+    for (int k = 0; k < 20; ++k) {
+      const double x = ox + u(rng), y = oy + u(rng);
+      for (int j = 0; j < 60; ++j) pts.push_back({x, y + 0.01 * j, 0, 0});
+      pts.push_back({x, y + 0.0004, 0, 0});
+      pts.push_back({x + 0.0002, y + 0.3 + 0.0003, 0, 0});
+    }
+    std::stable_sort(pts.begin(), pts.end(), [](const TerrainPoint& a, const TerrainPoint& b) { return a.X < b.X; });
+    std::vector<PlanPoint> pt(1);
+    for (const TerrainPoint& p : pts) pt.push_back({p.X, p.Y});
+    const auto n = static_cast<std::int32_t>(pts.size());
+    Recorder rec;
+    std::vector<std::int32_t> one, many;
+    SetTriangulationThreads(1, 64);
+    ASSERT_TRUE(KeptVertices(pt.data(), n, 1, rec, one));
+    ASSERT_LT(one.size() + 400, pts.size());
+    for (const auto& [threads, least] : {std::pair{2u, 64}, {3u, 7}, {8u, 1}}) {
+      SetTriangulationThreads(threads, least);
+      ASSERT_TRUE(KeptVertices(pt.data(), n, threads, rec, many));
+      EXPECT_EQ(many, one) << threads << " threads, chunks of " << least << " at " << ox;
+    }
+  }
+}
+
 // --- Constrained inputs through Initialise -------------------------------------------------
 
 struct Prepared {
