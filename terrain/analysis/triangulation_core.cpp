@@ -1092,19 +1092,18 @@ bool TinBuilder::Triangulate(TriangulationProgress& progress) {
   // one thread's. By blocks of records, a report after each.
   const auto recs = static_cast<std::int64_t>(records.size());
   const bool on_threads = threads > 1 && recs >= 2 * LeastChunk();
-  constexpr std::int64_t kSlotBlock = std::int64_t{1} << 20;
+  // By chunks of records, the calling thread reporting after each of its own.
+  const std::int64_t slot_chunk = std::min<std::int64_t>(LeastChunk(), 1 << 16);
   const auto on_records = [&](auto&& f) {
-    for (std::int64_t from = 0; from < recs; from += kSlotBlock) {
-      if (from > 0 && progress.SendEvents(100, true)) return false;
-      const std::int64_t block = std::min(kSlotBlock, recs - from);
-      const std::int32_t chunks = ChunksFor(block, threads);
-      RunChunks(chunks, threads, [&](std::int32_t ch) {
-        const std::int64_t lo = from + block * ch / chunks, hi = from + block * (ch + 1) / chunks;
-        f(ch, lo, hi);
-      });
-    }
-    return true;
+    return RunChunksReporting(
+        static_cast<std::int32_t>((recs + slot_chunk - 1) / slot_chunk), threads,
+        [&](std::int32_t ch) { f(ch, ch * slot_chunk, std::min(recs, (ch + 1) * slot_chunk)); },
+        [&] { return !progress.SendEvents(100, true); });
   };
+  // The lowest corners' counts are read in no order: asked for 16 records ahead.
+  const Core::Rec* const rs = records.data();
+  const auto* const counts = first.data();
+
   const auto place = [&](std::int32_t v) {
     return std::atomic_ref<std::int32_t>(first[static_cast<size_t>(v)]).fetch_add(1, std::memory_order_relaxed);
   };
@@ -1115,6 +1114,10 @@ bool TinBuilder::Triangulate(TriangulationProgress& progress) {
     const bool done = on_records([&](std::int32_t, std::int64_t lo, std::int64_t hi) {
       std::int32_t mine = 0;
       for (std::int64_t t = lo; t < hi; ++t) {
+        if (t + 16 < hi && rs[t + 16].v[0] >= 0) {
+          const std::int32_t* ahead = rs[t + 16].v;
+          __builtin_prefetch(counts + std::min({ahead[0], ahead[1], ahead[2]}));
+        }
         const Core::Rec& rec = records[static_cast<size_t>(t)];
         const std::int32_t* tv = rec.v;
         if (Core::Dead(rec) || Core::Ghost(rec)) continue;
@@ -1159,6 +1162,10 @@ bool TinBuilder::Triangulate(TriangulationProgress& progress) {
   if (on_threads) {
     const bool done = on_records([&](std::int32_t, std::int64_t lo, std::int64_t hi) {
       for (std::int64_t t = lo; t < hi; ++t) {
+        if (t + 16 < hi && rs[t + 16].v[0] >= 0) {
+          const std::int32_t* ahead = rs[t + 16].v;
+          __builtin_prefetch(counts + std::min({ahead[0], ahead[1], ahead[2]}));
+        }
         const Core::Rec& rec = records[static_cast<size_t>(t)];
         const std::int32_t* tv = rec.v;
         if (Core::Dead(rec) || Core::Ghost(rec)) continue;
@@ -1188,25 +1195,25 @@ bool TinBuilder::Triangulate(TriangulationProgress& progress) {
   if (on_threads) {
     // Corner v's run ends where its count has come to, and begins where v - 1's has.
     const auto by = [](const IndexTriangle& x, const IndexTriangle& y) { return x.B != y.B ? x.B > y.B : x.C > y.C; };
-    constexpr std::int32_t kVertexBlock = 1 << 20;
-    for (std::int32_t from = 1; from <= n; from += kVertexBlock) {
-      if (from > 1 && progress.SendEvents(100, true)) return false;
-      const std::int32_t block = std::min(kVertexBlock, n - from + 1);
-      const std::int32_t chunks = ChunksFor(block, threads);
-      RunChunks(chunks, threads, [&](std::int32_t ch) {
-        const auto [lo, hi] = ChunkRange(block, chunks, ch);
-        for (std::int32_t v = from + lo - 1; v <= from + hi - 1; ++v) {
-          const auto s = static_cast<size_t>(first[static_cast<size_t>(v - 1)]);
-          const auto e = static_cast<size_t>(first[static_cast<size_t>(v)]);
-          for (size_t i = s + 1; i < e; ++i) {
-            const IndexTriangle x = out[i];
-            size_t j = i;
-            for (; j > s && by(out[j - 1], x); --j) out[j] = out[j - 1];
-            out[j] = x;
+    const std::int64_t vertex_chunk = std::min<std::int64_t>(LeastChunk(), 1 << 16);
+    const bool sorted = RunChunksReporting(
+        static_cast<std::int32_t>((n + vertex_chunk - 1) / vertex_chunk), threads,
+        [&](std::int32_t ch) {
+          const auto lo = static_cast<std::int32_t>(ch * vertex_chunk + 1);
+          const auto hi = static_cast<std::int32_t>(std::min<std::int64_t>(n, (ch + 1) * vertex_chunk));
+          for (std::int32_t v = lo; v <= hi; ++v) {
+            const auto s = static_cast<size_t>(first[static_cast<size_t>(v - 1)]);
+            const auto e = static_cast<size_t>(first[static_cast<size_t>(v)]);
+            for (size_t i = s + 1; i < e; ++i) {
+              const IndexTriangle x = out[i];
+              size_t j = i;
+              for (; j > s && by(out[j - 1], x); --j) out[j] = out[j - 1];
+              out[j] = x;
+            }
           }
-        }
-      });
-    }
+        },
+        [&] { return !progress.SendEvents(100, true); });
+    if (!sorted) return false;
   } else {
     // Within one lowest corner (a few triangles): by the next corner.
     for (size_t s = 1; s < slots;) {
