@@ -181,9 +181,10 @@ class SweepProgress {
 };
 
 // The vertices 1..n of pt (in X order) that go in: none within 0.001 in X and Y of an
-// earlier one that does. The same on any number of threads. False when Esc stopped it.
+// earlier one that does. The same on any number of threads. Its marks in the memory
+// of `room` (left empty) when that has enough. False when Esc stopped it.
 bool KeptVertices(const PlanPoint* pt, std::int32_t n, unsigned threads, TriangulationProgress& progress,
-                  std::vector<std::int32_t>& kept);
+                  std::vector<std::int32_t>& kept, std::vector<std::int32_t>* room = nullptr);
 
 // The order the kept vertices (numbers into pt, in X order) go in: along a Hilbert
 // curve over their bounds, round by round; the same on any number of threads. Its

@@ -794,7 +794,7 @@ bool InsertionOrder(const PlanPoint* pt, const std::vector<std::int32_t>& kept, 
 }
 
 bool KeptVertices(const PlanPoint* pt, std::int32_t n, unsigned threads, TriangulationProgress& progress,
-                  std::vector<std::int32_t>& kept) {
+                  std::vector<std::int32_t>& kept, std::vector<std::int32_t>* room) {
   const auto alive = [&](std::int64_t k) { return (k & 0xFFFF) != 0xFFFF || !progress.SendEvents(0, true); };
   const auto report = [&] { return !progress.SendEvents(0, true); };
   kept.clear();
@@ -805,10 +805,14 @@ bool KeptVertices(const PlanPoint* pt, std::int32_t n, unsigned threads, Triangu
   // On the threads, the vertices with no earlier vertex at all within 0.001 (among the
   // 32 before them): kept whatever the rest is, and most of a survey. The others are
   // decided one by one below, against the kept ones.
-  std::vector<std::uint64_t> sure;  // a bit a vertex, 64 to a chunk's word
+  // A bit a vertex, in `room`'s memory when it has enough; 32 to a word, whole words
+  // to a chunk.
+  std::vector<std::int32_t> own;
+  std::vector<std::int32_t>& sure = room != nullptr && room->capacity() > static_cast<size_t>(n) / 32 ? *room : own;
+  sure.clear();
   if (threads > 1 && n >= 2 * LeastChunk()) {
-    sure.resize(static_cast<size_t>(n) / 64 + 1);
-    const std::int64_t size = std::clamp<std::int64_t>((LeastChunk() + 63) & ~std::int64_t{63}, 64, 1 << 16);
+    sure.resize(static_cast<size_t>(n) / 32 + 1);
+    const std::int64_t size = std::clamp<std::int64_t>((LeastChunk() + 31) & ~std::int64_t{31}, 32, 1 << 16);
     const auto chunks = static_cast<std::int32_t>((n + size) / size);
     const bool marked = RunChunksReporting(
         chunks, threads,
@@ -822,7 +826,9 @@ bool KeptVertices(const PlanPoint* pt, std::int32_t n, unsigned threads, Triangu
               alone = !(std::abs(pt[j].Y - py) < kTolerance);
             }
             // A run too long to look through is left to the pass below.
-            if (alone && (j < 1 || !(px - pt[j].X < kTolerance))) sure[static_cast<size_t>(i) >> 6] |= std::uint64_t{1} << (i & 63);
+            if (alone && (j < 1 || !(px - pt[j].X < kTolerance))) {
+              sure[static_cast<size_t>(i) >> 5] |= static_cast<std::int32_t>(1u << (i & 31));
+            }
           }
         },
         report);
@@ -840,7 +846,7 @@ bool KeptVertices(const PlanPoint* pt, std::int32_t n, unsigned threads, Triangu
   const auto key = [](std::int64_t c) { return static_cast<std::uint64_t>(c) ^ (1ull << 63); };
   for (std::int32_t i = 1; i <= n; ++i) {
     if (!alive(i)) return false;
-    if (!sure.empty() && (sure[static_cast<size_t>(i) >> 6] >> (i & 63) & 1) != 0) {
+    if (!sure.empty() && (static_cast<std::uint32_t>(sure[static_cast<size_t>(i) >> 5]) >> (i & 31) & 1) != 0) {
       kept.push_back(i);
       continue;
     }
@@ -871,6 +877,7 @@ bool KeptVertices(const PlanPoint* pt, std::int32_t n, unsigned threads, Triangu
     }
     if (!near) kept.push_back(i);
   }
+  sure.clear();
   return true;
 }
 
@@ -911,7 +918,7 @@ bool TinBuilder::Triangulate(TriangulationProgress& progress) {
     c.r.reset(new Core::Rec[static_cast<size_t>(c.cap)]);
     ahead.Start(c.r.get(), (2 * static_cast<size_t>(n) + 16) * sizeof(Core::Rec));
   }
-  if (!KeptVertices(pt, n, threads, progress, kept)) return false;
+  if (!KeptVertices(pt, n, threads, progress, kept, &order)) return false;
   // The insertion order: along a Hilbert curve over the kept vertices' bounds.
   const auto m = static_cast<std::int32_t>(kept.size());
   // Its tables in the records' room, mapped first, when that is there.

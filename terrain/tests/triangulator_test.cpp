@@ -605,14 +605,18 @@ TEST(TriangulationCore, KeptVerticesAreTheOneThreads) {
     for (const TerrainPoint& p : pts) pt.push_back({p.X, p.Y});
     const auto n = static_cast<std::int32_t>(pts.size());
     Recorder rec;
-    std::vector<std::int32_t> one, many;
+    std::vector<std::int32_t> one, many, room;
     SetTriangulationThreads(1, 64);
     ASSERT_TRUE(KeptVertices(pt.data(), n, 1, rec, one));
     ASSERT_LT(one.size() + 400, pts.size());
+    // Marks in a room of the caller's too, whatever it held.
     for (const auto& [threads, least] : {std::pair{2u, 64}, {3u, 7}, {8u, 1}}) {
       SetTriangulationThreads(threads, least);
       ASSERT_TRUE(KeptVertices(pt.data(), n, threads, rec, many));
       EXPECT_EQ(many, one) << threads << " threads, chunks of " << least << " at " << ox;
+      room.assign(static_cast<size_t>(n), -1);
+      ASSERT_TRUE(KeptVertices(pt.data(), n, threads, rec, many, &room));
+      EXPECT_EQ(many, one) << threads << " threads in a room, chunks of " << least << " at " << ox;
     }
   }
 }
