@@ -1018,8 +1018,8 @@ bool TinBuilder::Triangulate(TriangulationProgress& progress) {
   // Whether the tie rule has anything to look at (see MayHoldTies), and where: the
   // edges of the quads near one circle, while they are few; a triangle near a line
   // has the rule look everywhere. By chunks of records of a size the thread count
-  // does not change, on the threads, their finds joined in order; a chunk stops at a
-  // flat triangle or past `few` finds, either of which sends the rule everywhere, so
+  // does not change, on the threads, their finds joined in order; all stop at a flat
+  // triangle or past `few` finds in all, either of which sends the rule everywhere, so
   // the answer is the same for any number of threads.
   const auto triangles = static_cast<std::int64_t>(records.size());
   const size_t few = static_cast<size_t>(m) / 64 + 16;
@@ -1030,6 +1030,7 @@ bool TinBuilder::Triangulate(TriangulationProgress& progress) {
     const auto chunks = static_cast<std::int32_t>((triangles + size - 1) / size);
     std::vector<std::vector<std::uint64_t>> parts(static_cast<size_t>(chunks));
     std::atomic<bool> everywhere{false};
+    std::atomic<size_t> found{0};  // in all the chunks: past `few`, all stop
     // The records run in order, their corners and neighbours anywhere: the corners
     // and neighbours asked for a few records ahead, the neighbours' far corners once
     // those have come.
@@ -1072,7 +1073,7 @@ bool TinBuilder::Triangulate(TriangulationProgress& progress) {
               const PlanPoint &pp = pt[p], &pq = pt[q], &pr = pt[r], &pd = pt[d];
               if (FarFromOneCircle(pp, pq, pr, pd) || !MayBeTied(pp, pq, pr, pd)) continue;
               out.push_back(TieEdgeKey(p, q));
-              if (out.size() > few) {
+              if (found.fetch_add(1, std::memory_order_relaxed) + 1 > few) {
                 everywhere.store(true, std::memory_order_relaxed);
                 return;
               }
