@@ -26,8 +26,9 @@ class TriangleGrid {
 
   // The cells a box meets, packed for Build.
   std::uint64_t Cells(double xmin, double ymin, double xmax, double ymax) const;
-  // Files ids 1..cells.size() - 1 at once; cells[id] from Cells, cells[0] unused.
-  void Build(const std::vector<std::uint64_t>& cells);
+  // Files ids 1..cells.size() - 1 at once, on up to `threads` threads; cells[id] from
+  // Cells, cells[0] unused. Each cell lists its ids ascending.
+  void Build(const std::vector<std::uint64_t>& cells, unsigned threads);
 
   void Add(const Entry& e);
 
