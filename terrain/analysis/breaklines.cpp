@@ -30,7 +30,11 @@
 // counterclockwise, their boundary is the cavity ring); otherwise the insertion
 // fails and the triangulation stays as it was. The refill also skips a candidate
 // that overlaps a triangle it has already accepted: co-circular vertices (grids)
-// would otherwise have both diagonals of a square accepted.
+// would otherwise have both diagonals of a square accepted. A side whose first
+// triples, those on both ends, give no triangle fails the tiling when the ends' fan
+// must cross the segment (see InsertByRefill): on a dense survey that is most
+// refills (the triangle on the segment flatter than 0.001), and the rest of the
+// side's triples, cubic in its vertices, go untried.
 
 #include <algorithm>
 #include <bit>
@@ -538,6 +542,9 @@ bool TinBuilder::FillBreaklineSide(const std::vector<std::int32_t>& L, Refill& r
         refill.placed.emplace_back(refill.crossed[refill.next_slot++], tri);
         if (++made == 2) break;
       }
+      // The first pair is the two ends: a side that gets no triangle on both cannot
+      // be part of a tiling (see InsertByRefill), so the triples after it go untried.
+      if (a == 1 && b == 2 && made == 0 && refill.ends_edge) return false;
     }
   }
   return true;
@@ -662,9 +669,29 @@ std::int32_t TinBuilder::InsertByRefill(const PlanPoint& P1, const PlanPoint& P2
   // Refill into a side list first; nothing changes unless it tiles the cavity.
   // A cavity of a few vertices asks PointInPolygon itself: building the locator's
   // cells cost more than the few points it is asked about.
+  // When the ring's neighbours of the first end lie one on each side, a refill that
+  // tiles the cavity has a triangle on both ends from each side. Its accepted
+  // triangles do not overlap and their turned boundaries sum to the ring, so those at
+  // that end form one fan from one neighbour to the other (a second, closed fan would
+  // cover the end all round); each triangle of the fan takes its corners from one side
+  // list, and only the ends are in both, so the fan passes the other end, between a
+  // triangle of each side.
+  bool ends_edge = false;
+  if (iP1 > 0 && iP2 > 0 && iP1 != iP2 && chain.size() >= 4) {
+    const size_t ring = chain.size() - 1;
+    const auto at = std::find(chain.begin(), chain.end() - 1, iP1);
+    if (at != chain.end() - 1) {
+      const auto k = static_cast<size_t>(at - chain.begin());
+      const std::int32_t prev = chain[(k + ring - 1) % ring], next = chain[(k + 1) % ring];
+      auto on = [](const std::vector<std::int32_t>& side, std::int32_t v) {
+        return std::find(side.begin() + 3, side.end(), v) != side.end();
+      };
+      ends_edge = (on(side1, prev) && on(side2, next)) || (on(side2, prev) && on(side1, next));
+    }
+  }
   std::optional<PolygonLocator> cavity;
   if (np > kFewCavityVertices) cavity.emplace(poly, np);
-  Refill refill{crossed, poly, np, cavity ? &*cavity : nullptr, {}, {}, 1};
+  Refill refill{crossed, poly, np, cavity ? &*cavity : nullptr, ends_edge, {}, {}, 1};
   if (!FillBreaklineSide(side1, refill) || !FillBreaklineSide(side2, refill)) return -1;
   const std::vector<IndexTriangle>& accepted = refill.accepted;
   const std::vector<std::pair<std::int32_t, IndexTriangle>>& placed = refill.placed;
