@@ -377,11 +377,10 @@ void TinBuilder::EnsureGrid() {
     all.xmin = std::min(all.xmin, b.xmin), all.xmax = std::max(all.xmax, b.xmax);
     all.ymin = std::min(all.ymin, b.ymin), all.ymax = std::max(all.ymax, b.ymax);
   }
-  grid_ = std::make_unique<TriangleGrid>(all.xmin, all.ymin, all.xmax, all.ymax, count_);
+  grid_ = std::make_unique<TriangleGrid>(all.xmin, all.ymin, all.xmax, all.ymax, count_, threads);
   const auto slots = static_cast<size_t>(count_) + 1;
   std::vector<std::uint64_t> cells;
-  ReserveFresh(cells, slots);
-  TouchOnThreads(cells.data(), slots * sizeof(std::uint64_t), threads);
+  ReserveFreshOnThreads(cells, slots, threads);
   cells.resize(slots);
   const std::int32_t triangle_chunks = ChunksFor(count_, threads);
   RunChunks(triangle_chunks, threads, [&](std::int32_t c) {
@@ -392,8 +391,7 @@ void TinBuilder::EnsureGrid() {
     }
   });
   grid_->Build(cells, threads);
-  ReserveFresh(grid_seen_, slots);
-  TouchOnThreads(grid_seen_.data(), slots * sizeof(std::int32_t), threads);
+  ReserveFreshOnThreads(grid_seen_, slots, threads);
   grid_seen_.assign(slots, 0);
 }
 

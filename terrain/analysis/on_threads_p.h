@@ -15,6 +15,8 @@
 #include <utility>
 #include <vector>
 
+#include "terrain/model/fresh_pages_p.h"
+
 namespace mdv::terrain {
 
 // f(chunk) for chunks 0..chunks - 1, on up to `threads` threads that end before this
@@ -63,6 +65,32 @@ inline std::int32_t ChunksFor(std::int64_t n, unsigned threads) {
 // on the threads: the first touch of fresh pages, which on these machines costs more
 // than the work that fills them, is shared out too. The room's bytes may be zeroed.
 void TouchOnThreads(void* begin, std::size_t bytes, unsigned threads);
+
+// Room for `n` values in `v`, its fresh pages taken as ReserveFresh takes them but by
+// pieces on the threads: one thread mapping a table of hundreds of megabytes spends
+// a good part of a second in the kernel.
+template <class Table>
+void ReserveFreshOnThreads(Table& v, std::size_t n, unsigned threads) {
+  if (n <= v.capacity()) return;
+  v.reserve(n);
+  const std::size_t bytes = n * sizeof(*v.data());
+  const std::int32_t chunks = ChunksFor(static_cast<std::int64_t>(bytes >> 6), threads);
+  if (chunks <= 1) {
+    PopulatePages(v.data(), bytes);
+    return;
+  }
+  // Pieces end on huge-page bounds, so that each piece's pages can be huge ones.
+  constexpr std::uintptr_t kHuge = std::uintptr_t{2} << 20;
+  const auto at = reinterpret_cast<std::uintptr_t>(v.data());
+  auto bound = [&](std::int32_t c) {
+    const std::uintptr_t p = at + bytes * static_cast<std::size_t>(c) / static_cast<std::size_t>(chunks);
+    return c == 0 ? at : c == chunks ? at + bytes : std::min((p + kHuge - 1) & ~(kHuge - 1), at + bytes);
+  };
+  RunChunks(chunks, threads, [&](std::int32_t c) {
+    const std::uintptr_t lo = bound(c), hi = bound(c + 1);
+    if (hi > lo) PopulatePages(reinterpret_cast<const void*>(lo), hi - lo);
+  });
+}
 
 // Items [lo, hi] of `n` items 1..n cut into `chunks` runs: those of chunk c.
 inline std::pair<std::int32_t, std::int32_t> ChunkRange(std::int32_t n, std::int32_t chunks, std::int32_t c) {

@@ -9,7 +9,7 @@
 
 namespace mdv::terrain {
 
-TriangleGrid::TriangleGrid(double x0, double y0, double x1, double y1, std::int64_t count)
+TriangleGrid::TriangleGrid(double x0, double y0, double x1, double y1, std::int64_t count, unsigned threads)
     : x0_(x0), y0_(y0) {
   // About two triangles per cell: a short segment then looks at a handful of cells.
   const double w = std::max(x1 - x0, 0.0), h = std::max(y1 - y0, 0.0);
@@ -27,7 +27,7 @@ TriangleGrid::TriangleGrid(double x0, double y0, double x1, double y1, std::int6
   // widen what they look for far beyond that.
   inv_cw_ = 1 / cw_;
   inv_ch_ = 1 / ch_;
-  ReserveFresh(start_, static_cast<size_t>(nc_) * nr_ + 1);
+  ReserveFreshOnThreads(start_, static_cast<size_t>(nc_) * nr_ + 1, threads);
   start_.assign(static_cast<size_t>(nc_) * nr_ + 1, 0);
 }
 
@@ -87,8 +87,7 @@ void TriangleGrid::Build(const std::vector<std::uint64_t>& cells, unsigned threa
     for (size_t k = lo; k < hi; ++k) start_[k] += add;
   });
   start_[nk] = before;
-  ReserveFresh(ids_, static_cast<size_t>(before));
-  TouchOnThreads(ids_.data(), ids_.capacity() * sizeof(std::int32_t), threads);
+  ReserveFreshOnThreads(ids_, static_cast<size_t>(before), threads);
   ids_.resize(static_cast<size_t>(before));
   if (chunks == 1) {
     // Backwards, so that each cell lists its ids ascending.
@@ -145,14 +144,21 @@ void TriangleGrid::CellBox(std::int32_t c, std::int32_t r, double& xmin, double&
 }
 
 void TriangleGrid::Add(const Entry& e) {
-  if (added_head_.empty()) added_head_.assign(static_cast<size_t>(nc_) * nr_, -1);
+  if (added_head_.empty()) {
+    ReserveFresh(added_head_, static_cast<size_t>(nc_) * nr_);
+    added_head_.assign(static_cast<size_t>(nc_) * nr_, -1);
+  }
   std::int32_t c0, r0, c1, r1;
   Range(e.xmin, e.ymin, e.xmax, e.ymax, c0, r0, c1, r1);
   for (std::int32_t r = r0; r <= r1; ++r) {
     for (std::int32_t c = c0; c <= c1; ++c) {
       std::int32_t& head = added_head_[static_cast<size_t>(r) * nc_ + c];
-      added_.push_back({e.id, head});
-      head = static_cast<std::int32_t>(added_.size() - 1);
+      if ((links_ & ((1 << kBlockBits) - 1)) == 0) {
+        added_.emplace_back();
+        ReserveFresh(added_.back(), size_t{1} << kBlockBits);
+      }
+      added_.back().push_back({e.id, head});
+      head = links_++;
     }
   }
 }

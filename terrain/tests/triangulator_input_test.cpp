@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <limits>
+#include <map>
 #include <memory>
 #include <random>
 #include <set>
@@ -280,6 +281,44 @@ TEST(TriangulatorInput, TriangleGridOnThreadsListsEachCellAsOneThread) {
         const auto a = one->Built(c, r), b = many->Built(c, r);
         ASSERT_EQ(std::vector<std::int32_t>(a.begin(), a.end()), want) << c << ", " << r;
         ASSERT_EQ(std::vector<std::int32_t>(b.begin(), b.end()), want) << c << ", " << r;
+      }
+    }
+  }
+}
+
+// Triangles filed again as they change: each cell lists its additions newest first,
+// across the blocks the links are kept in (more than a block's worth here).
+TEST(TriangulatorInput, TriangleGridListsAdditionsNewestFirst) {
+  for (const auto& [ox, oy] : {std::pair(0.0, 0.0), {1500000.0, 5000000.0}}) {
+    SCOPED_TRACE(ox);
+    TriangleGrid grid(ox, oy, ox + 100, oy + 100, 2000);
+    std::mt19937_64 rng(62);
+    std::uniform_real_distribution<double> at(0, 100), size(0, 8);
+    std::map<std::pair<std::int32_t, std::int32_t>, std::vector<std::int32_t>> want;
+    std::int64_t links = 0;
+    for (std::int32_t id = 1; id <= 120000; ++id) {
+      const double x = ox + at(rng), y = oy + at(rng);
+      const TriangleGridEntry e{id, x, y, x + size(rng), y + size(rng)};
+      grid.Add(e);
+      std::int32_t c0, r0, c1, r1;
+      grid.Range(e.xmin, e.ymin, e.xmax, e.ymax, c0, r0, c1, r1);
+      for (std::int32_t r = r0; r <= r1; ++r) {
+        for (std::int32_t c = c0; c <= c1; ++c) {
+          want[{c, r}].push_back(id);
+          ++links;
+        }
+      }
+    }
+    ASSERT_GT(links, std::int64_t{1} << 19);
+    std::int32_t c0, r0, c1, r1;
+    grid.Range(-kInf, -kInf, kInf, kInf, c0, r0, c1, r1);
+    for (std::int32_t r = r0; r <= r1; ++r) {
+      for (std::int32_t c = c0; c <= c1; ++c) {
+        const auto added = grid.Added(c, r);
+        const std::vector<std::int32_t>& oldest_first = want[{c, r}];
+        ASSERT_EQ(std::vector<std::int32_t>(added.begin(), added.end()),
+                  std::vector<std::int32_t>(oldest_first.rbegin(), oldest_first.rend()))
+            << c << ", " << r;
       }
     }
   }
