@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <map>
 #include <memory>
 #include <numbers>
@@ -547,6 +548,33 @@ TEST(TriangulationCore, EscInTheSortGivesNoMesh) {
 
 // The insertion order is the one thread's on any number of threads (the TIN cannot show
 // it: it does not depend on the order).
+// A given hull with a vertex that is no place leaves every centroid undecided: each
+// triangle takes the code carried from the triangle before it in slot order, from
+// "none" at the start, so all go; on the threads too, where a run of slots starts
+// without a code of its own.
+TEST(TriangulationCore, UndecidedCentroidsTakeTheCarriedCodeOnAnyThreads) {
+  struct Reset {
+    ~Reset() { SetTriangulationThreads(0); }
+  } reset;
+  std::vector<PlanPoint> pts(1);
+  for (const TerrainPoint& p : Uniform(3000, 100, 0, 0, 46)) pts.push_back({p.X, p.Y});
+  std::sort(pts.begin() + 1, pts.end(), [](const PlanPoint& a, const PlanPoint& b) { return a.X < b.X; });
+  const auto n = static_cast<std::int32_t>(pts.size()) - 1;
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const std::vector<PlanPoint> ring = {{}, {10, 10}, {90, 10}, {nan, 50}, {10, 90}, {10, 10}};
+  for (const auto& [threads, least] : {std::pair{1u, 64}, {8u, 1}, {16u, 1}}) {
+    SCOPED_TRACE(threads);
+    SetTriangulationThreads(threads, least);
+    TinBuilder tin(pts, n, nullptr);
+    Recorder progress;
+    ASSERT_TRUE(tin.Triangulate(progress));
+    ASSERT_GT(tin.Count(), 5000);
+    tin.RemoveOuterTriangles(ring, 5);
+    tin.DropClearedTriangles();
+    EXPECT_EQ(tin.Count(), 0);
+  }
+}
+
 TEST(TriangulationCore, InsertionOrderIsTheOneThreads) {
   struct Reset {
     ~Reset() { SetTriangulationThreads(0); }
