@@ -13,7 +13,6 @@
 #include <array>
 #include <bit>
 #include <cmath>
-#include <cstring>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -101,14 +100,18 @@ bool TieAnswers::Settles(const TerrainPoint& a, const TerrainPoint& b, const Ter
   // Every difference SettlesTie takes, or its negation (rounding is symmetric).
   const std::array<double, 12> key{b.X - a.X, b.Y - a.Y, c.X - a.X, c.Y - a.Y, d.X - a.X, d.Y - a.Y,
                                    c.X - b.X, c.Y - b.Y, d.X - b.X, d.Y - b.Y, d.X - c.X, d.Y - c.Y};
+  std::array<std::uint64_t, 12> bits;
   std::uint64_t h = 0;
-  for (const double k : key) {
-    const std::uint64_t bits = std::bit_cast<std::uint64_t>(k);
-    h = (h ^ bits ^ (bits >> 32)) * 0x9E3779B97F4A7C15u;
+  for (size_t i = 0; i < 12; ++i) {
+    bits[i] = std::bit_cast<std::uint64_t>(key[i]);
+    h += std::rotl(bits[i], static_cast<int>(5 * i));
   }
+  h = (h ^ h >> 32) * 0x9E3779B97F4A7C15u;
   Entry& e = entries_[h >> 58];
-  if (e.known && std::memcmp(e.key.data(), key.data(), sizeof(key)) == 0) return e.answer;
-  e.key = key;
+  std::uint64_t differ = 0;
+  for (size_t i = 0; i < 12; ++i) differ |= e.key[i] ^ bits[i];
+  if (e.known && differ == 0) return e.answer;
+  e.key = bits;
   e.known = true;
   e.answer = SettlesTie(a, b, c, d);
   return e.answer;

@@ -46,7 +46,7 @@ class TieAnswers {
 
  private:
   struct Entry {
-    std::array<double, 12> key{};
+    std::array<std::uint64_t, 12> key{};  // the differences' bits
     bool known = false, answer = false;
   };
   std::array<Entry, 64> entries_{};
