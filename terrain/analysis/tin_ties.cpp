@@ -160,6 +160,13 @@ IndexTriangle Ascending(IndexTriangle t) {
   return t;
 }
 
+// Asks for the corners' points ahead of their reading.
+void PrefetchCorners(const TerrainPoint* P, const IndexTriangle& t) {
+  __builtin_prefetch(&P[t.A]);
+  __builtin_prefetch(&P[t.B]);
+  __builtin_prefetch(&P[t.C]);
+}
+
 bool Cleared(const IndexTriangle& t) { return t.A == 0 && t.B == 0 && t.C == 0; }
 
 bool HasEdge(const IndexTriangle& t, std::int32_t p, std::int32_t q) {
@@ -470,6 +477,7 @@ std::int32_t SettleTinTies(const TerrainPoint* P, std::int32_t n, IndexTriangle*
           const IndexTriangle& t = tris[j];
           if (Cleared(t)) continue;
           if (!near) {
+            if (j + 8 <= hi) PrefetchCorners(P, tris[j + 8]);
             if (IsFlat(P, t)) out.push_back({0, j});
             continue;
           }
@@ -623,6 +631,14 @@ std::int32_t SettleTinTies(const TerrainPoint* P, std::int32_t n, IndexTriangle*
       for (std::int32_t u = lo; u <= hi; ++u) {
         const TieEntry* first = file->begin(u);
         const TieEntry* last = file->end(u);
+        // The triangles and corners a few vertices on are read in no memory order:
+        // asked for ahead.
+        if (u + 8 <= hi) {
+          for (const TieEntry* e = file->begin(u + 8); e < file->end(u + 8); ++e) __builtin_prefetch(&tris[e->slot]);
+        }
+        if (u + 4 <= hi) {
+          for (const TieEntry* e = file->begin(u + 4); e < file->end(u + 4); ++e) PrefetchCorners(P, tris[e->slot]);
+        }
         for (const TieEntry* e = first; e < last; ++e) {
           for (const TieEntry* f = e + 1; f < last; ++f) {
             if (f->other != e->other) continue;
@@ -658,7 +674,16 @@ std::int32_t SettleTinTies(const TerrainPoint* P, std::int32_t n, IndexTriangle*
     shared[static_cast<size_t>(t.s2)] = static_cast<std::uint8_t>(std::min(shared[static_cast<size_t>(t.s2)] + 1, 2));
   }
   std::unordered_map<std::int32_t, std::int32_t> parent;
-  for (const TieEdge& t : ties) {
+  for (size_t i = 0; i < ties.size(); ++i) {
+    const TieEdge& t = ties[i];
+    if (i + 8 < ties.size()) {
+      __builtin_prefetch(&tris[ties[i + 8].s1]);
+      __builtin_prefetch(&tris[ties[i + 8].s2]);
+    }
+    if (i + 4 < ties.size()) {
+      PrefetchCorners(P, tris[ties[i + 4].s1]);
+      PrefetchCorners(P, tris[ties[i + 4].s2]);
+    }
     if (shared[static_cast<size_t>(t.s1)] > 1 || shared[static_cast<size_t>(t.s2)] > 1) {
       const std::int32_t r1 = RootOf(parent, t.s1), r2 = RootOf(parent, t.s2);
       if (r1 != r2) parent[std::max(r1, r2)] = std::min(r1, r2);
