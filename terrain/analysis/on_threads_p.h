@@ -122,6 +122,16 @@ bool PopulateOnThreads(const void* begin, std::size_t bytes, unsigned threads, R
       report);
 }
 
+// Room for `n` values in `v`, its fresh pages taken as ReserveFresh takes them but by
+// pieces on the threads: one thread mapping a table of hundreds of megabytes spends
+// a good part of a second in the kernel.
+template <class Table>
+void ReserveFreshOnThreads(Table& v, std::size_t n, unsigned threads) {
+  if (n <= v.capacity()) return;
+  v.reserve(n);
+  PopulateOnThreads(v.data(), n * sizeof(*v.data()), threads, [] { return true; });
+}
+
 // Items [lo, hi] of `n` items 1..n cut into `chunks` runs: those of chunk c.
 inline std::pair<std::int32_t, std::int32_t> ChunkRange(std::int32_t n, std::int32_t chunks, std::int32_t c) {
   const auto lo = static_cast<std::int32_t>(std::int64_t{n} * c / chunks) + 1;
