@@ -592,10 +592,14 @@ TEST(TriangulationCore, InsertionOrderIsTheOneThreads) {
   SetTriangulationThreads(1, 64);
   ASSERT_TRUE(InsertionOrder(pt.data(), kept, 1, rec, one));
   ASSERT_EQ(one.size(), kept.size());
+  // Also with its tables in a room of the caller's, whatever it held.
+  std::vector<std::byte> room(16 * kept.size() + 8, std::byte{0x5A});
   for (const auto& [threads, least] : {std::pair{3u, 64}, {8u, 64}, {16u, 1}}) {
     SetTriangulationThreads(threads, least);
     ASSERT_TRUE(InsertionOrder(pt.data(), kept, threads, rec, many));
     EXPECT_EQ(many, one) << threads << " threads, chunks of " << least;
+    ASSERT_TRUE(InsertionOrder(pt.data(), kept, threads, rec, many, {room.data() + 8, room.size() - 8}));
+    EXPECT_EQ(many, one) << threads << " threads in a room, chunks of " << least;
   }
 }
 
