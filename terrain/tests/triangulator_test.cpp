@@ -32,6 +32,7 @@
 #include "terrain/analysis/triangulation_p.h"
 #include "terrain/model/geometry.h"
 #include "terrain/model/key_table_p.h"
+#include "terrain/model/point_index_p.h"
 #include "terrain/model/point_list.h"
 #include "terrain/model/status.h"
 #include "terrain/model/triangle_mesh.h"
@@ -1349,6 +1350,58 @@ TEST(TriangulatorMerge, LineEndsMergeAsFindPointEndByEnd) {
   for (std::size_t e = 0; e < want.size(); ++e) {
     const PlanPoint& got = setup.SegmentEnds[e + 1];
     ASSERT_TRUE(got.X == want[e].X && got.Y == want[e].Y) << "end " << e;
+  }
+}
+
+// The look-ups of all the constraint vertices in one pass over the points answer each
+// as a scan of the list: the first point inside its box, repeats and box edges as the
+// scan meets them, whatever the threads, at the origin and at a national grid's.
+TEST(TriangulatorMerge, FirstInBoxesAnswersAsTheScanOfEachBox) {
+  struct Reset {
+    ~Reset() { SetTriangulationThreads(0); }
+  } reset;
+  for (const PlanPoint o : {PlanPoint{0, 0}, PlanPoint{2'618'400, 1'187'300}}) {
+    std::mt19937_64 rng(5);
+    std::uniform_real_distribution<double> u(0, 20), near(-0.0015, 0.0015);
+    PointTable pts;
+    pts.resize(1);
+    std::vector<PlanPoint> own;
+    for (int i = 0; i < 6000; ++i) {
+      PlanPoint p{o.X + u(rng), o.Y + u(rng)};
+      if (i % 7 == 6) p = own[rng() % own.size()];                  // a repeat: the earlier one answers
+      if (i % 11 == 10) p = {own.back().X + 0.0004, own.back().Y};  // two points in one box
+      own.push_back(p);
+      pts.PushIndexed(p.X, p.Y, 1);
+    }
+    const double inf = std::numeric_limits<double>::infinity();
+    for (const PlanPoint odd : {PlanPoint{std::nan(""), o.Y}, PlanPoint{inf, o.Y + 1}, PlanPoint{o.X + 1, -inf}}) {
+      pts.PushIndexed(odd.X, odd.Y, 1);
+    }
+    std::vector<PlanPoint> at;
+    for (int k = 0; k < 4000; ++k) {
+      const PlanPoint& p = own[rng() % own.size()];
+      switch (k % 4) {
+        case 0: at.push_back(p); break;
+        case 1: at.push_back({p.X + near(rng), p.Y + near(rng)}); break;
+        case 2: at.push_back({p.X + 0.001, p.Y - 0.001}); break;  // on the box's corner
+        default: at.push_back({o.X + u(rng), o.Y + u(rng)});
+      }
+    }
+    at.push_back({std::nan(""), o.Y});
+    at.push_back({o.X + 1, inf});
+    for (const double tolerance : {0.001, 0.3, 1e300}) {
+      SCOPED_TRACE(::testing::Message() << "at " << o.X << ", reach " << tolerance);
+      std::vector<std::int32_t> want;
+      for (const PlanPoint& q : at) want.push_back(ScanFindBox(pts, FindBox(q.X, q.Y, tolerance, 0)));
+      // Boxes with points and boxes without.
+      ASSERT_GT(std::count(want.begin(), want.end(), 0), tolerance < 0.01 ? 500 : 0);
+      ASSERT_LT(std::count(want.begin(), want.end(), 0), 3500);
+      for (const auto& [threads, least] : {std::pair{1u, 1 << 16}, {3u, 64}, {8u, 1}}) {
+        SCOPED_TRACE(::testing::Message() << threads << " threads, chunks of " << least);
+        SetTriangulationThreads(threads, least);
+        EXPECT_EQ(FirstInBoxes(pts, at, tolerance, threads), want);
+      }
+    }
   }
 }
 
