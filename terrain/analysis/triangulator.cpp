@@ -15,6 +15,7 @@
 #include "base/error.h"
 #include "base/object.h"
 #include "base/variant.h"
+#include "terrain/analysis/kept_by_place_p.h"
 #include "terrain/analysis/polygon_locator_p.h"
 #include "terrain/analysis/triangulation_p.h"
 #include "terrain/model/fresh_pages_p.h"
@@ -559,26 +560,27 @@ void Triangulator::Initialise(PointList& Points, const base::Collection* cCon) {
     return;
   }
   const PolygonLocator locator(hull, HullIndexCount);
-  std::int16_t code = 0;
-  std::vector<std::int32_t> kept;
-  kept.reserve(static_cast<size_t>(AllPointCount) + 1);
-  kept.push_back(0);
-  const bool own_bounds = HullKind == 2 || finite_points;
+  std::vector<std::int32_t> kept(1, 0);
   // The list's own bounds count the points left out too.
-  if (own_bounds) ResetBounds(bounds);
-  for (std::int32_t i = 1; i <= AllPointCount; ++i) {
-    const TerrainPoint p = stored[static_cast<size_t>(i)];
-    if (!AllFinite(p.X, p.Y, p.Z)) continue;
-    if (HullKind == 2) {
-      const std::int16_t found = locator.Locate(p.X, p.Y);
-      if (found != PolygonLocator::kUndecided) code = found;
-    } else {
-      code = 2;
-    }
-    if (code <= 1) continue;
-    kept.push_back(i);
-    if (own_bounds) ExtendBounds(bounds, p);
-  }
+  Extents own;
+  ResetBounds(own);
+  // A point that is no place is passed over; an undecided place carries the previous
+  // point's over.
+  KeepByPlace(
+      AllPointCount, TriangulationThreads(),
+      [&](std::int32_t i, std::int16_t& code) -> const PointXyz* {
+        const PointXyz& p = stored.Xyz(static_cast<size_t>(i));
+        if (!AllFinite(p.X, p.Y, p.Z)) return nullptr;
+        if (HullKind == 2) {
+          const std::int16_t found = locator.Locate(p.X, p.Y);
+          if (found != PolygonLocator::kUndecided) code = found;
+        } else {
+          code = 2;
+        }
+        return &p;
+      },
+      kept, own);
+  if (HullKind == 2 || finite_points) bounds = own;
   SortSetupVertices(s, stored, static_cast<std::int32_t>(kept.size()) - 1, kept.data(), progress);
 }
 

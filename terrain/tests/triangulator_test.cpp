@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cctype>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
@@ -27,6 +28,7 @@
 #include "base/object.h"
 #include "platform/scripted_host.h"
 #include "terrain/analysis/exact_predicates_p.h"
+#include "terrain/analysis/kept_by_place_p.h"
 #include "terrain/analysis/polygon_locator_p.h"
 #include "terrain/analysis/tin_builder_p.h"
 #include "terrain/analysis/triangulation_p.h"
@@ -1377,6 +1379,7 @@ TEST(TriangulatorMerge, FirstInBoxesAnswersAsTheScanOfEachBox) {
     for (const PlanPoint odd : {PlanPoint{std::nan(""), o.Y}, PlanPoint{inf, o.Y + 1}, PlanPoint{o.X + 1, -inf}}) {
       pts.PushIndexed(odd.X, odd.Y, 1);
     }
+    pts.PushIndexed(o.X + 30.5, o.Y + 10, 1);  // on the right edge of the rightmost box
     std::vector<PlanPoint> at;
     for (int k = 0; k < 4000; ++k) {
       const PlanPoint& p = own[rng() % own.size()];
@@ -1389,7 +1392,8 @@ TEST(TriangulatorMerge, FirstInBoxesAnswersAsTheScanOfEachBox) {
     }
     at.push_back({std::nan(""), o.Y});
     at.push_back({o.X + 1, inf});
-    for (const double tolerance : {0.001, 0.3, 1e300}) {
+    at.push_back({o.X + 30, o.Y + 10});
+    for (const double tolerance : {0.001, 0.5, 1e300}) {
       SCOPED_TRACE(::testing::Message() << "at " << o.X << ", reach " << tolerance);
       std::vector<std::int32_t> want;
       for (const PlanPoint& q : at) want.push_back(ScanFindBox(pts, FindBox(q.X, q.Y, tolerance, 0)));
@@ -1402,6 +1406,62 @@ TEST(TriangulatorMerge, FirstInBoxesAnswersAsTheScanOfEachBox) {
         EXPECT_EQ(FirstInBoxes(pts, at, tolerance, threads), want);
       }
     }
+  }
+}
+
+// The hull's look at each point on the threads keeps what one pass keeps: a place left
+// undecided takes the last decided one, also across chunks and from before a run of
+// points passed over, and the bounds' ties (0 and -0) keep the first point met.
+TEST(TriangulatorMerge, KeepByPlaceOnThreadsIsTheOnePass) {
+  struct Reset {
+    ~Reset() { SetTriangulationThreads(0); }
+  } reset;
+  std::mt19937_64 rng(17);
+  constexpr std::int32_t n = 3000;
+  // -2: no place (passed over); -1: undecided; 0-4 decided.
+  std::vector<std::int16_t> place(n + 1, 0);
+  std::vector<PointXyz> at(n + 1);
+  for (std::int32_t i = 1; i <= n; ++i) {
+    const std::int32_t run = i / 400;  // longer than two of the smallest chunks
+    place[static_cast<size_t>(i)] = run % 5 == 1 ? -1 : run % 5 == 3 ? -2 : static_cast<std::int16_t>(rng() % 5);
+    if (run % 5 == 0 && i % 400 == 399) place[static_cast<size_t>(i)] = 3;  // kept on into the run after
+    if (i % 97 < 30 && i % 3) place[static_cast<size_t>(i)] = -1;
+    const double sign = rng() % 2 ? 1.0 : -1.0;
+    // Least X and greatest Z are 0 or -0.
+    at[static_cast<size_t>(i)] = {rng() % 3 ? sign * 0.0 : static_cast<double>(rng() % 100),
+                                  static_cast<double>(rng() % 7) - 3, rng() % 2 ? sign * 0.0 : -5.0};
+  }
+  for (std::int32_t i = 1; i <= 150; ++i) place[static_cast<size_t>(i)] = i < 100 ? -1 : 3;  // undecided first
+  const auto run = [&](unsigned threads, std::int64_t least, Extents& bounds) {
+    SetTriangulationThreads(threads, least);
+    std::vector<std::int32_t> kept(1, 0);
+    ResetBounds(bounds);
+    KeepByPlace(
+        n, threads,
+        [&](std::int32_t i, std::int16_t& code) -> const PointXyz* {
+          const std::int16_t p = place[static_cast<size_t>(i)];
+          if (p == -2) return nullptr;
+          if (p != -1) code = p;
+          return &at[static_cast<size_t>(i)];
+        },
+        kept, bounds);
+    return kept;
+  };
+  Extents one_bounds;
+  const std::vector<std::int32_t> one = run(1, 1 << 16, one_bounds);
+  ASSERT_GT(one.size(), 600u);
+  ASSERT_LT(one.size(), 2400u);
+  const auto bits = [](const Extents& e) {
+    std::array<std::uint64_t, 6> b{};
+    const double v[6] = {e.Min.X, e.Min.Y, e.Min.Z, e.Max.X, e.Max.Y, e.Max.Z};
+    for (int k = 0; k < 6; ++k) b[static_cast<size_t>(k)] = std::bit_cast<std::uint64_t>(v[k]);
+    return b;
+  };
+  for (const auto& [threads, least] : {std::pair{2u, 1000}, {3u, 64}, {8u, 64}, {16u, 1}}) {
+    SCOPED_TRACE(::testing::Message() << threads << " threads, chunks of " << least);
+    Extents bounds;
+    EXPECT_EQ(run(threads, least, bounds), one);
+    EXPECT_EQ(bits(bounds), bits(one_bounds));
   }
 }
 
