@@ -28,6 +28,7 @@
 #include "terrain/analysis/triangulation_p.h"
 #include "terrain/model/status.h"
 #include "terrain/analysis/triangulator.h"
+#include "terrain/model/fresh_pages_p.h"
 #include "terrain/model/geometry.h"
 #include "terrain/model/point_table.h"
 
@@ -634,35 +635,81 @@ TriangulationOutcome BuildTriangulation(TriangulationSetup& setup, Triangulation
     table.reserve(static_cast<size_t>(count) + 1);
   }
   table.emplace_back();
+  // Whether triangle t is handed over, its corners then put clockwise in plan, by the
+  // exact turn of the points written: a rounded shoelace sum turns the flattest
+  // triangles along the hull the wrong way.
+  const auto clockwise = [points](IndexTriangle& t) {
+    if (t.A == 0) return false;  // a sliver on the hull, cleared by the tie rule
+    const TerrainPoint& p1 = points[t.A];
+    if (Orient2d(p1.X, p1.Y, points[t.B].X, points[t.B].Y, points[t.C].X, points[t.C].Y) > 0) {
+      std::swap(t.B, t.C);
+    }
+    const TerrainPoint& p2 = points[t.B];
+    const TerrainPoint& p3 = points[t.C];
+    return !(Coincide(p1, p2) || Coincide(p2, p3) || Coincide(p1, p3));
+  };
   // The corners' points are read in slot order, scattered over the point table:
   // fetched ahead.
   constexpr std::int32_t kAhead = 16;
-  for (std::int32_t j = 1; j <= count; ++j) {
-    // A report every 2^16 triangles, for the timer and Esc: ten million take a second.
-    if ((j & 0xFFFF) == 0 && progress.SendEvents(kAlmost, true)) {
-      out.code = ecInterruptByUser;
-      return out;
+  const auto ahead = [&](std::int32_t j) {
+    const IndexTriangle& t = corners[static_cast<size_t>(j)];
+    __builtin_prefetch(points + t.A);
+    __builtin_prefetch(points + t.B);
+    __builtin_prefetch(points + t.C);
+  };
+  std::int64_t left_out = 0;
+  const unsigned threads = TriangulationThreads();
+  if (ChunksFor(count, threads) <= 1) {
+    for (std::int32_t j = 1; j <= count; ++j) {
+      // A report every 2^16 triangles, for the timer and Esc: ten million take a second.
+      if ((j & 0xFFFF) == 0 && progress.SendEvents(kAlmost, true)) {
+        out.code = ecInterruptByUser;
+        return out;
+      }
+      if (j + kAhead <= count) ahead(j + kAhead);
+      IndexTriangle t = corners[static_cast<size_t>(j)];
+      if (!clockwise(t)) {
+        ++left_out;
+        continue;
+      }
+      table.push_back(CompactTriangle{t.A, t.B, t.C});
     }
-    if (j + kAhead <= count) {
-      const IndexTriangle& ahead = corners[static_cast<size_t>(j + kAhead)];
-      __builtin_prefetch(points + ahead.A);
-      __builtin_prefetch(points + ahead.B);
-      __builtin_prefetch(points + ahead.C);
+  } else {
+    // On the threads, the triangles are decided where they lie (their corners in
+    // order, or A = 0), a report between blocks; then one thread writes the kept ones
+    // in order over the table, each entry before the next corner to read (a copy: the
+    // reads of the points were what took the time).
+    // Pieces of 4,096 (a report every 2^19 triangles), smaller with the least chunk.
+    const auto kPiece = static_cast<std::int32_t>(std::clamp<std::int64_t>(LeastChunk() / 16, 1, 4096));
+    constexpr std::int32_t kBlockPieces = 128;
+    const std::int32_t pieces = (count + kPiece - 1) / kPiece;
+    for (std::int32_t from = 0; from < pieces; from += kBlockPieces) {
+      if (from > 0 && progress.SendEvents(kAlmost, true)) {
+        out.code = ecInterruptByUser;
+        return out;
+      }
+      RunChunks(std::min(kBlockPieces, pieces - from), threads, [&](std::int32_t c) {
+        const std::int32_t lo = (from + c) * kPiece + 1, hi = std::min(count, (from + c + 1) * kPiece);
+        for (std::int32_t j = lo; j <= hi; ++j) {
+          if (j + kAhead <= hi) ahead(j + kAhead);
+          IndexTriangle& t = corners[static_cast<size_t>(j)];
+          if (!clockwise(t)) t.A = 0;
+        }
+      });
     }
-    const IndexTriangle t = corners[static_cast<size_t>(j)];
-    if (t.A == 0) continue;  // a sliver on the hull, cleared by the tie rule
-    // Clockwise in plan, by the exact turn of the points written: a rounded shoelace
-    // sum turns the flattest triangles along the hull the wrong way.
-    std::int32_t i1 = t.A, i2 = t.B, i3 = t.C;
-    const TerrainPoint& p1 = points[i1];
-    if (Orient2d(p1.X, p1.Y, points[i2].X, points[i2].Y, points[i3].X, points[i3].Y) > 0) {
-      std::swap(i2, i3);
+    CompactTriangle* result = table.data();
+    const auto* base = reinterpret_cast<const unsigned char*>(result);
+    // The room before the corners is first touched here.
+    if (over) PopulatePages(base, static_cast<size_t>(reinterpret_cast<const unsigned char*>(corners.data()) - base));
+    std::int32_t at = 1;
+    for (std::int32_t j = 1; j <= count; ++j) {
+      const IndexTriangle t = corners[static_cast<size_t>(j)];
+      if (t.A != 0) result[at++] = CompactTriangle{t.A, t.B, t.C};
     }
-    const TerrainPoint& p2 = points[i2];
-    const TerrainPoint& p3 = points[i3];
-    if (Coincide(p1, p2) || Coincide(p2, p3) || Coincide(p1, p3)) continue;
-    table.push_back(CompactTriangle{i1, i2, i3});
+    left_out = count - (at - 1);
+    table.Adopt(static_cast<size_t>(at));
   }
+  if (stats) stats->left_out = left_out;
   sink.AddTriangles(table, points);
   return finish();
 }

@@ -531,6 +531,75 @@ TEST(TriangulationCore, EscWhileTheResultIsWrittenGivesNoMesh) {
   EXPECT_TRUE(cancelled.tin.triangles.empty());
 }
 
+// The hand-over on the threads (each triangle decided where it lies, then written in
+// rounds over the corner table) gives the one thread's triangles, also where some are
+// left out: the slivers the tie rule cleared along a hull of points spread along the
+// sides of a turned square (in line but for their rounding).
+TEST(TriangulationCore, HandOverOnThreadsLeavesOutWhatOneThreadDoes) {
+  struct Reset {
+    ~Reset() { SetTriangulationThreads(0); }
+  } reset;
+  for (const PlanPoint o : {PlanPoint{0, 0}, PlanPoint{2'618'400, 1'187'300}}) {
+    SCOPED_TRACE(o.X);
+    std::vector<TerrainPoint> pts;
+    const double c = std::cos(0.3), s = std::sin(0.3);
+    const PlanPoint corner[4] = {{o.X, o.Y}, {o.X + 100 * c, o.Y + 100 * s}, {o.X + 100 * (c - s), o.Y + 100 * (s + c)},
+                                 {o.X - 100 * s, o.Y + 100 * c}};
+    for (int k = 0; k < 4; ++k) {
+      const PlanPoint &p = corner[k], &q = corner[(k + 1) % 4];
+      for (int j = 0; j < 300; ++j) {
+        const double t = j / 300.0;
+        pts.push_back({p.X + (q.X - p.X) * t, p.Y + (q.Y - p.Y) * t, static_cast<double>(j % 7), 0});
+      }
+    }
+    for (const TerrainPoint& p : Uniform(2000, 60, 0, 0, 83)) {
+      pts.push_back({o.X + 20 + p.X * c - p.Y * s, o.Y + 20 * s + p.X * s + p.Y * c, p.Z, 0});
+    }
+    const TriangulationSetup setup = SetupOf(pts);
+    SetTriangulationThreads(1);
+    const Result one = RunFast(setup);
+    ASSERT_TRUE(one.outcome.has_mesh);
+    ASSERT_GT(one.stats.left_out, 50);
+    for (const auto& [threads, least] : {std::pair{2u, 64}, {3u, 64}, {8u, 1}, {16u, 1}}) {
+      SCOPED_TRACE(::testing::Message() << threads << " threads, chunks of " << least);
+      SetTriangulationThreads(threads, least);
+      const Result many = RunFast(setup);
+      EXPECT_EQ(many.tin.triangles, one.tin.triangles);
+      EXPECT_EQ(many.stats.left_out, one.stats.left_out);
+    }
+  }
+}
+
+// Esc at the hand-over's first report on the threads stops the run there: no mesh.
+TEST(TriangulationCore, EscWhileTheResultIsWrittenOnThreadsGivesNoMesh) {
+  struct Reset {
+    ~Reset() { SetTriangulationThreads(0); }
+  } reset;
+  struct CancelOnSaving final : TriangulationProgress {
+    bool saving = false;
+    std::vector<std::string> log;
+    void SendPhase(const char* code) override {
+      log.emplace_back(code);
+      saving = log.back() == "SAVING_TRIANGLES";
+    }
+    bool SendEvents(std::int32_t percent, bool) override {
+      log.push_back(std::to_string(percent));
+      return saving;
+    }
+  };
+  SetTriangulationThreads(8, 64);
+  TriangulationSetup setup = SetupOf(Uniform(5000, 1000, 0, 0, 23));
+  CancelOnSaving progress;
+  TableSink sink;
+  const TriangulationOutcome outcome = BuildTriangulation(setup, progress, sink);
+  EXPECT_EQ(outcome.code, ecInterruptByUser);
+  EXPECT_FALSE(outcome.has_mesh);
+  EXPECT_TRUE(sink.tin.triangles.empty());
+  const std::vector<std::string> tail = {"SAVING_TRIANGLES", "99"};
+  ASSERT_GE(progress.log.size(), 2u);
+  EXPECT_EQ(std::vector<std::string>(progress.log.end() - 2, progress.log.end()), tail);
+}
+
 // The sort by X reports too from 2^16 points on (seconds at ten million), and Esc there
 // stops the run before the triangulation starts: no mesh.
 TEST(TriangulationCore, EscInTheSortGivesNoMesh) {
