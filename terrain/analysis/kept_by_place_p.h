@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "terrain/analysis/on_threads_p.h"
-#include "terrain/model/fresh_pages_p.h"
 #include "terrain/model/geometry.h"
 #include "terrain/model/point_table.h"
 
@@ -67,7 +66,7 @@ void KeepByPlace(std::int32_t n, unsigned threads, Place&& place, std::vector<st
     count += static_cast<size_t>((code > 1 ? c.lead : 0) + c.after);
     if (c.last != kPlaceCarried) code = c.last;
   }
-  ReserveFresh(kept, count);
+  ReserveFreshOnThreads(kept, count, threads);
   kept.resize(count);
   RunChunks(chunks, threads, [&](std::int32_t c) {
     Chunk& mine = part[static_cast<size_t>(c)];

@@ -64,6 +64,20 @@ inline std::int32_t ChunksFor(std::int64_t n, unsigned threads) {
 // than the work that fills them, is shared out too. The room's bytes may be zeroed.
 void TouchOnThreads(void* begin, std::size_t bytes, unsigned threads);
 
+// PopulatePages by chunks on the threads (bounds between them on huge pages): the
+// system zeroes each fresh page for the thread that maps it, at a few hundred MB a
+// second on these machines, so a big table's pages take a fraction of one thread's
+// time.
+void PopulateOnThreads(const void* begin, std::size_t bytes, unsigned threads);
+
+// ReserveFresh with the pages mapped on the threads.
+template <class Table>
+void ReserveFreshOnThreads(Table& v, std::size_t n, unsigned threads) {
+  if (n <= v.capacity()) return;
+  v.reserve(n);
+  PopulateOnThreads(v.data(), n * sizeof(*v.data()), threads);
+}
+
 // Items [lo, hi] of `n` items 1..n cut into `chunks` runs: those of chunk c.
 inline std::pair<std::int32_t, std::int32_t> ChunkRange(std::int32_t n, std::int32_t chunks, std::int32_t c) {
   const auto lo = static_cast<std::int32_t>(std::int64_t{n} * c / chunks) + 1;

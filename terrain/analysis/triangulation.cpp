@@ -133,34 +133,38 @@ void QuickSortKeys(std::int32_t lo, std::int32_t hi, std::span<SortKey> A) {
   }
 }
 
-// QuickSortKeys with the partitions of each level on the threads, then the ranges
-// left sorted apart: every partition is the one the loop makes of that range, and the
-// ranges are disjoint, so the result is the loop's.
+// QuickSortKeys with the partitions on the threads, then the ranges left sorted apart:
+// every partition is the one the loop makes of that range, and the ranges are
+// disjoint, so the result is the loop's. The pivot is the middle key, so a split
+// falls anywhere: the ranges longer than an eighth of a thread's share are split
+// again, round by round, and the rest sorted longest first.
 void QuickSortKeysOnThreads(std::int32_t lo, std::int32_t hi, std::span<SortKey> A, unsigned threads) {
   struct Range {
     std::int32_t lo, hi;
   };
-  std::vector<Range> ranges{{lo, hi}};
-  const auto enough = static_cast<size_t>(4 * threads);
-  for (int level = 0; level < 16 && !ranges.empty() && ranges.size() < enough && threads > 1; ++level) {
-    std::vector<std::array<Range, 2>> halves(ranges.size());
-    RunChunks(static_cast<std::int32_t>(ranges.size()), threads, [&](std::int32_t c) {
-      const Range r = ranges[static_cast<size_t>(c)];
+  std::vector<Range> big{{lo, hi}}, left;
+  const std::int64_t share = std::max<std::int64_t>(1, (std::int64_t{hi} - lo + 1) / (8 * std::int64_t{threads}));
+  for (int round = 0; round < 64 && !big.empty() && threads > 1; ++round) {
+    std::vector<std::array<Range, 2>> halves(big.size());
+    RunChunks(static_cast<std::int32_t>(big.size()), threads, [&](std::int32_t c) {
+      const Range r = big[static_cast<size_t>(c)];
       const double p = A[static_cast<size_t>((static_cast<std::int64_t>(r.lo) + r.hi) / 2)].x;
       std::int32_t i = r.lo, j = r.hi;
       Partition(A, r.lo, r.hi, p, i, j);
       halves[static_cast<size_t>(c)] = {Range{r.lo, j}, Range{i, r.hi}};
     });
-    std::vector<Range> next;
+    big.clear();
     for (const auto& pair : halves) {
       for (const Range& r : pair) {
-        if (r.lo < r.hi) next.push_back(r);
+        if (r.lo >= r.hi) continue;
+        (std::int64_t{r.hi} - r.lo + 1 > share ? big : left).push_back(r);
       }
     }
-    ranges.swap(next);
   }
-  RunChunks(static_cast<std::int32_t>(ranges.size()), threads, [&](std::int32_t c) {
-    QuickSortKeys(ranges[static_cast<size_t>(c)].lo, ranges[static_cast<size_t>(c)].hi, A);
+  left.insert(left.end(), big.begin(), big.end());
+  std::sort(left.begin(), left.end(), [](const Range& a, const Range& b) { return a.hi - a.lo > b.hi - b.lo; });
+  RunChunks(static_cast<std::int32_t>(left.size()), threads, [&](std::int32_t c) {
+    QuickSortKeys(left[static_cast<size_t>(c)].lo, left[static_cast<size_t>(c)].hi, A);
   });
 }
 
@@ -289,7 +293,7 @@ bool RadixSortDistinct(const Source& src, std::int32_t n, double lo, double hi,
     std::swap(a, b);
     if (report()) return false;
   }
-  ReserveFresh(order, static_cast<size_t>(n) + 1);
+  ReserveFreshOnThreads(order, static_cast<size_t>(n) + 1, threads);
   order.resize(static_cast<size_t>(n) + 1);
   order[0] = 0;
   RunChunks(chunks, threads, [&](std::int32_t c) {
@@ -345,7 +349,7 @@ std::vector<PlanPoint> SortPoints(const Source& src, std::int32_t n, const Exten
   // take the plan points' room, 16 bytes a vertex not yet written: pages touched
   // once for both.
   std::vector<PlanPoint> framed;
-  ReserveFresh(framed, static_cast<size_t>(n) + 1);
+  ReserveFreshOnThreads(framed, static_cast<size_t>(n) + 1, threads);
   if (n < 256 || !RadixSortDistinct(src, n, bounds.Min.X, bounds.Max.X, order, framed.data(), threads, stop)) {
     if (stopped) return {};
     static_assert(alignof(SortKey) <= alignof(PlanPoint) && sizeof(SortKey) == sizeof(PlanPoint));
@@ -374,7 +378,7 @@ std::vector<PlanPoint> SortPoints(const Source& src, std::int32_t n, const Exten
   // Appended, not resized and overwritten: at a million points the zero fill alone
   // is a noticeable part of the sort. The reads are random: fetched ahead.
   std::vector<TerrainPoint>().swap(sorted);
-  ReserveFresh(sorted, static_cast<size_t>(n) + 1);
+  ReserveFreshOnThreads(sorted, static_cast<size_t>(n) + 1, threads);
   constexpr std::int32_t kAhead = 16;
   const std::int32_t chunks = ChunksFor(n, threads);
   if (chunks <= 1) {
@@ -441,6 +445,26 @@ void TouchOnThreads(void* begin, std::size_t bytes, unsigned threads) {
     const std::size_t lo = bytes * static_cast<std::size_t>(c) / static_cast<std::size_t>(chunks);
     const std::size_t hi = bytes * static_cast<std::size_t>(c + 1) / static_cast<std::size_t>(chunks);
     std::memset(at + lo, 0, hi - lo);
+  });
+}
+
+void PopulateOnThreads(const void* begin, std::size_t bytes, unsigned threads) {
+  const std::int32_t chunks = ChunksFor(static_cast<std::int64_t>(bytes >> 6), threads);
+  if (chunks <= 1) {
+    PopulatePages(begin, bytes);
+    return;
+  }
+  constexpr std::uintptr_t kHuge = std::uintptr_t{2} << 20;
+  const auto at = reinterpret_cast<std::uintptr_t>(begin);
+  const auto bound = [&](std::int32_t c) {
+    if (c == 0) return at;
+    if (c == chunks) return at + bytes;
+    const std::uintptr_t cut = at + bytes * static_cast<std::size_t>(c) / static_cast<std::size_t>(chunks);
+    return std::max(at, cut & ~(kHuge - 1));
+  };
+  RunChunks(chunks, threads, [&](std::int32_t c) {
+    const std::uintptr_t lo = bound(c), hi = bound(c + 1);
+    if (hi > lo) PopulatePages(reinterpret_cast<const void*>(lo), hi - lo);
   });
 }
 
@@ -700,7 +724,9 @@ TriangulationOutcome BuildTriangulation(TriangulationSetup& setup, Triangulation
     CompactTriangle* result = table.data();
     const auto* base = reinterpret_cast<const unsigned char*>(result);
     // The room before the corners is first touched here.
-    if (over) PopulatePages(base, static_cast<size_t>(reinterpret_cast<const unsigned char*>(corners.data()) - base));
+    if (over) {
+      PopulateOnThreads(base, static_cast<size_t>(reinterpret_cast<const unsigned char*>(corners.data()) - base), threads);
+    }
     std::int32_t at = 1;
     for (std::int32_t j = 1; j <= count; ++j) {
       const IndexTriangle t = corners[static_cast<size_t>(j)];
