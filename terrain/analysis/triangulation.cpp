@@ -700,20 +700,20 @@ TriangulationOutcome BuildTriangulation(TriangulationSetup& setup, Triangulation
     }
   } else {
     // On the threads, the triangles are decided where they lie (their corners in
-    // order, or A = 0), a report between blocks; then one thread writes the kept ones
-    // in order over the table, each entry before the next corner to read (a copy: the
-    // reads of the points were what took the time).
-    // Pieces of 4,096 (a report every 2^19 triangles), smaller with the least chunk.
-    const auto kPiece = static_cast<std::int32_t>(std::clamp<std::int64_t>(LeastChunk() / 16, 1, 4096));
-    constexpr std::int32_t kBlockPieces = 128;
-    const std::int32_t pieces = (count + kPiece - 1) / kPiece;
-    for (std::int32_t from = 0; from < pieces; from += kBlockPieces) {
-      if (from > 0 && progress.SendEvents(kAlmost, true)) {
+    // order, or A = 0), by blocks of 2^16 with a report after each, as one thread
+    // reports; then one thread writes the kept ones in order over the table, each
+    // entry before the next corner to read (a copy: the reads of the points were what
+    // took the time). A block goes by pieces of 4,096, fewer with the least chunk.
+    constexpr std::int32_t kBlock = 1 << 16;
+    const auto piece = static_cast<std::int32_t>(std::clamp<std::int64_t>(LeastChunk() / 16, 1, 4096));
+    for (std::int32_t from = 1; from <= count; from += kBlock) {
+      if (from > 1 && progress.SendEvents(kAlmost, true)) {
         out.code = ecInterruptByUser;
         return out;
       }
-      RunChunks(std::min(kBlockPieces, pieces - from), threads, [&](std::int32_t c) {
-        const std::int32_t lo = (from + c) * kPiece + 1, hi = std::min(count, (from + c + 1) * kPiece);
+      const std::int32_t to = std::min(count, from + (kBlock - 1));
+      RunChunks((to - from + piece) / piece, threads, [&](std::int32_t c) {
+        const std::int32_t lo = from + c * piece, hi = std::min(to, lo + (piece - 1));
         for (std::int32_t j = lo; j <= hi; ++j) {
           if (j + kAhead <= hi) ahead(j + kAhead);
           IndexTriangle& t = corners[static_cast<size_t>(j)];

@@ -570,7 +570,8 @@ TEST(TriangulationCore, HandOverOnThreadsLeavesOutWhatOneThreadDoes) {
   }
 }
 
-// Esc at the hand-over's first report on the threads stops the run there: no mesh.
+// Esc at the hand-over's first report on the threads (after 2^16 triangles, as on one
+// thread) stops the run there: no mesh.
 TEST(TriangulationCore, EscWhileTheResultIsWrittenOnThreadsGivesNoMesh) {
   struct Reset {
     ~Reset() { SetTriangulationThreads(0); }
@@ -588,7 +589,7 @@ TEST(TriangulationCore, EscWhileTheResultIsWrittenOnThreadsGivesNoMesh) {
     }
   };
   SetTriangulationThreads(8, 64);
-  TriangulationSetup setup = SetupOf(Uniform(5000, 1000, 0, 0, 23));
+  TriangulationSetup setup = SetupOf(Uniform(40000, 1000, 0, 0, 23));
   CancelOnSaving progress;
   TableSink sink;
   const TriangulationOutcome outcome = BuildTriangulation(setup, progress, sink);
