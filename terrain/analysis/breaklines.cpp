@@ -30,7 +30,11 @@
 // counterclockwise, their boundary is the cavity ring); otherwise the insertion
 // fails and the triangulation stays as it was. The refill also skips a candidate
 // that overlaps a triangle it has already accepted: co-circular vertices (grids)
-// would otherwise have both diagonals of a square accepted.
+// would otherwise have both diagonals of a square accepted. A side whose first
+// triples, those on both ends, give no triangle fails the tiling when the ends' fan
+// must cross the segment (see InsertByRefill): on a dense survey that is most
+// refills (the triangle on the segment flatter than 0.001), and the rest of the
+// side's triples, cubic in its vertices, go untried.
 
 #include <algorithm>
 #include <bit>
@@ -45,6 +49,7 @@
 #include <vector>
 
 #include "terrain/analysis/exact_predicates_p.h"
+#include "terrain/analysis/on_threads_p.h"
 #include "terrain/analysis/polygon_locator_p.h"
 #include "terrain/analysis/tin_builder_p.h"
 #include "terrain/analysis/tin_ties_p.h"
@@ -354,24 +359,40 @@ double PointSegment2(const PlanPoint& p, const PlanPoint& u, const PlanPoint& w)
 
 void TinBuilder::EnsureGrid() {
   if (grid_) return;
+  const unsigned threads = TriangulationThreads();
   // Every triangle's box lies within the box of the vertices.
-  double x0 = HUGE_VAL, y0 = HUGE_VAL, x1 = -HUGE_VAL, y1 = -HUGE_VAL;
-  for (std::int32_t v = 1; v <= n_; ++v) {
-    const PlanPoint& p = pt_[static_cast<size_t>(v)];
-    x0 = std::min(x0, p.X), x1 = std::max(x1, p.X);
-    y0 = std::min(y0, p.Y), y1 = std::max(y1, p.Y);
+  const std::int32_t chunks = ChunksFor(n_, threads);
+  std::vector<Box> bounds(static_cast<size_t>(chunks), Box{HUGE_VAL, -HUGE_VAL, HUGE_VAL, -HUGE_VAL});
+  RunChunks(chunks, threads, [&](std::int32_t c) {
+    const auto [lo, hi] = ChunkRange(n_, chunks, c);
+    Box& b = bounds[static_cast<size_t>(c)];
+    for (std::int32_t v = lo; v <= hi; ++v) {
+      const PlanPoint& p = pt_[static_cast<size_t>(v)];
+      b.xmin = std::min(b.xmin, p.X), b.xmax = std::max(b.xmax, p.X);
+      b.ymin = std::min(b.ymin, p.Y), b.ymax = std::max(b.ymax, p.Y);
+    }
+  });
+  Box all = bounds[0];
+  for (const Box& b : bounds) {
+    all.xmin = std::min(all.xmin, b.xmin), all.xmax = std::max(all.xmax, b.xmax);
+    all.ymin = std::min(all.ymin, b.ymin), all.ymax = std::max(all.ymax, b.ymax);
   }
-  grid_ = std::make_unique<TriangleGrid>(x0, y0, x1, y1, count_);
+  grid_ = std::make_unique<TriangleGrid>(all.xmin, all.ymin, all.xmax, all.ymax, count_, threads);
+  const auto slots = static_cast<size_t>(count_) + 1;
   std::vector<std::uint64_t> cells;
-  ReserveFresh(cells, static_cast<size_t>(count_) + 1);
-  cells.resize(static_cast<size_t>(count_) + 1);
-  for (std::int32_t s = 1; s <= count_; ++s) {
-    const TriangleGrid::Entry e = BoxOf(s);
-    cells[static_cast<size_t>(s)] = grid_->Cells(e.xmin, e.ymin, e.xmax, e.ymax);
-  }
-  grid_->Build(cells);
-  ReserveFresh(grid_seen_, static_cast<size_t>(count_) + 1);
-  grid_seen_.assign(static_cast<size_t>(count_) + 1, 0);
+  ReserveFreshOnThreads(cells, slots, threads);
+  cells.resize(slots);
+  const std::int32_t triangle_chunks = ChunksFor(count_, threads);
+  RunChunks(triangle_chunks, threads, [&](std::int32_t c) {
+    const auto [lo, hi] = ChunkRange(count_, triangle_chunks, c);
+    for (std::int32_t s = lo; s <= hi; ++s) {
+      const TriangleGrid::Entry e = BoxOf(s);
+      cells[static_cast<size_t>(s)] = grid_->Cells(e.xmin, e.ymin, e.xmax, e.ymax);
+    }
+  });
+  grid_->Build(cells, threads);
+  ReserveFreshOnThreads(grid_seen_, slots, threads);
+  grid_seen_.assign(slots, 0);
 }
 
 TriangleGrid::Entry TinBuilder::BoxOf(std::int32_t slot) const {
@@ -450,6 +471,17 @@ bool TinBuilder::FillBreaklineSide(const std::vector<std::int32_t>& L, Refill& r
   // refill, then the overlap check. Both the stale centre of a collinear candidate and the
   // position code carry over from one candidate to the next, as they did.
   const auto n = static_cast<std::int32_t>(L.size()) - 1;
+  // The side's points at hand and their distances, each pair's once (the distance is
+  // the same both ways round): the triples asked each three times over.
+  const auto w = static_cast<size_t>(n) + 1;
+  std::vector<PlanPoint> p(w);
+  for (size_t k = 1; k < w; ++k) p[k] = pt_[static_cast<size_t>(L[k])];
+  std::vector<double> dist(w * w);
+  for (size_t i = 1; i < w; ++i) {
+    for (size_t j = i + 1; j < w; ++j) {
+      dist[i * w + j] = dist[j * w + i] = Distance2D(p[i].X, p[i].Y, p[j].X, p[j].Y);
+    }
+  }
   double xc = 0, yc = 0, rr = 0;
   std::int16_t code = 0;
   // The side vertex that last found a circle not empty: neighbouring triples share
@@ -457,26 +489,22 @@ bool TinBuilder::FillBreaklineSide(const std::vector<std::int32_t>& L, Refill& r
   // order of the tries).
   std::int32_t blocker = 0;
   for (std::int32_t a = 1; a <= n - 2; ++a) {
+    const PlanPoint& pa = p[static_cast<size_t>(a)];
     for (std::int32_t b = a + 1; b <= n - 1; ++b) {
+      const PlanPoint& pb = p[static_cast<size_t>(b)];
+      const double ab = dist[static_cast<size_t>(a) * w + static_cast<size_t>(b)];
       int made = 0;
       for (std::int32_t c = b + 1; c <= n; ++c) {
-        const auto ia = static_cast<size_t>(L[static_cast<size_t>(a)]);
-        const auto ib = static_cast<size_t>(L[static_cast<size_t>(b)]);
-        const auto ic = static_cast<size_t>(L[static_cast<size_t>(c)]);
-        double s[3] = {Distance2D(pt_[ia].X, pt_[ia].Y, pt_[ib].X, pt_[ib].Y),
-                       Distance2D(pt_[ib].X, pt_[ib].Y, pt_[ic].X, pt_[ic].Y),
-                       Distance2D(pt_[ic].X, pt_[ic].Y, pt_[ia].X, pt_[ia].Y)};
+        const PlanPoint& pc = p[static_cast<size_t>(c)];
+        double s[3] = {ab, dist[static_cast<size_t>(b) * w + static_cast<size_t>(c)],
+                       dist[static_cast<size_t>(c) * w + static_cast<size_t>(a)]};
         std::sort(s, s + 3);
         if (std::abs(s[2] - (s[0] + s[1])) < kTol) continue;
-        const double gx = (pt_[ia].X + pt_[ib].X + pt_[ic].X) / 3;
-        const double gy = (pt_[ia].Y + pt_[ib].Y + pt_[ic].Y) / 3;
         // The radius is the root of rr, so the test below compares with it exactly.
-        CircumCircleSquared(0, 0, pt_[ib].X - pt_[ia].X, pt_[ib].Y - pt_[ia].Y,
-                            pt_[ic].X - pt_[ia].X, pt_[ic].Y - pt_[ia].Y, xc, yc, rr);
+        CircumCircleSquared(0, 0, pb.X - pa.X, pb.Y - pa.Y, pc.X - pa.X, pc.Y - pa.Y, xc, yc, rr);
         auto inside = [&](std::int32_t m) {
           if (m == a || m == b || m == c) return false;
-          const auto im = static_cast<size_t>(L[static_cast<size_t>(m)]);
-          const double qx = pt_[im].X - pt_[ia].X, qy = pt_[im].Y - pt_[ia].Y;
+          const double qx = p[static_cast<size_t>(m)].X - pa.X, qy = p[static_cast<size_t>(m)].Y - pa.Y;
           return RootLess((xc - qx) * (xc - qx) + (yc - qy) * (yc - qy), rr);
         };
         bool empty = !(blocker >= 1 && blocker <= n && inside(blocker));
@@ -487,6 +515,8 @@ bool TinBuilder::FillBreaklineSide(const std::vector<std::int32_t>& L, Refill& r
           }
         }
         if (!empty) continue;
+        const double gx = (pa.X + pb.X + pc.X) / 3;
+        const double gy = (pa.Y + pb.Y + pc.Y) / 3;
         if (refill.cavity != nullptr) {
           const std::int16_t found = refill.cavity->Locate(gx, gy);
           if (found != PolygonLocator::kUndecided) code = found;
@@ -510,6 +540,9 @@ bool TinBuilder::FillBreaklineSide(const std::vector<std::int32_t>& L, Refill& r
         refill.placed.emplace_back(refill.crossed[refill.next_slot++], tri);
         if (++made == 2) break;
       }
+      // The first pair is the two ends: a side that gets no triangle on both cannot
+      // be part of a tiling (see InsertByRefill), so the triples after it go untried.
+      if (a == 1 && b == 2 && made == 0 && refill.ends_edge) return false;
     }
   }
   return true;
@@ -634,9 +667,29 @@ std::int32_t TinBuilder::InsertByRefill(const PlanPoint& P1, const PlanPoint& P2
   // Refill into a side list first; nothing changes unless it tiles the cavity.
   // A cavity of a few vertices asks PointInPolygon itself: building the locator's
   // cells cost more than the few points it is asked about.
+  // When the ring's neighbours of the first end lie one on each side, a refill that
+  // tiles the cavity has a triangle on both ends from each side. Its accepted
+  // triangles do not overlap and their turned boundaries sum to the ring, so those at
+  // that end form one fan from one neighbour to the other (a second, closed fan would
+  // cover the end all round); each triangle of the fan takes its corners from one side
+  // list, and only the ends are in both, so the fan passes the other end, between a
+  // triangle of each side.
+  bool ends_edge = false;
+  if (iP1 > 0 && iP2 > 0 && iP1 != iP2 && chain.size() >= 4) {
+    const size_t ring = chain.size() - 1;
+    const auto at = std::find(chain.begin(), chain.end() - 1, iP1);
+    if (at != chain.end() - 1) {
+      const auto k = static_cast<size_t>(at - chain.begin());
+      const std::int32_t prev = chain[(k + ring - 1) % ring], next = chain[(k + 1) % ring];
+      auto on = [](const std::vector<std::int32_t>& side, std::int32_t v) {
+        return std::find(side.begin() + 3, side.end(), v) != side.end();
+      };
+      ends_edge = (on(side1, prev) && on(side2, next)) || (on(side2, prev) && on(side1, next));
+    }
+  }
   std::optional<PolygonLocator> cavity;
   if (np > kFewCavityVertices) cavity.emplace(poly, np);
-  Refill refill{crossed, poly, np, cavity ? &*cavity : nullptr, {}, {}, 1};
+  Refill refill{crossed, poly, np, cavity ? &*cavity : nullptr, ends_edge, {}, {}, 1};
   if (!FillBreaklineSide(side1, refill) || !FillBreaklineSide(side2, refill)) return -1;
   const std::vector<IndexTriangle>& accepted = refill.accepted;
   const std::vector<std::pair<std::int32_t, IndexTriangle>>& placed = refill.placed;

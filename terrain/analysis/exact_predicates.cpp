@@ -175,19 +175,41 @@ int InCircle(double ax, double ay, double bx, double by, double cx, double cy, d
   const double bound = 1.1102230246251577e-15 * permanent;
   if (det > bound) return 1;
   if (-det > bound) return -1;
+  if (CircleDeterminantIsExact(ax, ay, bx, by, cx, cy, dx, dy, adx, ady, bdx, bdy, cdx, cdy)) {
+    return (det > 0) - (det < 0);
+  }
   int sign = 0;
   if (InCircleInDoubles(ax, ay, bx, by, cx, cy, dx, dy, sign)) return sign;
   return InCircleExact(ax, ay, bx, by, cx, cy, dx, dy);
 }
 
+int InCircleByExpansions(double ax, double ay, double bx, double by, double cx, double cy, double dx,
+                         double dy) {
+  return InCircleExact(ax, ay, bx, by, cx, cy, dx, dy);
+}
+
 int Orient2dExact(double ax, double ay, double bx, double by, double cx, double cy) {
-  const double left = (ax - cx) * (by - cy);
-  const double right = (ay - cy) * (bx - cx);
+  const double acx = ax - cx, bcy = by - cy, acy = ay - cy, bcx = bx - cx;
+  const double left = acx * bcy;
+  const double right = acy * bcx;
   if (left == 0 && right == 0) {
     // Both products exact zeros only when a difference is exactly zero, which the
     // subtraction of two doubles never fakes.
     return 0;
   }
+  // Exact differences on one scale of at most 2^26 units (points of a grid on one
+  // line): both products and their difference are whole numbers of units^2 within 2^53.
+  const double d[4] = {acx, bcy, acy, bcx};
+  if ((ExactDifference(ax, cx, acx) & ExactDifference(by, cy, bcy) & ExactDifference(ay, cy, acy) &
+       ExactDifference(bx, cx, bcx)) &&
+      OnOneSmallScale<26>(d)) {
+    const double det = left - right;
+    return (det > 0) - (det < 0);
+  }
+  return Orient2dByExpansions(ax, ay, bx, by, cx, cy);
+}
+
+int Orient2dByExpansions(double ax, double ay, double bx, double by, double cx, double cy) {
   // det = ax*by - ax*cy - cx*by - ay*bx + ay*cx + cy*bx, each product split exactly.
   double terms[12];
   TwoProduct(ax, by, terms[0], terms[1]);

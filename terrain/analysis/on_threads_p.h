@@ -15,6 +15,8 @@
 #include <utility>
 #include <vector>
 
+#include "terrain/model/fresh_pages_p.h"
+
 namespace mdv::terrain {
 
 // f(chunk) for chunks 0..chunks - 1, on up to `threads` threads that end before this
@@ -64,13 +66,13 @@ inline std::int32_t ChunksFor(std::int64_t n, unsigned threads) {
 // than the work that fills them, is shared out too. The room's bytes may be zeroed.
 void TouchOnThreads(void* begin, std::size_t bytes, unsigned threads);
 
-// PopulatePages by chunks on the threads (bounds between them on huge pages): the
-// system zeroes each fresh page for the thread that maps it, at a few hundred MB a
-// second on these machines, so a big table's pages take a fraction of one thread's
-// time.
+// PopulatePages by pieces on the threads, ending on huge-page bounds so that each
+// piece's pages can be huge ones: one thread mapping a table of hundreds of megabytes
+// spends a good part of a second in the kernel.
 void PopulateOnThreads(const void* begin, std::size_t bytes, unsigned threads);
 
-// ReserveFresh with the pages mapped on the threads.
+// Room for `n` values in `v`, its fresh pages taken as ReserveFresh takes them but by
+// pieces on the threads.
 template <class Table>
 void ReserveFreshOnThreads(Table& v, std::size_t n, unsigned threads) {
   if (n <= v.capacity()) return;

@@ -134,8 +134,12 @@ PolygonLocator::PolygonLocator(const std::vector<PlanPoint>& poly, std::int32_t 
     for (std::int32_t c = 0; c < g_; ++c) {
       const std::int32_t k = r * g_ + c;
       if (cell_start_[static_cast<size_t>(k)] != cell_start_[static_cast<size_t>(k) + 1]) continue;
-      cell_winding_[static_cast<size_t>(k)] =
-          Winding(xmin + (c + 0.5) * cw_, ymin + (r + 0.5) * ch_);
+      const double x = xmin + (c + 0.5) * cw_, y = ymin + (r + 0.5) * ch_;
+      cell_winding_[static_cast<size_t>(k)] = Winding(x, y);
+      // The points filed in a cell are those the monotone binning puts there: a box
+      // that no edge's widened box meets. Its centre must be one of them for its
+      // winding number to be theirs.
+      if (col(x) != c || row(y) != r) cells_exact_ = false;
     }
   }
 }
@@ -250,6 +254,13 @@ std::int16_t PolygonLocator::LocateExact(double x, double y) const {
   if (n_ < 3) return 0;
   if (full_only_ || !std::isfinite(x) || !std::isfinite(y)) return Full(x, y);
   if (!(x >= xmin && x <= xmax && y >= ymin && y <= ymax)) return 1;
+  // A cell no edge comes near holds one winding number and no point of an edge.
+  if (cells_exact_) {
+    const std::int32_t k = Bin((y - ymin) / ch_, g_) * g_ + Bin((x - xmin) / cw_, g_);
+    if (cell_start_[static_cast<size_t>(k)] == cell_start_[static_cast<size_t>(k) + 1]) {
+      return cell_winding_[static_cast<size_t>(k)] == 0 ? 1 : 4;
+    }
+  }
   // On a level edge; then the crossing count of Winding, with every other edge of the
   // slab first asked whether the point lies on it.
   const auto at = std::lower_bound(level_.begin(), level_.end(), y, [](const Level& l, double v) { return l.y < v; });

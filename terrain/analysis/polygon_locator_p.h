@@ -63,6 +63,7 @@ class PolygonLocator {
   std::int32_t g_ = 0;
   double cw_ = 1, ch_ = 1;
   std::vector<std::int32_t> cell_start_, cell_edges_, cell_winding_;
+  bool cells_exact_ = true;  // every edgeless cell's centre falls in that cell
   // Horizontal slabs: the edges but the level ones whose Y range meets each slab, for
   // the ray count.
   std::int32_t slabs_ = 0;

@@ -311,6 +311,7 @@ class TinBuilder {
     const std::vector<PlanPoint>& poly;
     std::int32_t np;
     const PolygonLocator* cavity;
+    bool ends_edge;  // a tiling has a triangle on both ends from each side
     std::vector<IndexTriangle> accepted;
     std::vector<std::pair<std::int32_t, IndexTriangle>> placed;  // slot, triangle
     size_t next_slot;

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <map>
@@ -91,6 +92,31 @@ double GapToCircle(const TerrainPoint& a, const TerrainPoint& b, const TerrainPo
 
 }  // namespace
 
+bool SettlesTie(const TerrainPoint& a, const TerrainPoint& b, const TerrainPoint& c, const TerrainPoint& d) {
+  return TieToSettle(a, b, c, d) && OnOneCircle(a, b, c, d) && GapToCircle(a, b, c, d) <= 1e-7;
+}
+
+bool TieAnswers::Settles(const TerrainPoint& a, const TerrainPoint& b, const TerrainPoint& c, const TerrainPoint& d) {
+  // Every difference SettlesTie takes, or its negation (rounding is symmetric).
+  const std::array<double, 12> key{b.X - a.X, b.Y - a.Y, c.X - a.X, c.Y - a.Y, d.X - a.X, d.Y - a.Y,
+                                   c.X - b.X, c.Y - b.Y, d.X - b.X, d.Y - b.Y, d.X - c.X, d.Y - c.Y};
+  std::array<std::uint64_t, 12> bits;
+  std::uint64_t h = 0;
+  for (size_t i = 0; i < 12; ++i) {
+    bits[i] = std::bit_cast<std::uint64_t>(key[i]);
+    h += std::rotl(bits[i], static_cast<int>(5 * i));
+  }
+  h = (h ^ h >> 32) * 0x9E3779B97F4A7C15u;
+  Entry& e = entries_[h >> 58];
+  std::uint64_t differ = 0;
+  for (size_t i = 0; i < 12; ++i) differ |= e.key[i] ^ bits[i];
+  if (e.known && differ == 0) return e.answer;
+  e.key = bits;
+  e.known = true;
+  e.answer = SettlesTie(a, b, c, d);
+  return e.answer;
+}
+
 bool MayBeTied(const PlanPoint& a, const PlanPoint& b, const PlanPoint& c, const PlanPoint& d) {
   const TerrainPoint pa{a.X, a.Y, 0, 0}, pb{b.X, b.Y, 0, 0}, pc{c.X, c.Y, 0, 0}, pd{d.X, d.Y, 0, 0};
   return TieToSettle(pa, pb, pc, pd, 2) && GapToCircle(pa, pb, pc, pd) <= 2e-7;
@@ -124,6 +150,21 @@ bool DiagonalBefore(const TerrainPoint* P, std::int32_t p, std::int32_t q, std::
   if (Before(P, s, r)) std::swap(r, s);
   if (p != r) return Before(P, p, r);
   return q != s && Before(P, q, s);
+}
+
+// The triangle's corners in ascending order.
+IndexTriangle Ascending(IndexTriangle t) {
+  if (t.B < t.A) std::swap(t.A, t.B);
+  if (t.C < t.B) std::swap(t.B, t.C);
+  if (t.B < t.A) std::swap(t.A, t.B);
+  return t;
+}
+
+// Asks for the corners' points ahead of their reading.
+void PrefetchCorners(const TerrainPoint* P, const IndexTriangle& t) {
+  __builtin_prefetch(&P[t.A]);
+  __builtin_prefetch(&P[t.B]);
+  __builtin_prefetch(&P[t.C]);
 }
 
 bool Cleared(const IndexTriangle& t) { return t.A == 0 && t.B == 0 && t.C == 0; }
@@ -376,9 +417,19 @@ std::vector<std::int32_t> RingOf(const TerrainPoint* P, const IndexTriangle* tri
   return ring;
 }
 
+// A quad to settle by its two triangles' slots: a grid's million take half the room
+// that their edges would add.
 struct TieEdge {
-  std::int32_t u, v, s1, s2;
+  std::int32_t s1, s2;
 };
+
+// The ends of the side two triangles of a TIN share.
+std::pair<std::int32_t, std::int32_t> SharedSide(const IndexTriangle& x, const IndexTriangle& y) {
+  const auto in_y = [&](std::int32_t p) { return p == y.A || p == y.B || p == y.C; };
+  if (!in_y(x.A)) return {x.B, x.C};
+  if (!in_y(x.B)) return {x.A, x.C};
+  return {x.A, x.B};
+}
 
 // A triangle of SettleTinTies' first pass: flat (key 0), or holding a near edge.
 struct Found {
@@ -389,10 +440,9 @@ struct Found {
 // Whether the quad of edge u-v, its triangles in slots s1 < s2, is one the rule
 // settles: c, the corner of s1, taken as the third, as the edge file gives them.
 bool SettlesQuad(const TerrainPoint* P, const IndexTriangle* tris, std::int32_t u, std::int32_t v, std::int32_t s1,
-                 std::int32_t s2) {
+                 std::int32_t s2, TieAnswers& answers) {
   const std::int32_t c = ThirdOf(tris[s1], u, v), d = ThirdOf(tris[s2], u, v);
-  return TieToSettle(P[u], P[v], P[c], P[d]) && OnOneCircle(P[u], P[v], P[c], P[d]) &&
-         GapToCircle(P[u], P[v], P[c], P[d]) <= 1e-7;
+  return answers.Settles(P[u], P[v], P[c], P[d]);
 }
 
 }  // namespace
@@ -427,6 +477,7 @@ std::int32_t SettleTinTies(const TerrainPoint* P, std::int32_t n, IndexTriangle*
           const IndexTriangle& t = tris[j];
           if (Cleared(t)) continue;
           if (!near) {
+            if (j + 8 <= hi) PrefetchCorners(P, tris[j + 8]);
             if (IsFlat(P, t)) out.push_back({0, j});
             continue;
           }
@@ -449,13 +500,14 @@ std::int32_t SettleTinTies(const TerrainPoint* P, std::int32_t n, IndexTriangle*
   if (near) {
     // Only the near edges' quads: the sides of one edge lie together, by slot.
     std::stable_sort(found.begin(), found.end(), [](const Found& a, const Found& b) { return a.key < b.key; });
+    auto answers = std::make_unique<TieAnswers>();
     for (size_t i = 0; i < found.size();) {
       size_t e = i + 1;
       while (e < found.size() && found[e].key == found[i].key) ++e;
       const auto u = static_cast<std::int32_t>(found[i].key >> 32), v = static_cast<std::int32_t>(found[i].key & 0xFFFFFFFFu);
       for (size_t a = i; a < e; ++a) {
         for (size_t b = a + 1; b < e; ++b) {
-          if (SettlesQuad(P, tris, u, v, found[a].slot, found[b].slot)) ties.push_back({u, v, found[a].slot, found[b].slot});
+          if (SettlesQuad(P, tris, u, v, found[a].slot, found[b].slot, *answers)) ties.push_back({found[a].slot, found[b].slot});
         }
       }
       i = e;
@@ -575,28 +627,39 @@ std::int32_t SettleTinTies(const TerrainPoint* P, std::int32_t n, IndexTriangle*
     // the ground. The quads are looked at by chunks of their smaller vertex;
     // `constrained` is asked on the calling thread, after.
     ties = GatherInOrder<TieEdge>(n, threads, [&](std::int32_t lo, std::int32_t hi, std::vector<TieEdge>& out) {
+      auto answers = std::make_unique<TieAnswers>();
       for (std::int32_t u = lo; u <= hi; ++u) {
         const TieEntry* first = file->begin(u);
         const TieEntry* last = file->end(u);
+        // The triangles and corners a few vertices on are read in no memory order:
+        // asked for ahead.
+        if (u + 8 <= hi) {
+          for (const TieEntry* e = file->begin(u + 8); e < file->end(u + 8); ++e) __builtin_prefetch(&tris[e->slot]);
+        }
+        if (u + 4 <= hi) {
+          for (const TieEntry* e = file->begin(u + 4); e < file->end(u + 4); ++e) PrefetchCorners(P, tris[e->slot]);
+        }
         for (const TieEntry* e = first; e < last; ++e) {
           for (const TieEntry* f = e + 1; f < last; ++f) {
             if (f->other != e->other) continue;
-            if (SettlesQuad(P, tris, u, e->other, e->slot, f->slot)) out.push_back({u, e->other, e->slot, f->slot});
+            if (!SettlesQuad(P, tris, u, e->other, e->slot, f->slot, *answers)) continue;
+            // A grid's million: each larger table in fresh pages.
+            if (out.size() == out.capacity()) ReserveFresh(out, std::max<size_t>(2 * out.capacity(), 4096));
+            out.push_back({e->slot, f->slot});
           }
         }
       }
     });
   }
-  std::erase_if(ties, [&](const TieEdge& t) { return constrained(t.u, t.v); });
+  std::erase_if(ties, [&](const TieEdge& t) {
+    const auto [u, v] = SharedSide(tris[t.s1], tris[t.s2]);
+    return constrained(u, v);
+  });
   if (ties.empty()) return cleared;
   file.reset();
   // The new triangles of a place, corners ascending, in its slots ascending.
   auto place = [&](std::vector<std::int32_t>& slots, std::vector<IndexTriangle>& made) {
-    for (IndexTriangle& t : made) {
-      std::array<std::int32_t, 3> c{t.A, t.B, t.C};
-      std::sort(c.begin(), c.end());
-      t = {c[0], c[1], c[2]};
-    }
+    for (IndexTriangle& t : made) t = Ascending(t);
     std::sort(made.begin(), made.end(), [](const IndexTriangle& x, const IndexTriangle& y) {
       return std::tie(x.A, x.B, x.C) < std::tie(y.A, y.B, y.C);
     });
@@ -611,25 +674,40 @@ std::int32_t SettleTinTies(const TerrainPoint* P, std::int32_t n, IndexTriangle*
     shared[static_cast<size_t>(t.s2)] = static_cast<std::uint8_t>(std::min(shared[static_cast<size_t>(t.s2)] + 1, 2));
   }
   std::unordered_map<std::int32_t, std::int32_t> parent;
-  std::vector<std::int32_t> slots;
-  std::vector<IndexTriangle> made;
-  for (const TieEdge& t : ties) {
+  for (size_t i = 0; i < ties.size(); ++i) {
+    const TieEdge& t = ties[i];
+    if (i + 8 < ties.size()) {
+      __builtin_prefetch(&tris[ties[i + 8].s1]);
+      __builtin_prefetch(&tris[ties[i + 8].s2]);
+    }
+    if (i + 4 < ties.size()) {
+      PrefetchCorners(P, tris[ties[i + 4].s1]);
+      PrefetchCorners(P, tris[ties[i + 4].s2]);
+    }
     if (shared[static_cast<size_t>(t.s1)] > 1 || shared[static_cast<size_t>(t.s2)] > 1) {
       const std::int32_t r1 = RootOf(parent, t.s1), r2 = RootOf(parent, t.s2);
       if (r1 != r2) parent[std::max(r1, r2)] = std::min(r1, r2);
       continue;
     }
-    const std::int32_t c = ThirdOf(tris[t.s1], t.u, t.v), d = ThirdOf(tris[t.s2], t.u, t.v);
+    const auto [u, v] = SharedSide(tris[t.s1], tris[t.s2]);
+    const std::int32_t c = ThirdOf(tris[t.s1], u, v), d = ThirdOf(tris[t.s2], u, v);
     const TerrainPoint &pc = P[c], &pd = P[d];
-    const double kept = SpaceLength2(P[t.u], P[t.v]), other = SpaceLength2(pc, pd);
-    const bool flip = AsLong(kept, other) ? DiagonalBefore(P, c, d, t.u, t.v) : other < kept;
-    const int su = Orient2d(pc.X, pc.Y, pd.X, pd.Y, P[t.u].X, P[t.u].Y), sv = Orient2d(pc.X, pc.Y, pd.X, pd.Y, P[t.v].X, P[t.v].Y);
-    if (flip && su * sv >= 0) continue;  // not strictly convex: left as it is
-    slots = {t.s1, t.s2};
-    made = flip ? std::vector<IndexTriangle>{{c, d, t.u}, {c, d, t.v}} : std::vector<IndexTriangle>{tris[t.s1], tris[t.s2]};
-    place(slots, made);
+    const double kept = SpaceLength2(P[u], P[v]), other = SpaceLength2(pc, pd);
+    const bool flip = AsLong(kept, other) ? DiagonalBefore(P, c, d, u, v) : other < kept;
+    if (flip && Orient2d(pc.X, pc.Y, pd.X, pd.Y, P[u].X, P[u].Y) * Orient2d(pc.X, pc.Y, pd.X, pd.Y, P[v].X, P[v].Y) >= 0) {
+      continue;  // not strictly convex: left as it is
+    }
+    // As `place` does for two, without its lists: a million squares of a grid.
+    IndexTriangle x = flip ? IndexTriangle{c, d, u} : tris[t.s1], y = flip ? IndexTriangle{c, d, v} : tris[t.s2];
+    x = Ascending(x);
+    y = Ascending(y);
+    if (std::tie(y.A, y.B, y.C) < std::tie(x.A, x.B, x.C)) std::swap(x, y);
+    tris[std::min(t.s1, t.s2)] = x;
+    tris[std::max(t.s1, t.s2)] = y;
   }
   if (parent.empty()) return cleared;
+  std::vector<std::int32_t> slots;
+  std::vector<IndexTriangle> made;
   std::vector<std::pair<std::int32_t, std::int32_t>> members;  // root, slot
   for (const auto& entry : parent) members.emplace_back(0, entry.first);
   for (auto& [root, slot] : members) root = RootOf(parent, slot);

@@ -4,6 +4,7 @@
 // one circle, or three on one line, by the last bits of their coordinates, and those
 // bits change with the origin.
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -30,6 +31,26 @@ inline constexpr double kAsLong = 1e-5;
 
 // Coordinates closer than this count as equal in the order of the rule's last word.
 inline constexpr double kOrderReach = 1e-7;
+
+// Whether the quad of edge (a, b) with c and d across it is one the rule settles: convex,
+// both triangles on a-b clear of it, its corners on one circle by the angles and by the
+// gap to the circle of three. In full, every call.
+bool SettlesTie(const TerrainPoint& a, const TerrainPoint& b, const TerrainPoint& c, const TerrainPoint& d);
+
+// SettlesTie, its last answers kept. Its tests read the corners only through their
+// differences, so a quad whose six differences in doubles match an earlier one's bit
+// for bit (a grid's squares, each a tie) has that one's answer: the same as SettlesTie.
+class TieAnswers {
+ public:
+  bool Settles(const TerrainPoint& a, const TerrainPoint& b, const TerrainPoint& c, const TerrainPoint& d);
+
+ private:
+  struct Entry {
+    std::array<std::uint64_t, 12> key{};  // the differences' bits
+    bool known = false, answer = false;
+  };
+  std::array<Entry, 64> entries_{};
+};
 
 // Whether the quad of edge (a, b) with c and d across it may be one the rule settles:
 // its tests, each twice as loose, so that a pass skipped where none holds would have

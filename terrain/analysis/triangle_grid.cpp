@@ -1,12 +1,15 @@
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <utility>
 
+#include "terrain/analysis/on_threads_p.h"
 #include "terrain/analysis/triangle_grid_p.h"
 #include "terrain/model/fresh_pages_p.h"
 
 namespace mdv::terrain {
 
-TriangleGrid::TriangleGrid(double x0, double y0, double x1, double y1, std::int64_t count)
+TriangleGrid::TriangleGrid(double x0, double y0, double x1, double y1, std::int64_t count, unsigned threads)
     : x0_(x0), y0_(y0) {
   // About two triangles per cell: a short segment then looks at a handful of cells.
   const double w = std::max(x1 - x0, 0.0), h = std::max(y1 - y0, 0.0);
@@ -24,7 +27,7 @@ TriangleGrid::TriangleGrid(double x0, double y0, double x1, double y1, std::int6
   // widen what they look for far beyond that.
   inv_cw_ = 1 / cw_;
   inv_ch_ = 1 / ch_;
-  ReserveFresh(start_, static_cast<size_t>(nc_) * nr_ + 1);
+  ReserveFreshOnThreads(start_, static_cast<size_t>(nc_) * nr_ + 1, threads);
   start_.assign(static_cast<size_t>(nc_) * nr_ + 1, 0);
 }
 
@@ -36,7 +39,7 @@ std::uint64_t TriangleGrid::Cells(double xmin, double ymin, double xmax, double 
          static_cast<std::uint64_t>(r0) << 32 | static_cast<std::uint64_t>(r1) << 48;
 }
 
-void TriangleGrid::Build(const std::vector<std::uint64_t>& cells) {
+void TriangleGrid::Build(const std::vector<std::uint64_t>& cells, unsigned threads) {
   auto each = [&](std::uint64_t packed, auto&& f) {
     const auto c0 = static_cast<std::int32_t>(packed & 0xFFFF);
     const auto c1 = static_cast<std::int32_t>((packed >> 16) & 0xFFFF);
@@ -46,17 +49,69 @@ void TriangleGrid::Build(const std::vector<std::uint64_t>& cells) {
       for (std::int32_t c = c0; c <= c1; ++c) f(static_cast<size_t>(r) * nc_ + c);
     }
   };
+  const auto ids = static_cast<std::int32_t>(cells.size()) - 1;
+  const size_t nk = start_.size() - 1;
+  const std::int32_t chunks = ChunksFor(ids, threads);
+  const std::int32_t cell_chunks = ChunksFor(static_cast<std::int64_t>(nk), threads);
+  // Cell k's count in start_[k], summed in place to where the cell ends; each id then
+  // steps its cells' ends back, so start_[k] ends where cell k begins. No cursor
+  // table by cell: at ten million triangles that was 80 MB more.
   std::fill(start_.begin(), start_.end(), 0);
-  for (size_t id = 1; id < cells.size(); ++id) each(cells[id], [&](size_t k) { ++start_[k + 1]; });
-  for (size_t k = 1; k < start_.size(); ++k) start_[k] += start_[k - 1];
-  ReserveFresh(ids_, static_cast<size_t>(start_.back()));
-  ids_.resize(static_cast<size_t>(start_.back()));
-  std::vector<std::int64_t> fill;
-  ReserveFresh(fill, start_.size() - 1);
-  fill.assign(start_.begin(), start_.end() - 1);
-  for (size_t id = 1; id < cells.size(); ++id) {
-    each(cells[id], [&](size_t k) { ids_[static_cast<size_t>(fill[k]++)] = static_cast<std::int32_t>(id); });
+  if (chunks == 1) {
+    for (std::int32_t id = 1; id <= ids; ++id) each(cells[static_cast<size_t>(id)], [&](size_t k) { ++start_[k]; });
+  } else {
+    RunChunks(chunks, threads, [&](std::int32_t c) {
+      const auto [lo, hi] = ChunkRange(ids, chunks, c);
+      for (std::int32_t id = lo; id <= hi; ++id) {
+        each(cells[static_cast<size_t>(id)],
+             [&](size_t k) { std::atomic_ref<std::int64_t>(start_[k]).fetch_add(1, std::memory_order_relaxed); });
+      }
+    });
   }
+  // Running sums by runs of cells, then each run shifted by the runs before it.
+  std::vector<std::int64_t> run_total(static_cast<size_t>(cell_chunks), 0);
+  auto cell_run = [&](std::int32_t c) {
+    return std::pair{nk * static_cast<size_t>(c) / static_cast<size_t>(cell_chunks),
+                     nk * static_cast<size_t>(c + 1) / static_cast<size_t>(cell_chunks)};
+  };
+  RunChunks(cell_chunks, threads, [&](std::int32_t c) {
+    const auto [lo, hi] = cell_run(c);
+    for (size_t k = lo + 1; k < hi; ++k) start_[k] += start_[k - 1];
+    run_total[static_cast<size_t>(c)] = hi > lo ? start_[hi - 1] : 0;
+  });
+  std::int64_t before = 0;
+  for (std::int64_t& t : run_total) before += std::exchange(t, before);
+  RunChunks(cell_chunks, threads, [&](std::int32_t c) {
+    const auto [lo, hi] = cell_run(c);
+    const std::int64_t add = run_total[static_cast<size_t>(c)];
+    for (size_t k = lo; k < hi; ++k) start_[k] += add;
+  });
+  start_[nk] = before;
+  ReserveFreshOnThreads(ids_, static_cast<size_t>(before), threads);
+  ids_.resize(static_cast<size_t>(before));
+  if (chunks == 1) {
+    // Backwards, so that each cell lists its ids ascending.
+    for (std::int32_t id = ids; id >= 1; --id) {
+      each(cells[static_cast<size_t>(id)], [&](size_t k) { ids_[static_cast<size_t>(--start_[k])] = id; });
+    }
+    return;
+  }
+  RunChunks(chunks, threads, [&](std::int32_t c) {
+    const auto [lo, hi] = ChunkRange(ids, chunks, c);
+    for (std::int32_t id = lo; id <= hi; ++id) {
+      each(cells[static_cast<size_t>(id)], [&](size_t k) {
+        const std::int64_t at = std::atomic_ref<std::int64_t>(start_[k]).fetch_sub(1, std::memory_order_relaxed) - 1;
+        ids_[static_cast<size_t>(at)] = id;
+      });
+    }
+  });
+  // The threads filed a cell's ids in any order: ascending, as one thread files them.
+  RunChunks(cell_chunks, threads, [&](std::int32_t c) {
+    const auto [lo, hi] = cell_run(c);
+    for (size_t k = lo; k < hi; ++k) {
+      std::sort(ids_.begin() + start_[k], ids_.begin() + start_[k + 1]);
+    }
+  });
 }
 
 std::int32_t TriangleGrid::Column(double x) const {
@@ -89,14 +144,21 @@ void TriangleGrid::CellBox(std::int32_t c, std::int32_t r, double& xmin, double&
 }
 
 void TriangleGrid::Add(const Entry& e) {
-  if (added_head_.empty()) added_head_.assign(static_cast<size_t>(nc_) * nr_, -1);
+  if (added_head_.empty()) {
+    ReserveFresh(added_head_, static_cast<size_t>(nc_) * nr_);
+    added_head_.assign(static_cast<size_t>(nc_) * nr_, -1);
+  }
   std::int32_t c0, r0, c1, r1;
   Range(e.xmin, e.ymin, e.xmax, e.ymax, c0, r0, c1, r1);
   for (std::int32_t r = r0; r <= r1; ++r) {
     for (std::int32_t c = c0; c <= c1; ++c) {
       std::int32_t& head = added_head_[static_cast<size_t>(r) * nc_ + c];
-      added_.push_back({e.id, head});
-      head = static_cast<std::int32_t>(added_.size() - 1);
+      if ((links_ & ((1 << kBlockBits) - 1)) == 0) {
+        added_.emplace_back();
+        ReserveFresh(added_.back(), size_t{1} << kBlockBits);
+      }
+      added_.back().push_back({e.id, head});
+      head = links_++;
     }
   }
 }

@@ -21,13 +21,15 @@ struct TriangleGridEntry {
 class TriangleGrid {
  public:
   using Entry = TriangleGridEntry;
-  // Cells over [x0, x1] x [y0, y1] for about `count` triangles, filed by Build.
-  TriangleGrid(double x0, double y0, double x1, double y1, std::int64_t count);
+  // Cells over [x0, x1] x [y0, y1] for about `count` triangles, filed by Build; the
+  // tables' pages mapped on up to `threads` threads.
+  TriangleGrid(double x0, double y0, double x1, double y1, std::int64_t count, unsigned threads = 1);
 
   // The cells a box meets, packed for Build.
   std::uint64_t Cells(double xmin, double ymin, double xmax, double ymax) const;
-  // Files ids 1..cells.size() - 1 at once; cells[id] from Cells, cells[0] unused.
-  void Build(const std::vector<std::uint64_t>& cells);
+  // Files ids 1..cells.size() - 1 at once, on up to `threads` threads; cells[id] from
+  // Cells, cells[0] unused. Each cell lists its ids ascending.
+  void Build(const std::vector<std::uint64_t>& cells, unsigned threads);
 
   void Add(const Entry& e);
 
@@ -35,6 +37,10 @@ class TriangleGrid {
   struct Link {
     std::int32_t id, next;  // next: index into the links, -1 at the end
   };
+  // The links in blocks that never move: a table grown by doubling copied itself
+  // over and over as the lines went in (a tenth of their time at 10M points).
+  static constexpr int kBlockBits = 18;
+  using Blocks = std::vector<std::vector<Link>>;
   class AddedRange {
    public:
     class iterator {
@@ -44,24 +50,27 @@ class TriangleGrid {
       using difference_type = std::ptrdiff_t;
       using pointer = const std::int32_t*;
       using reference = const std::int32_t&;
-      iterator(const Link* links, std::int32_t at) : links_(links), at_(at) {}
-      const std::int32_t& operator*() const { return links_[at_].id; }
+      iterator(const std::vector<Link>* blocks, std::int32_t at) : blocks_(blocks), at_(at) {}
+      const std::int32_t& operator*() const { return At().id; }
       iterator& operator++() {
-        at_ = links_[at_].next;
+        at_ = At().next;
         return *this;
       }
       bool operator==(const iterator& o) const { return at_ == o.at_; }
 
      private:
-      const Link* links_;
+      const Link& At() const {
+        return blocks_[at_ >> kBlockBits][static_cast<size_t>(at_ & ((1 << kBlockBits) - 1))];
+      }
+      const std::vector<Link>* blocks_;
       std::int32_t at_;
     };
-    AddedRange(const Link* links, std::int32_t head) : links_(links), head_(head) {}
-    iterator begin() const { return {links_, head_}; }
-    iterator end() const { return {links_, -1}; }
+    AddedRange(const std::vector<Link>* blocks, std::int32_t head) : blocks_(blocks), head_(head) {}
+    iterator begin() const { return {blocks_, head_}; }
+    iterator end() const { return {blocks_, -1}; }
 
    private:
-    const Link* links_;
+    const std::vector<Link>* blocks_;
     std::int32_t head_;
   };
 
@@ -87,7 +96,8 @@ class TriangleGrid {
   // The added ids as lists threaded through one table, a head by cell (made at the
   // first addition): a hash map of vectors cost a tenth of a TIN's breaklines.
   std::vector<std::int32_t> added_head_;
-  std::vector<Link> added_;
+  Blocks added_;
+  std::int32_t links_ = 0;
 };
 
 }  // namespace mdv::terrain

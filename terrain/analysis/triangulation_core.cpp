@@ -154,20 +154,18 @@ struct TinBuilder::Core {
   [[gnu::noinline]] int OnCircle(std::int32_t a, std::int32_t b, std::int32_t c, std::int32_t d) const {
     // The highest number's lift decides, by the turn of the other three (in the
     // determinant's row order); a turn of 0 passes to the next.
+    const auto turn = [&](std::int32_t top) {
+      if (top == d) return -Orient2d(pt[a].X, pt[a].Y, pt[b].X, pt[b].Y, pt[c].X, pt[c].Y);
+      if (top == a) return Orient2d(pt[b].X, pt[b].Y, pt[c].X, pt[c].Y, pt[d].X, pt[d].Y);
+      if (top == b) return -Orient2d(pt[a].X, pt[a].Y, pt[c].X, pt[c].Y, pt[d].X, pt[d].Y);
+      return Orient2d(pt[a].X, pt[a].Y, pt[b].X, pt[b].Y, pt[d].X, pt[d].Y);
+    };
+    // The highest alone nearly always decides: the whole order only when it cannot.
+    if (const int o = turn(std::max(std::max(a, b), std::max(c, d))); o != 0) return o;
     std::int32_t order[4] = {a, b, c, d};
     std::sort(order, order + 4, [](std::int32_t x, std::int32_t y) { return x > y; });
-    for (const std::int32_t top : order) {
-      int o = 0;
-      if (top == d) {
-        o = -Orient2d(pt[a].X, pt[a].Y, pt[b].X, pt[b].Y, pt[c].X, pt[c].Y);
-      } else if (top == a) {
-        o = Orient2d(pt[b].X, pt[b].Y, pt[c].X, pt[c].Y, pt[d].X, pt[d].Y);
-      } else if (top == b) {
-        o = -Orient2d(pt[a].X, pt[a].Y, pt[c].X, pt[c].Y, pt[d].X, pt[d].Y);
-      } else {
-        o = Orient2d(pt[a].X, pt[a].Y, pt[b].X, pt[b].Y, pt[d].X, pt[d].Y);
-      }
-      if (o != 0) return o;
+    for (int k = 1; k < 4; ++k) {
+      if (const int o = turn(order[k]); o != 0) return o;
     }
     return -1;
   }

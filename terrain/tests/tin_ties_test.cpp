@@ -291,5 +291,53 @@ TEST(TinTies, LevelRimsGiveOneTinAtEveryPrecision) {
     }
   }
 }
+
+// The answers kept by the quads' differences are the tests' own: the cells of the
+// lattices above at every origin, each again with one corner a millimetre or a metre
+// off (no tie) and among random quads, so that kept answers are read many times,
+// overwritten, and share their place in the table with quads that differ in one
+// corner only.
+TEST(TinTies, KeptAnswersAreTheTestsOwn) {
+  const Lattice turned{6, 6, 2.5, [](int i, int j) { return 120 + 0.4 * i - 0.3 * j; }};
+  const Lattice square{6, 6, 0.25, [](int, int j) { return 120 + 0.02 * j; }, false};
+  std::mt19937_64 rng(105);
+  std::uniform_real_distribution<double> field(0, 20);
+  TieAnswers answers;
+  int ties = 0, others = 0;
+  auto check = [&](const std::array<TerrainPoint, 4>& q) {
+    const bool want = SettlesTie(q[0], q[1], q[2], q[3]);
+    EXPECT_EQ(answers.Settles(q[0], q[1], q[2], q[3]), want);
+    (want ? ties : others) += 1;
+  };
+  for (const Origin o : kNationalGrid) {
+    for (const Lattice* g : {&turned, &square}) {
+      for (int j = 0; j + 1 < g->ny; ++j) {
+        for (int i = 0; i + 1 < g->nx; ++i) {
+          SCOPED_TRACE(::testing::Message() << "cell " << i << ", " << j << " at " << o.x);
+          auto at = [&](int di, int dj) {
+            TerrainPoint p = g->Node(i + di, j + dj);
+            return TerrainPoint{p.X + o.x, p.Y + o.y, p.Z, 0};
+          };
+          // Edge a-b, the diagonal, with c and d across it.
+          const std::array<TerrainPoint, 4> cell{at(0, 0), at(1, 1), at(1, 0), at(0, 1)};
+          for (size_t k = 0; k < 4; ++k) {
+            for (const double off : {0.001, -1.0}) {
+              std::array<TerrainPoint, 4> q = cell;
+              (off > 0 ? q[k].X : q[k].Y) += off;
+              check(cell);
+              check(q);
+            }
+          }
+          std::array<TerrainPoint, 4> q{};
+          for (TerrainPoint& p : q) p = {o.x + field(rng), o.y + field(rng), 0, 0};
+          check(q);
+        }
+      }
+    }
+  }
+  EXPECT_GT(ties, 1000);
+  EXPECT_GT(others, 1000);
+}
+
 }  // namespace tin_ties_test
 }  // namespace mdv::terrain::testing

@@ -8,15 +8,18 @@
 #include <array>
 #include <cstdint>
 #include <limits>
+#include <map>
 #include <memory>
 #include <random>
 #include <set>
+#include <utility>
 #include <vector>
 
 #include "base/collection.h"
 #include "base/variant.h"
 #include "terrain/analysis/polygon_locator_p.h"
 #include "terrain/analysis/triangle_grid_p.h"
+#include "terrain/analysis/triangulation_p.h"
 #include "terrain/analysis/triangulator.h"
 #include "terrain/model/geometry.h"
 #include "terrain/model/point_list.h"
@@ -221,7 +224,7 @@ TEST(TriangulatorInput, TriangleGridOverHugeExtents) {
     std::vector<std::uint64_t> cells(1);
     cells.push_back(grid.Cells(0, 0, 1, 1));
     cells.push_back(grid.Cells(-1e308, kNaN, kInf, 1e300));
-    grid.Build(cells);
+    grid.Build(cells, 1);
     grid.Add({3, -kInf, kNaN, 5, kInf});
     std::int32_t c0, r0, c1, r1;
     grid.Range(-kInf, -kInf, kInf, kInf, c0, r0, c1, r1);
@@ -233,6 +236,91 @@ TEST(TriangulatorInput, TriangleGridOverHugeExtents) {
       }
     }
     EXPECT_EQ(seen, (std::set<std::int32_t>{1, 2, 3}));
+  }
+}
+
+// The triangle grid built on threads, chunks of one box, lists each cell as one thread
+// does: the ids whose boxes meet it, ascending. Boxes at the origin and at a
+// national-grid origin.
+TEST(TriangulatorInput, TriangleGridOnThreadsListsEachCellAsOneThread) {
+  struct Reset {
+    ~Reset() { SetTriangulationThreads(0); }
+  } reset;
+  for (const auto& [ox, oy] : {std::pair(0.0, 0.0), {1500000.0, 5000000.0}}) {
+    SCOPED_TRACE(ox);
+    std::mt19937_64 rng(61);
+    std::uniform_real_distribution<double> at(0, 100), size(0, 6);
+    std::vector<std::array<double, 4>> boxes;
+    for (int k = 0; k < 3000; ++k) {
+      const double x = ox + at(rng), y = oy + at(rng);
+      boxes.push_back({x, y, x + size(rng), y + size(rng)});
+    }
+    auto build = [&](unsigned threads) {
+      SetTriangulationThreads(threads, 1);
+      auto grid = std::make_unique<TriangleGrid>(ox, oy, ox + 106, oy + 106, 3000);
+      std::vector<std::uint64_t> cells(1);
+      for (const auto& b : boxes) cells.push_back(grid->Cells(b[0], b[1], b[2], b[3]));
+      grid->Build(cells, threads);
+      return grid;
+    };
+    const auto one = build(1);
+    const auto many = build(8);
+    std::int32_t c0, r0, c1, r1;
+    one->Range(-kInf, -kInf, kInf, kInf, c0, r0, c1, r1);
+    ASSERT_GT((c1 - c0 + 1) * (r1 - r0 + 1), 1000);
+    for (std::int32_t r = r0; r <= r1; ++r) {
+      for (std::int32_t c = c0; c <= c1; ++c) {
+        double x0, y0, x1, y1;
+        one->CellBox(c, r, x0, y0, x1, y1);
+        std::vector<std::int32_t> want;
+        for (size_t k = 0; k < boxes.size(); ++k) {
+          std::int32_t bc0, br0, bc1, br1;
+          one->Range(boxes[k][0], boxes[k][1], boxes[k][2], boxes[k][3], bc0, br0, bc1, br1);
+          if (c >= bc0 && c <= bc1 && r >= br0 && r <= br1) want.push_back(static_cast<std::int32_t>(k) + 1);
+        }
+        const auto a = one->Built(c, r), b = many->Built(c, r);
+        ASSERT_EQ(std::vector<std::int32_t>(a.begin(), a.end()), want) << c << ", " << r;
+        ASSERT_EQ(std::vector<std::int32_t>(b.begin(), b.end()), want) << c << ", " << r;
+      }
+    }
+  }
+}
+
+// Triangles filed again as they change: each cell lists its additions newest first,
+// across the blocks the links are kept in (more than a block's worth here).
+TEST(TriangulatorInput, TriangleGridListsAdditionsNewestFirst) {
+  for (const auto& [ox, oy] : {std::pair(0.0, 0.0), {1500000.0, 5000000.0}}) {
+    SCOPED_TRACE(ox);
+    TriangleGrid grid(ox, oy, ox + 100, oy + 100, 2000);
+    std::mt19937_64 rng(62);
+    std::uniform_real_distribution<double> at(0, 100), size(0, 8);
+    std::map<std::pair<std::int32_t, std::int32_t>, std::vector<std::int32_t>> want;
+    std::int64_t links = 0;
+    for (std::int32_t id = 1; id <= 120000; ++id) {
+      const double x = ox + at(rng), y = oy + at(rng);
+      const TriangleGridEntry e{id, x, y, x + size(rng), y + size(rng)};
+      grid.Add(e);
+      std::int32_t c0, r0, c1, r1;
+      grid.Range(e.xmin, e.ymin, e.xmax, e.ymax, c0, r0, c1, r1);
+      for (std::int32_t r = r0; r <= r1; ++r) {
+        for (std::int32_t c = c0; c <= c1; ++c) {
+          want[{c, r}].push_back(id);
+          ++links;
+        }
+      }
+    }
+    ASSERT_GT(links, std::int64_t{1} << 19);
+    std::int32_t c0, r0, c1, r1;
+    grid.Range(-kInf, -kInf, kInf, kInf, c0, r0, c1, r1);
+    for (std::int32_t r = r0; r <= r1; ++r) {
+      for (std::int32_t c = c0; c <= c1; ++c) {
+        const auto added = grid.Added(c, r);
+        const std::vector<std::int32_t>& oldest_first = want[{c, r}];
+        ASSERT_EQ(std::vector<std::int32_t>(added.begin(), added.end()),
+                  std::vector<std::int32_t>(oldest_first.rbegin(), oldest_first.rend()))
+            << c << ", " << r;
+      }
+    }
   }
 }
 

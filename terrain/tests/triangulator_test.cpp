@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <map>
 #include <memory>
 #include <numbers>
@@ -620,6 +621,33 @@ TEST(TriangulationCore, EscInTheSortGivesNoMesh) {
 
 // The insertion order is the one thread's on any number of threads (the TIN cannot show
 // it: it does not depend on the order).
+// A given hull with a vertex that is no place leaves every centroid undecided: each
+// triangle takes the code carried from the triangle before it in slot order, from
+// "none" at the start, so all go; on the threads too, where a run of slots starts
+// without a code of its own.
+TEST(TriangulationCore, UndecidedCentroidsTakeTheCarriedCodeOnAnyThreads) {
+  struct Reset {
+    ~Reset() { SetTriangulationThreads(0); }
+  } reset;
+  std::vector<PlanPoint> pts(1);
+  for (const TerrainPoint& p : Uniform(3000, 100, 0, 0, 46)) pts.push_back({p.X, p.Y});
+  std::sort(pts.begin() + 1, pts.end(), [](const PlanPoint& a, const PlanPoint& b) { return a.X < b.X; });
+  const auto n = static_cast<std::int32_t>(pts.size()) - 1;
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const std::vector<PlanPoint> ring = {{}, {10, 10}, {90, 10}, {nan, 50}, {10, 90}, {10, 10}};
+  for (const auto& [threads, least] : {std::pair{1u, 64}, {8u, 1}, {16u, 1}}) {
+    SCOPED_TRACE(threads);
+    SetTriangulationThreads(threads, least);
+    TinBuilder tin(pts, n, nullptr);
+    Recorder progress;
+    ASSERT_TRUE(tin.Triangulate(progress));
+    ASSERT_GT(tin.Count(), 5000);
+    tin.RemoveOuterTriangles(ring, 5);
+    tin.DropClearedTriangles();
+    EXPECT_EQ(tin.Count(), 0);
+  }
+}
+
 TEST(TriangulationCore, InsertionOrderIsTheOneThreads) {
   struct Reset {
     ~Reset() { SetTriangulationThreads(0); }
@@ -1165,6 +1193,50 @@ TEST_F(TriangulatorTest, ThreadsGiveTheOneThreadTinSlotForSlot) {
                              }));
     }
   }
+}
+
+// A survey with a given hull, holes and breaklines: what follows the insertion (the
+// triangle grid of the lines, the triangles outside the hull cleared) gives the one
+// thread's TIN slot for slot on any number of threads, chunks made small; the same
+// TIN at the origin and at a national-grid origin.
+TEST_F(TriangulatorTest, HullHolesAndLinesGiveTheOneThreadTinOnAnyThreads) {
+  struct Reset {
+    ~Reset() { SetTriangulationThreads(0); }
+  } reset;
+  std::vector<Tin> by_origin;
+  for (const auto& [ox, oy] : {std::pair(0.0, 0.0), {1500000.0, 5000000.0}}) {
+    SCOPED_TRACE(ox);
+    // Coordinates in 1/1024ths, so that the shift is exact.
+    auto placed = [&](double x, double y) { return PlanPoint{ox + std::round(x * 1024) / 1024, oy + std::round(y * 1024) / 1024}; };
+    Constraints c = SurveyConstraints(43, 240, 0, 10);
+    std::mt19937_64 rng(45);
+    for (const auto& [x, y] : {std::pair(18.0, 50.0), {50.0, 75.0}, {82.0, 50.0}}) c.holes.push_back(Star(x, y, 3, 5, 7, rng));
+    for (PlanPoint& p : c.hull) p = placed(p.X, p.Y);
+    for (std::vector<Ring>* rings : {&c.holes, &c.paths}) {
+      for (Ring& ring : *rings) {
+        for (PlanPoint& p : ring) p = placed(p.X, p.Y);
+      }
+    }
+    std::vector<TerrainPoint> pts = Uniform(6000, 100, 0, 0, 44);
+    for (TerrainPoint& p : pts) std::tie(p.X, p.Y) = std::pair(placed(p.X, p.Y).X, placed(p.X, p.Y).Y);
+    auto tin = [&](unsigned threads, std::int64_t least) {
+      SetTriangulationThreads(threads, least);
+      const auto mesh = Triangulate(pts, &c);
+      EXPECT_TRUE(mesh);
+      return mesh ? TinOf(*mesh) : Tin{};
+    };
+    const Tin one = tin(1, 64);
+    ASSERT_TRUE(IsValidTin(one));
+    EXPECT_EQ(tri_.LastErrorCode, ecNoErrors);
+    EXPECT_TRUE(InsideRegion(one, c.hull, c.holes));
+    ASSERT_GT(one.triangles.size(), 7000u);
+    for (const auto& [threads, least] : {std::pair{2u, 64}, {3u, 64}, {8u, 64}, {16u, 64}, {8u, 1}, {16u, 1}}) {
+      SCOPED_TRACE(::testing::Message() << threads << " threads, chunks of " << least);
+      EXPECT_EQ(tin(threads, least).triangles, one.triangles);
+    }
+    by_origin.push_back(one);
+  }
+  EXPECT_EQ(by_origin[1].triangles, by_origin[0].triangles);
 }
 
 // Esc in a run on eight threads stops it as on one: no mesh, the survey as it was, and
