@@ -123,8 +123,7 @@ bool PopulateOnThreads(const void* begin, std::size_t bytes, unsigned threads, R
 }
 
 // Room for `n` values in `v`, its fresh pages taken as ReserveFresh takes them but by
-// pieces on the threads: one thread mapping a table of hundreds of megabytes spends
-// a good part of a second in the kernel.
+// pieces on the threads.
 template <class Table>
 void ReserveFreshOnThreads(Table& v, std::size_t n, unsigned threads) {
   if (n <= v.capacity()) return;

@@ -28,6 +28,7 @@
 #include "terrain/analysis/triangulation_p.h"
 #include "terrain/model/status.h"
 #include "terrain/analysis/triangulator.h"
+#include "terrain/model/fresh_pages_p.h"
 #include "terrain/model/geometry.h"
 #include "terrain/model/point_table.h"
 
@@ -132,34 +133,38 @@ void QuickSortKeys(std::int32_t lo, std::int32_t hi, std::span<SortKey> A) {
   }
 }
 
-// QuickSortKeys with the partitions of each level on the threads, then the ranges
-// left sorted apart: every partition is the one the loop makes of that range, and the
-// ranges are disjoint, so the result is the loop's.
+// QuickSortKeys with the partitions on the threads, then the ranges left sorted apart:
+// every partition is the one the loop makes of that range, and the ranges are
+// disjoint, so the result is the loop's. The pivot is the middle key, so a split
+// falls anywhere: the ranges longer than an eighth of a thread's share are split
+// again, round by round, and the rest sorted longest first.
 void QuickSortKeysOnThreads(std::int32_t lo, std::int32_t hi, std::span<SortKey> A, unsigned threads) {
   struct Range {
     std::int32_t lo, hi;
   };
-  std::vector<Range> ranges{{lo, hi}};
-  const auto enough = static_cast<size_t>(4 * threads);
-  for (int level = 0; level < 16 && !ranges.empty() && ranges.size() < enough && threads > 1; ++level) {
-    std::vector<std::array<Range, 2>> halves(ranges.size());
-    RunChunks(static_cast<std::int32_t>(ranges.size()), threads, [&](std::int32_t c) {
-      const Range r = ranges[static_cast<size_t>(c)];
+  std::vector<Range> big{{lo, hi}}, left;
+  const std::int64_t share = std::max<std::int64_t>(1, (std::int64_t{hi} - lo + 1) / (8 * std::int64_t{threads}));
+  for (int round = 0; round < 64 && !big.empty() && threads > 1; ++round) {
+    std::vector<std::array<Range, 2>> halves(big.size());
+    RunChunks(static_cast<std::int32_t>(big.size()), threads, [&](std::int32_t c) {
+      const Range r = big[static_cast<size_t>(c)];
       const double p = A[static_cast<size_t>((static_cast<std::int64_t>(r.lo) + r.hi) / 2)].x;
       std::int32_t i = r.lo, j = r.hi;
       Partition(A, r.lo, r.hi, p, i, j);
       halves[static_cast<size_t>(c)] = {Range{r.lo, j}, Range{i, r.hi}};
     });
-    std::vector<Range> next;
+    big.clear();
     for (const auto& pair : halves) {
       for (const Range& r : pair) {
-        if (r.lo < r.hi) next.push_back(r);
+        if (r.lo >= r.hi) continue;
+        (std::int64_t{r.hi} - r.lo + 1 > share ? big : left).push_back(r);
       }
     }
-    ranges.swap(next);
   }
-  RunChunks(static_cast<std::int32_t>(ranges.size()), threads, [&](std::int32_t c) {
-    QuickSortKeys(ranges[static_cast<size_t>(c)].lo, ranges[static_cast<size_t>(c)].hi, A);
+  left.insert(left.end(), big.begin(), big.end());
+  std::sort(left.begin(), left.end(), [](const Range& a, const Range& b) { return a.hi - a.lo > b.hi - b.lo; });
+  RunChunks(static_cast<std::int32_t>(left.size()), threads, [&](std::int32_t c) {
+    QuickSortKeys(left[static_cast<size_t>(c)].lo, left[static_cast<size_t>(c)].hi, A);
   });
 }
 
@@ -288,7 +293,7 @@ bool RadixSortDistinct(const Source& src, std::int32_t n, double lo, double hi,
     std::swap(a, b);
     if (report()) return false;
   }
-  ReserveFresh(order, static_cast<size_t>(n) + 1);
+  ReserveFreshOnThreads(order, static_cast<size_t>(n) + 1, threads);
   order.resize(static_cast<size_t>(n) + 1);
   order[0] = 0;
   RunChunks(chunks, threads, [&](std::int32_t c) {
@@ -344,7 +349,7 @@ std::vector<PlanPoint> SortPoints(const Source& src, std::int32_t n, const Exten
   // take the plan points' room, 16 bytes a vertex not yet written: pages touched
   // once for both.
   std::vector<PlanPoint> framed;
-  ReserveFresh(framed, static_cast<size_t>(n) + 1);
+  ReserveFreshOnThreads(framed, static_cast<size_t>(n) + 1, threads);
   if (n < 256 || !RadixSortDistinct(src, n, bounds.Min.X, bounds.Max.X, order, framed.data(), threads, stop)) {
     if (stopped) return {};
     static_assert(alignof(SortKey) <= alignof(PlanPoint) && sizeof(SortKey) == sizeof(PlanPoint));
@@ -373,7 +378,7 @@ std::vector<PlanPoint> SortPoints(const Source& src, std::int32_t n, const Exten
   // Appended, not resized and overwritten: at a million points the zero fill alone
   // is a noticeable part of the sort. The reads are random: fetched ahead.
   std::vector<TerrainPoint>().swap(sorted);
-  ReserveFresh(sorted, static_cast<size_t>(n) + 1);
+  ReserveFreshOnThreads(sorted, static_cast<size_t>(n) + 1, threads);
   constexpr std::int32_t kAhead = 16;
   const std::int32_t chunks = ChunksFor(n, threads);
   if (chunks <= 1) {
@@ -634,35 +639,84 @@ TriangulationOutcome BuildTriangulation(TriangulationSetup& setup, Triangulation
     table.reserve(static_cast<size_t>(count) + 1);
   }
   table.emplace_back();
+  // Whether triangle t is handed over, its corners then put clockwise in plan, by the
+  // exact turn of the points written: a rounded shoelace sum turns the flattest
+  // triangles along the hull the wrong way.
+  const auto clockwise = [points](IndexTriangle& t) {
+    if (t.A == 0) return false;  // a sliver on the hull, cleared by the tie rule
+    const TerrainPoint& p1 = points[t.A];
+    if (Orient2d(p1.X, p1.Y, points[t.B].X, points[t.B].Y, points[t.C].X, points[t.C].Y) > 0) {
+      std::swap(t.B, t.C);
+    }
+    const TerrainPoint& p2 = points[t.B];
+    const TerrainPoint& p3 = points[t.C];
+    return !(Coincide(p1, p2) || Coincide(p2, p3) || Coincide(p1, p3));
+  };
   // The corners' points are read in slot order, scattered over the point table:
   // fetched ahead.
   constexpr std::int32_t kAhead = 16;
-  for (std::int32_t j = 1; j <= count; ++j) {
-    // A report every 2^16 triangles, for the timer and Esc: ten million take a second.
-    if ((j & 0xFFFF) == 0 && progress.SendEvents(kAlmost, true)) {
-      out.code = ecInterruptByUser;
-      return out;
+  const auto ahead = [&](std::int32_t j) {
+    const IndexTriangle& t = corners[static_cast<size_t>(j)];
+    __builtin_prefetch(points + t.A);
+    __builtin_prefetch(points + t.B);
+    __builtin_prefetch(points + t.C);
+  };
+  std::int64_t left_out = 0;
+  const unsigned threads = TriangulationThreads();
+  if (ChunksFor(count, threads) <= 1) {
+    for (std::int32_t j = 1; j <= count; ++j) {
+      // A report every 2^16 triangles, for the timer and Esc: ten million take a second.
+      if ((j & 0xFFFF) == 0 && progress.SendEvents(kAlmost, true)) {
+        out.code = ecInterruptByUser;
+        return out;
+      }
+      if (j + kAhead <= count) ahead(j + kAhead);
+      IndexTriangle t = corners[static_cast<size_t>(j)];
+      if (!clockwise(t)) {
+        ++left_out;
+        continue;
+      }
+      table.push_back(CompactTriangle{t.A, t.B, t.C});
     }
-    if (j + kAhead <= count) {
-      const IndexTriangle& ahead = corners[static_cast<size_t>(j + kAhead)];
-      __builtin_prefetch(points + ahead.A);
-      __builtin_prefetch(points + ahead.B);
-      __builtin_prefetch(points + ahead.C);
+  } else {
+    // On the threads, the triangles are decided where they lie (their corners in
+    // order, or A = 0), by blocks of 2^16 with a report after each, as one thread
+    // reports; then one thread writes the kept ones in order over the table, each
+    // entry before the next corner to read (a copy: the reads of the points were what
+    // took the time). A block goes by pieces of 4,096, fewer with the least chunk.
+    constexpr std::int32_t kBlock = 1 << 16;
+    const auto piece = static_cast<std::int32_t>(std::clamp<std::int64_t>(LeastChunk() / 16, 1, 4096));
+    for (std::int32_t from = 1; from <= count; from += kBlock) {
+      if (from > 1 && progress.SendEvents(kAlmost, true)) {
+        out.code = ecInterruptByUser;
+        return out;
+      }
+      const std::int32_t to = std::min(count, from + (kBlock - 1));
+      RunChunks((to - from + piece) / piece, threads, [&](std::int32_t c) {
+        const std::int32_t lo = from + c * piece, hi = std::min(to, lo + (piece - 1));
+        for (std::int32_t j = lo; j <= hi; ++j) {
+          if (j + kAhead <= hi) ahead(j + kAhead);
+          IndexTriangle& t = corners[static_cast<size_t>(j)];
+          if (!clockwise(t)) t.A = 0;
+        }
+      });
     }
-    const IndexTriangle t = corners[static_cast<size_t>(j)];
-    if (t.A == 0) continue;  // a sliver on the hull, cleared by the tie rule
-    // Clockwise in plan, by the exact turn of the points written: a rounded shoelace
-    // sum turns the flattest triangles along the hull the wrong way.
-    std::int32_t i1 = t.A, i2 = t.B, i3 = t.C;
-    const TerrainPoint& p1 = points[i1];
-    if (Orient2d(p1.X, p1.Y, points[i2].X, points[i2].Y, points[i3].X, points[i3].Y) > 0) {
-      std::swap(i2, i3);
+    CompactTriangle* result = table.data();
+    const auto* base = reinterpret_cast<const unsigned char*>(result);
+    // The room before the corners is first touched here.
+    if (over) {
+      PopulateOnThreads(base, static_cast<size_t>(reinterpret_cast<const unsigned char*>(corners.data()) - base),
+                        threads, [] { return true; });
     }
-    const TerrainPoint& p2 = points[i2];
-    const TerrainPoint& p3 = points[i3];
-    if (Coincide(p1, p2) || Coincide(p2, p3) || Coincide(p1, p3)) continue;
-    table.push_back(CompactTriangle{i1, i2, i3});
+    std::int32_t at = 1;
+    for (std::int32_t j = 1; j <= count; ++j) {
+      const IndexTriangle t = corners[static_cast<size_t>(j)];
+      if (t.A != 0) result[at++] = CompactTriangle{t.A, t.B, t.C};
+    }
+    left_out = count - (at - 1);
+    table.Adopt(static_cast<size_t>(at));
   }
+  if (stats) stats->left_out = left_out;
   sink.AddTriangles(table, points);
   return finish();
 }

@@ -121,6 +121,7 @@ struct TriangulationStats {
   std::int64_t constraint_scans = 0;  // segments searched by a full scan
   std::int64_t constraint_edges = 0;  // segments shown to be edges already by their ends
   std::int64_t constraint_flips = 0;  // segments put in by one flip, shown by their ends
+  std::int64_t left_out = 0;          // triangles not handed over: cleared, or corners coinciding
 };
 
 // GetTriangleMesh from step 1 on: sorts setup.Vertices by X, sweeps, inserts the

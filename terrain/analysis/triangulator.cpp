@@ -15,10 +15,12 @@
 #include "base/error.h"
 #include "base/object.h"
 #include "base/variant.h"
+#include "terrain/analysis/kept_by_place_p.h"
 #include "terrain/analysis/polygon_locator_p.h"
 #include "terrain/analysis/triangulation_p.h"
 #include "terrain/model/fresh_pages_p.h"
 #include "terrain/model/geometry.h"
+#include "terrain/model/point_index_p.h"
 #include "terrain/model/point_list.h"
 #include "terrain/model/status.h"
 #include "terrain/model/triangle_mesh.h"
@@ -129,10 +131,18 @@ bool CloseRing(std::vector<std::int32_t>& ring) {
 
 }  // namespace
 
+// How near a constraint vertex a point of the list stands for it.
+constexpr double kMergeReach = 0.001;
+
 // FindPoint's answer for an exact (x, y) stays MergeVertex's answer while Points
 // only grows at the end: a later point never comes first, and a point appended
 // because none was found is the first from then on. Constraint lines share their
 // ends, so most merges are answered here.
+//
+// The constraint lists' vertices are looked up among the list's points all at once,
+// before any is appended (LookUp): an index over millions of survey points took
+// seconds to build for a few thousand look-ups. A point appended later comes after
+// all of those, so it answers only a vertex that found none of them.
 class Triangulator::MergeMemo {
  public:
   // The answer remembered for (x, y), 0 when none.
@@ -146,6 +156,57 @@ class Triangulator::MergeMemo {
     slots_[Slot(x, y)] = {std::bit_cast<std::uint64_t>(x), std::bit_cast<std::uint64_t>(y), index};
   }
 
+  // The vertices of the point lists in cCon that MergeVertex will be asked for, found
+  // among Points as they are now.
+  void LookUp(const PointList& Points, const base::Collection& cCon) {
+    std::vector<const PointList*> lists;
+    std::size_t vertices = 0;
+    for (const base::Variant& item : cCon) {
+      const auto* list = dynamic_cast<const PointList*>(item.ToObject().get());
+      if (!list || !(list->Model == csHull || list->Model == csHole || (list->Model == csPath && list->Count() >= 2))) {
+        continue;
+      }
+      lists.push_back(list);
+      vertices += static_cast<std::size_t>(list->Count());
+    }
+    if (vertices == 0) return;
+    std::size_t size = 16;
+    while (size < 2 * vertices) size *= 2;
+    known_.assign(size, Known{});
+    std::vector<PlanPoint> at;
+    for (const PointList* list : lists) {
+      for (std::int32_t k = 1; k <= list->Count(); ++k) {
+        double x = 0, y = 0, z = 0, t = 0;
+        list->GetPoint(k, x, y, z, t);
+        if (!AllFinite(x, y, z)) continue;
+        Known& e = known_[KnownSlot(x, y)];
+        if (e.used) continue;
+        e = {std::bit_cast<std::uint64_t>(x), std::bit_cast<std::uint64_t>(y), static_cast<std::int32_t>(at.size()), 1};
+        at.push_back({x, y});
+      }
+    }
+    const std::vector<std::int32_t> first =
+        FirstInBoxes(Points.StoredPoints(), at, kMergeReach, TriangulationThreads());
+    for (Known& e : known_) {
+      if (e.used) e.first = first[static_cast<std::size_t>(e.first)];
+    }
+  }
+
+  // FindPoint(x, y, kMergeReach) on Points as MergeVertex has grown it.
+  std::int32_t FindPoint(const PointList& Points, double x, double y) {
+    const Known* e = known_.empty() ? nullptr : &known_[KnownSlot(x, y)];
+    if (!e || !e->used) return Points.FindPoint(x, y, kMergeReach, 0);
+    if (e->first != 0 || added_at_.empty()) return e->first;
+    const std::int32_t k = added_index_.Find(added_, x, y, kMergeReach, 0);
+    return k == 0 ? 0 : added_at_[static_cast<std::size_t>(k - 1)];
+  }
+  // MergeVertex appended (x, y, z) to Points as point `index`.
+  void Appended(double x, double y, double z, std::int32_t index) {
+    if (added_.empty()) added_.resize(1);
+    added_.PushIndexed(x, y, z);
+    added_at_.push_back(index);
+  }
+
  private:
   // A table of the recent answers, each position in one slot, a newer one taking the
   // slot over: a forgotten answer is FindPoint's again. Lines sharing an end come
@@ -157,24 +218,47 @@ class Triangulator::MergeMemo {
     std::int32_t index = 0;
   };
   static constexpr size_t kSlots = size_t{1} << 16;
-  static size_t Slot(double x, double y) {
+  static std::uint64_t Hash(double x, double y) {
     std::uint64_t h = std::bit_cast<std::uint64_t>(x) * 0x9E3779B97F4A7C15ull ^ std::bit_cast<std::uint64_t>(y);
     h ^= h >> 31;
     h *= 0xBF58476D1CE4E5B9ull;
     h ^= h >> 29;
-    return static_cast<size_t>(h) & (kSlots - 1);
+    return h;
   }
+  static size_t Slot(double x, double y) { return static_cast<size_t>(Hash(x, y)) & (kSlots - 1); }
   std::vector<Entry> slots_ = std::vector<Entry>(kSlots);
+
+  // The looked-up vertices by their bits (open addressing): the first point of the
+  // list within reach, 0 when none.
+  struct Known {
+    std::uint64_t x = 0, y = 0;
+    std::int32_t first = 0;
+    std::int32_t used = 0;
+  };
+  // The slot of (x, y), or the free one where it would go.
+  size_t KnownSlot(double x, double y) const {
+    const size_t mask = known_.size() - 1;
+    const std::uint64_t bx = std::bit_cast<std::uint64_t>(x), by = std::bit_cast<std::uint64_t>(y);
+    size_t s = static_cast<size_t>(Hash(x, y)) & mask;
+    while (known_[s].used && (known_[s].x != bx || known_[s].y != by)) s = (s + 1) & mask;
+    return s;
+  }
+  std::vector<Known> known_;
+  // The points appended (slot 0 unused), their numbers in Points, and their index.
+  PointTable added_;
+  std::vector<std::int32_t> added_at_;
+  PointIndex added_index_;
 };
 
 std::int32_t Triangulator::MergeVertex(PointList& Points, double x, double y, double z) {
   if (memo_) {
     if (const std::int32_t known = memo_->Find(x, y)) return known;
   }
-  std::int32_t found = Points.FindPoint(x, y, 0.001, 0);
+  std::int32_t found = memo_ ? memo_->FindPoint(Points, x, y) : Points.FindPoint(x, y, kMergeReach, 0);
   if (found == 0) {
     Points.AddVertex(x, y, z, 0);
     found = Points.Count();
+    if (memo_) memo_->Appended(x, y, z, found);
   }
   if (memo_) memo_->Add(x, y, found);
   return found;
@@ -298,6 +382,7 @@ void Triangulator::Initialise(PointList& Points, const base::Collection* cCon) {
       }
     }
     ReserveFresh(PathIndexes, path_ends + 1);
+    memo.LookUp(Points, *cCon);
     s.HoleTable.assign(static_cast<size_t>(s.HoleCount) + 1, {0, 0, 0});
     HoleIndexes.assign(static_cast<size_t>(s.HoleCount) + 1, {});
     std::int32_t h = 0;
@@ -475,26 +560,27 @@ void Triangulator::Initialise(PointList& Points, const base::Collection* cCon) {
     return;
   }
   const PolygonLocator locator(hull, HullIndexCount);
-  std::int16_t code = 0;
-  std::vector<std::int32_t> kept;
-  kept.reserve(static_cast<size_t>(AllPointCount) + 1);
-  kept.push_back(0);
-  const bool own_bounds = HullKind == 2 || finite_points;
+  std::vector<std::int32_t> kept(1, 0);
   // The list's own bounds count the points left out too.
-  if (own_bounds) ResetBounds(bounds);
-  for (std::int32_t i = 1; i <= AllPointCount; ++i) {
-    const TerrainPoint p = stored[static_cast<size_t>(i)];
-    if (!AllFinite(p.X, p.Y, p.Z)) continue;
-    if (HullKind == 2) {
-      const std::int16_t found = locator.Locate(p.X, p.Y);
-      if (found != PolygonLocator::kUndecided) code = found;
-    } else {
-      code = 2;
-    }
-    if (code <= 1) continue;
-    kept.push_back(i);
-    if (own_bounds) ExtendBounds(bounds, p);
-  }
+  Extents own;
+  ResetBounds(own);
+  // A point that is no place is passed over; an undecided place carries the previous
+  // point's over.
+  KeepByPlace(
+      AllPointCount, TriangulationThreads(),
+      [&](std::int32_t i, std::int16_t& code) -> const PointXyz* {
+        const PointXyz& p = stored.Xyz(static_cast<size_t>(i));
+        if (!AllFinite(p.X, p.Y, p.Z)) return nullptr;
+        if (HullKind == 2) {
+          const std::int16_t found = locator.Locate(p.X, p.Y);
+          if (found != PolygonLocator::kUndecided) code = found;
+        } else {
+          code = 2;
+        }
+        return &p;
+      },
+      kept, own);
+  if (HullKind == 2 || finite_points) bounds = own;
   SortSetupVertices(s, stored, static_cast<std::int32_t>(kept.size()) - 1, kept.data(), progress);
 }
 

@@ -1,8 +1,11 @@
 #include "terrain/model/point_index_p.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
+
+#include "terrain/analysis/on_threads_p.h"
 
 namespace mdv::terrain {
 
@@ -41,6 +44,16 @@ std::uint64_t Mix(std::int64_t cx, std::int64_t cy) {
   return h;
 }
 
+// Monotone in v: multiplying by a power of two, flooring and clamping all keep order.
+// The borders are shifted off the multiples of the cell side, where points on a
+// regular grid lie: there every query box would straddle four cells.
+std::int64_t CellOf(double v, double scale) {
+  double q = std::floor(v * scale + 0.381966011250105);
+  if (!(q >= -kCellLimit)) q = -kCellLimit;  // NaN too; NaN points are never stored
+  if (q > kCellLimit) q = kCellLimit;
+  return static_cast<std::int64_t>(q);
+}
+
 }  // namespace
 
 std::int32_t ScanFindBox(const PointTable& pts, const FindBox& box,
@@ -68,15 +81,7 @@ struct PointIndex::Grid {
 
   explicit Grid(int e) : exponent(e), scale(std::ldexp(1.0, -e)) {}
 
-  // Monotone in v: multiplying by a power of two, flooring and clamping all keep order.
-  // The borders are shifted off the multiples of the cell side, where points on a
-  // regular grid lie: there every query box would straddle four cells.
-  std::int64_t Cell(double v) const {
-    double q = std::floor(v * scale + 0.381966011250105);
-    if (!(q >= -kCellLimit)) q = -kCellLimit;  // NaN too; NaN points are never stored
-    if (q > kCellLimit) q = kCellLimit;
-    return static_cast<std::int64_t>(q);
-  }
+  std::int64_t Cell(double v) const { return CellOf(v, scale); }
 
   const Slot* Lookup(std::int64_t cx, std::int64_t cy) const {
     if (slots.empty()) return nullptr;
@@ -237,6 +242,90 @@ std::int32_t PointIndex::Find(const PointTable& pts, double X, double Y,
     }
   }
   return best == std::numeric_limits<std::int32_t>::max() ? 0 : best;
+}
+
+std::vector<std::int32_t> FirstInBoxes(const PointTable& pts, std::span<const PlanPoint> at,
+                                       double Tolerance, unsigned threads) {
+  constexpr std::int32_t kNone = std::numeric_limits<std::int32_t>::max();
+  std::vector<std::int32_t> first(at.size(), kNone);
+  const auto n = static_cast<std::int32_t>(pts.empty() ? 0 : pts.size() - 1);
+  // The boxes by the cells they touch (cells as the index's for this tolerance): a
+  // point meets only the boxes of its own cell. Each cell's boxes are chained.
+  const double scale = std::ldexp(1.0, -ExponentFor(Tolerance));
+  struct Cell {
+    std::int64_t cx, cy;
+    std::int32_t head;  // 1 + the first link; 0: a free slot
+  };
+  struct Link {
+    std::int32_t box, next;  // next: 1 + the following link, 0 at the end
+  };
+  std::vector<Link> links;
+  std::vector<Cell> cells(16);
+  std::size_t used = 0;
+  const auto slot_of = [&](std::int64_t cx, std::int64_t cy) {
+    const std::size_t mask = cells.size() - 1;
+    std::size_t s = Mix(cx, cy) & mask;
+    while (cells[s].head != 0 && (cells[s].cx != cx || cells[s].cy != cy)) s = (s + 1) & mask;
+    return s;
+  };
+  double lo_x = std::numeric_limits<double>::infinity(), lo_y = lo_x, hi_x = -lo_x, hi_y = -lo_x;
+  for (std::size_t b = 0; b < at.size(); ++b) {
+    const FindBox box(at[b].X, at[b].Y, Tolerance, 0);
+    if (n == 0 || !box.CanMatch()) {
+      first[b] = 0;
+      continue;
+    }
+    const std::int64_t cx0 = CellOf(box.lo_x, scale), cx1 = CellOf(box.hi_x, scale);
+    const std::int64_t cy0 = CellOf(box.lo_y, scale), cy1 = CellOf(box.hi_y, scale);
+    const std::uint64_t wx = static_cast<std::uint64_t>(cx1) - static_cast<std::uint64_t>(cx0) + 1;
+    const std::uint64_t wy = static_cast<std::uint64_t>(cy1) - static_cast<std::uint64_t>(cy0) + 1;
+    if (wx > kMaxCellsPerQuery || wy > kMaxCellsPerQuery || wx * wy > kMaxCellsPerQuery) {
+      first[b] = ScanFindBox(pts, box);
+      continue;
+    }
+    lo_x = std::min(lo_x, box.lo_x), hi_x = std::max(hi_x, box.hi_x);
+    lo_y = std::min(lo_y, box.lo_y), hi_y = std::max(hi_y, box.hi_y);
+    for (std::int64_t cx = cx0; cx <= cx1; ++cx) {
+      for (std::int64_t cy = cy0; cy <= cy1; ++cy) {
+        if (2 * (used + 1) > cells.size()) {
+          std::vector<Cell> old(2 * cells.size());
+          old.swap(cells);
+          for (const Cell& c : old) {
+            if (c.head != 0) cells[slot_of(c.cx, c.cy)] = c;
+          }
+        }
+        Cell& c = cells[slot_of(cx, cy)];
+        if (c.head == 0) {
+          c = Cell{cx, cy, 0};
+          ++used;
+        }
+        links.push_back({static_cast<std::int32_t>(b), c.head});
+        c.head = static_cast<std::int32_t>(links.size());
+      }
+    }
+  }
+  // Each chunk of points keeps, box by box, the least index it has met: the first
+  // point, whatever the threads.
+  const std::int32_t chunks = links.empty() ? 0 : ChunksFor(n, threads);
+  RunChunks(chunks, threads, [&](std::int32_t ch) {
+    const auto [lo, hi] = ChunkRange(n, chunks, ch);
+    for (std::int32_t i = lo; i <= hi; ++i) {
+      const PointXyz& p = pts.Xyz(static_cast<std::size_t>(i));
+      // NaN and far points fail here.
+      if (!(lo_x <= p.X && p.X <= hi_x && lo_y <= p.Y && p.Y <= hi_y)) continue;
+      const Cell& c = cells[slot_of(CellOf(p.X, scale), CellOf(p.Y, scale))];
+      for (std::int32_t k = c.head; k != 0; k = links[static_cast<std::size_t>(k - 1)].next) {
+        const auto b = static_cast<std::size_t>(links[static_cast<std::size_t>(k - 1)].box);
+        std::atomic_ref<std::int32_t> best(first[b]);
+        std::int32_t now = best.load(std::memory_order_relaxed);
+        if (now <= i || !FindBox(at[b].X, at[b].Y, Tolerance, 0).Contains(p)) continue;
+        while (i < now && !best.compare_exchange_weak(now, i, std::memory_order_relaxed)) {
+        }
+      }
+    }
+  });
+  for (std::int32_t& f : first) f = f == kNone ? 0 : f;
+  return first;
 }
 
 }  // namespace mdv::terrain

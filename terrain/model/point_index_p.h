@@ -98,4 +98,10 @@ class PointIndex {
 std::int32_t ScanFindBox(const PointTable& pts, const FindBox& box,
                          std::int64_t* scanned = nullptr);
 
+// For each (X, Y) of `at`, the first point of pts inside the box of
+// Find(pts, X, Y, Tolerance, 0), 0 when none: ScanFindBox's answers, in one pass over
+// the points (on up to `threads` threads) instead of an index over all of them.
+std::vector<std::int32_t> FirstInBoxes(const PointTable& pts, std::span<const PlanPoint> at,
+                                       double Tolerance, unsigned threads);
+
 }  // namespace mdv::terrain

@@ -77,6 +77,9 @@ class TriangleBuffer {
   // The room cut to the size: what lies past the triangles goes back.
   void shrink_to_fit();
   void clear() { size_ = 0; }
+  // The size becomes n (at most the capacity) over triangles already written in the
+  // room, which stay as they are.
+  void Adopt(std::size_t n) { size_ = n < capacity_ ? n : capacity_; }
   // Removes triangle i; later ones move down.
   void erase(std::size_t i);
 

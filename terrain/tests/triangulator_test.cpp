@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cctype>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
@@ -28,11 +29,13 @@
 #include "base/object.h"
 #include "platform/scripted_host.h"
 #include "terrain/analysis/exact_predicates_p.h"
+#include "terrain/analysis/kept_by_place_p.h"
 #include "terrain/analysis/polygon_locator_p.h"
 #include "terrain/analysis/tin_builder_p.h"
 #include "terrain/analysis/triangulation_p.h"
 #include "terrain/model/geometry.h"
 #include "terrain/model/key_table_p.h"
+#include "terrain/model/point_index_p.h"
 #include "terrain/model/point_list.h"
 #include "terrain/model/status.h"
 #include "terrain/model/triangle_mesh.h"
@@ -527,6 +530,76 @@ TEST(TriangulationCore, EscWhileTheResultIsWrittenGivesNoMesh) {
   EXPECT_EQ(cancelled.outcome.code, ecInterruptByUser);
   EXPECT_FALSE(cancelled.outcome.has_mesh);
   EXPECT_TRUE(cancelled.tin.triangles.empty());
+}
+
+// The hand-over on the threads (each triangle decided where it lies, then written in
+// rounds over the corner table) gives the one thread's triangles, also where some are
+// left out: the slivers the tie rule cleared along a hull of points spread along the
+// sides of a turned square (in line but for their rounding).
+TEST(TriangulationCore, HandOverOnThreadsLeavesOutWhatOneThreadDoes) {
+  struct Reset {
+    ~Reset() { SetTriangulationThreads(0); }
+  } reset;
+  for (const PlanPoint o : {PlanPoint{0, 0}, PlanPoint{2'618'400, 1'187'300}}) {
+    SCOPED_TRACE(o.X);
+    std::vector<TerrainPoint> pts;
+    const double c = std::cos(0.3), s = std::sin(0.3);
+    const PlanPoint corner[4] = {{o.X, o.Y}, {o.X + 100 * c, o.Y + 100 * s}, {o.X + 100 * (c - s), o.Y + 100 * (s + c)},
+                                 {o.X - 100 * s, o.Y + 100 * c}};
+    for (int k = 0; k < 4; ++k) {
+      const PlanPoint &p = corner[k], &q = corner[(k + 1) % 4];
+      for (int j = 0; j < 300; ++j) {
+        const double t = j / 300.0;
+        pts.push_back({p.X + (q.X - p.X) * t, p.Y + (q.Y - p.Y) * t, static_cast<double>(j % 7), 0});
+      }
+    }
+    for (const TerrainPoint& p : Uniform(2000, 60, 0, 0, 83)) {
+      pts.push_back({o.X + 20 + p.X * c - p.Y * s, o.Y + 20 * s + p.X * s + p.Y * c, p.Z, 0});
+    }
+    const TriangulationSetup setup = SetupOf(pts);
+    SetTriangulationThreads(1);
+    const Result one = RunFast(setup);
+    ASSERT_TRUE(one.outcome.has_mesh);
+    ASSERT_GT(one.stats.left_out, 50);
+    for (const auto& [threads, least] : {std::pair{2u, 64}, {3u, 64}, {8u, 1}, {16u, 1}}) {
+      SCOPED_TRACE(::testing::Message() << threads << " threads, chunks of " << least);
+      SetTriangulationThreads(threads, least);
+      const Result many = RunFast(setup);
+      EXPECT_EQ(many.tin.triangles, one.tin.triangles);
+      EXPECT_EQ(many.stats.left_out, one.stats.left_out);
+    }
+  }
+}
+
+// Esc at the hand-over's first report on the threads (after 2^16 triangles, as on one
+// thread) stops the run there: no mesh.
+TEST(TriangulationCore, EscWhileTheResultIsWrittenOnThreadsGivesNoMesh) {
+  struct Reset {
+    ~Reset() { SetTriangulationThreads(0); }
+  } reset;
+  struct CancelOnSaving final : TriangulationProgress {
+    bool saving = false;
+    std::vector<std::string> log;
+    void SendPhase(const char* code) override {
+      log.emplace_back(code);
+      saving = log.back() == "SAVING_TRIANGLES";
+    }
+    bool SendEvents(std::int32_t percent, bool) override {
+      log.push_back(std::to_string(percent));
+      return saving;
+    }
+  };
+  SetTriangulationThreads(8, 64);
+  TriangulationSetup setup = SetupOf(Uniform(40000, 1000, 0, 0, 23));
+  CancelOnSaving progress;
+  TableSink sink;
+  const TriangulationOutcome outcome = BuildTriangulation(setup, progress, sink);
+  EXPECT_EQ(outcome.code, ecInterruptByUser);
+  EXPECT_FALSE(outcome.has_mesh);
+  EXPECT_TRUE(sink.tin.triangles.empty());
+  const std::vector<std::string> tail = {"SAVING_TRIANGLES", "99"};
+  ASSERT_GE(progress.log.size(), 2u);
+  EXPECT_EQ(std::vector<std::string>(progress.log.end() - 2, progress.log.end()), tail);
 }
 
 // The sort by X reports too from 2^16 points on (seconds at ten million), and Esc there
@@ -1475,6 +1548,116 @@ TEST(TriangulatorMerge, LineEndsMergeAsFindPointEndByEnd) {
   for (std::size_t e = 0; e < want.size(); ++e) {
     const PlanPoint& got = setup.SegmentEnds[e + 1];
     ASSERT_TRUE(got.X == want[e].X && got.Y == want[e].Y) << "end " << e;
+  }
+}
+
+// The look-ups of all the constraint vertices in one pass over the points answer each
+// as a scan of the list: the first point inside its box, repeats and box edges as the
+// scan meets them, whatever the threads, at the origin and at a national grid's.
+TEST(TriangulatorMerge, FirstInBoxesAnswersAsTheScanOfEachBox) {
+  struct Reset {
+    ~Reset() { SetTriangulationThreads(0); }
+  } reset;
+  for (const PlanPoint o : {PlanPoint{0, 0}, PlanPoint{2'618'400, 1'187'300}}) {
+    std::mt19937_64 rng(5);
+    std::uniform_real_distribution<double> u(0, 20), near(-0.0015, 0.0015);
+    PointTable pts;
+    pts.resize(1);
+    std::vector<PlanPoint> own;
+    for (int i = 0; i < 6000; ++i) {
+      PlanPoint p{o.X + u(rng), o.Y + u(rng)};
+      if (i % 7 == 6) p = own[rng() % own.size()];                  // a repeat: the earlier one answers
+      if (i % 11 == 10) p = {own.back().X + 0.0004, own.back().Y};  // two points in one box
+      own.push_back(p);
+      pts.PushIndexed(p.X, p.Y, 1);
+    }
+    const double inf = std::numeric_limits<double>::infinity();
+    for (const PlanPoint odd : {PlanPoint{std::nan(""), o.Y}, PlanPoint{inf, o.Y + 1}, PlanPoint{o.X + 1, -inf}}) {
+      pts.PushIndexed(odd.X, odd.Y, 1);
+    }
+    pts.PushIndexed(o.X + 30.5, o.Y + 10, 1);  // on the right edge of the rightmost box
+    std::vector<PlanPoint> at;
+    for (int k = 0; k < 4000; ++k) {
+      const PlanPoint& p = own[rng() % own.size()];
+      switch (k % 4) {
+        case 0: at.push_back(p); break;
+        case 1: at.push_back({p.X + near(rng), p.Y + near(rng)}); break;
+        case 2: at.push_back({p.X + 0.001, p.Y - 0.001}); break;  // on the box's corner
+        default: at.push_back({o.X + u(rng), o.Y + u(rng)});
+      }
+    }
+    at.push_back({std::nan(""), o.Y});
+    at.push_back({o.X + 1, inf});
+    at.push_back({o.X + 30, o.Y + 10});
+    for (const double tolerance : {0.001, 0.5, 1e300}) {
+      SCOPED_TRACE(::testing::Message() << "at " << o.X << ", reach " << tolerance);
+      std::vector<std::int32_t> want;
+      for (const PlanPoint& q : at) want.push_back(ScanFindBox(pts, FindBox(q.X, q.Y, tolerance, 0)));
+      // Boxes with points and boxes without.
+      ASSERT_GT(std::count(want.begin(), want.end(), 0), tolerance < 0.01 ? 500 : 0);
+      ASSERT_LT(std::count(want.begin(), want.end(), 0), 3500);
+      for (const auto& [threads, least] : {std::pair{1u, 1 << 16}, {3u, 64}, {8u, 1}}) {
+        SCOPED_TRACE(::testing::Message() << threads << " threads, chunks of " << least);
+        SetTriangulationThreads(threads, least);
+        EXPECT_EQ(FirstInBoxes(pts, at, tolerance, threads), want);
+      }
+    }
+  }
+}
+
+// The hull's look at each point on the threads keeps what one pass keeps: a place left
+// undecided takes the last decided one, also across chunks and from before a run of
+// points passed over, and the bounds' ties (0 and -0) keep the first point met.
+TEST(TriangulatorMerge, KeepByPlaceOnThreadsIsTheOnePass) {
+  struct Reset {
+    ~Reset() { SetTriangulationThreads(0); }
+  } reset;
+  std::mt19937_64 rng(17);
+  constexpr std::int32_t n = 3000;
+  // -2: no place (passed over); -1: undecided; 0-4 decided.
+  std::vector<std::int16_t> place(n + 1, 0);
+  std::vector<PointXyz> at(n + 1);
+  for (std::int32_t i = 1; i <= n; ++i) {
+    const std::int32_t run = i / 400;  // longer than two of the smallest chunks
+    place[static_cast<size_t>(i)] = run % 5 == 1 ? -1 : run % 5 == 3 ? -2 : static_cast<std::int16_t>(rng() % 5);
+    if (run % 5 == 0 && i % 400 == 399) place[static_cast<size_t>(i)] = 3;  // kept on into the run after
+    if (i % 97 < 30 && i % 3) place[static_cast<size_t>(i)] = -1;
+    const double sign = rng() % 2 ? 1.0 : -1.0;
+    // Least X and greatest Z are 0 or -0.
+    at[static_cast<size_t>(i)] = {rng() % 3 ? sign * 0.0 : static_cast<double>(rng() % 100),
+                                  static_cast<double>(rng() % 7) - 3, rng() % 2 ? sign * 0.0 : -5.0};
+  }
+  for (std::int32_t i = 1; i <= 150; ++i) place[static_cast<size_t>(i)] = i < 100 ? -1 : 3;  // undecided first
+  const auto run = [&](unsigned threads, std::int64_t least, Extents& bounds) {
+    SetTriangulationThreads(threads, least);
+    std::vector<std::int32_t> kept(1, 0);
+    ResetBounds(bounds);
+    KeepByPlace(
+        n, threads,
+        [&](std::int32_t i, std::int16_t& code) -> const PointXyz* {
+          const std::int16_t p = place[static_cast<size_t>(i)];
+          if (p == -2) return nullptr;
+          if (p != -1) code = p;
+          return &at[static_cast<size_t>(i)];
+        },
+        kept, bounds);
+    return kept;
+  };
+  Extents one_bounds;
+  const std::vector<std::int32_t> one = run(1, 1 << 16, one_bounds);
+  ASSERT_GT(one.size(), 600u);
+  ASSERT_LT(one.size(), 2400u);
+  const auto bits = [](const Extents& e) {
+    std::array<std::uint64_t, 6> b{};
+    const double v[6] = {e.Min.X, e.Min.Y, e.Min.Z, e.Max.X, e.Max.Y, e.Max.Z};
+    for (int k = 0; k < 6; ++k) b[static_cast<size_t>(k)] = std::bit_cast<std::uint64_t>(v[k]);
+    return b;
+  };
+  for (const auto& [threads, least] : {std::pair{2u, 1000}, {3u, 64}, {8u, 64}, {16u, 1}}) {
+    SCOPED_TRACE(::testing::Message() << threads << " threads, chunks of " << least);
+    Extents bounds;
+    EXPECT_EQ(run(threads, least, bounds), one);
+    EXPECT_EQ(bits(bounds), bits(one_bounds));
   }
 }
 
