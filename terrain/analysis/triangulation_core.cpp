@@ -22,20 +22,18 @@
 // out, as before: decided in X order before the insertion, so the insertion order
 // does not change which.
 
-#include <sys/mman.h>
-
 #include <algorithm>
 #include <array>
 #include <atomic>
 #include <bit>
 #include <cmath>
+#include <condition_variable>
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <span>
-#include <condition_variable>
-#include <mutex>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -46,6 +44,7 @@
 #include "terrain/analysis/on_threads_p.h"
 #include "terrain/analysis/tin_builder_p.h"
 #include "terrain/analysis/tin_ties_p.h"
+#include "terrain/model/block_arena_p.h"
 
 namespace mdv::terrain {
 namespace {
@@ -102,7 +101,7 @@ class PagesAhead {
   // Maps [begin, begin + bytes), then the second table once given; nothing when no
   // thread can be had.
   void Start(void* begin, size_t bytes) {
-    Advise(begin, bytes);
+    AdviseLargePages(begin, bytes);
     table_[0].Set(begin, bytes);
     try {
       thread_ = std::thread([this] {
@@ -120,7 +119,7 @@ class PagesAhead {
   void Shorten(size_t bytes) { table_[0].Shorten(bytes); }
   // The second table: [begin, begin + bytes).
   void Then(void* begin, size_t bytes) {
-    Advise(begin, bytes);
+    AdviseLargePages(begin, bytes);
     table_[1].Set(begin, bytes);
     {
       const std::lock_guard<std::mutex> lock(mutex_);
@@ -157,17 +156,6 @@ class PagesAhead {
     }
     size_t Done() const { return done.load() - at; }
   };
-  static void Advise(void* begin, size_t bytes) {
-#if defined(MADV_HUGEPAGE)
-    constexpr std::uintptr_t kHuge = std::uintptr_t{2} << 20;
-    const auto at = reinterpret_cast<std::uintptr_t>(begin);
-    const std::uintptr_t first = (at + kHuge - 1) & ~(kHuge - 1), last = (at + bytes) & ~(kHuge - 1);
-    if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
-#else
-    (void)begin;
-    (void)bytes;
-#endif
-  }
   static void Map(Table& t) {
     constexpr std::uintptr_t kPart = std::uintptr_t{16} << 20, kHuge = std::uintptr_t{2} << 20;
     for (std::uintptr_t lo = t.done.load();;) {
