@@ -1,6 +1,6 @@
 // Geometry: polygon area by the shoelace formula, and the per-edge step of area,
 // perimeter and first moments.
-#include <array>
+#include <cmath>
 #include <cstddef>
 
 #include "base/error.h"
@@ -27,53 +27,61 @@ double Geometry::PoligonArea(std::span<const Coord> Vert, std::int16_t Nv) {
   return s / 2;
 }
 
-namespace {
+namespace exact_terms {
 
-// The reference point of each running sum, keyed by its area total's address: a sum
-// starts (all four totals 0) at the first vertex of its first edge and keeps that
-// point while the caller's loop runs, whatever other sums run between its edges. A
-// table of the last sums used, per thread.
-struct SumReference {
-  const double* key;
-  double x0, y0;
+// Double-double arithmetic: a value as an unevaluated sum hi + lo, |lo| <= ulp(hi) / 2.
+// An edge's terms are products of absolute coordinates (1e13 at national grid) that the
+// closed loop cancels down to a polygon's own size: each term is formed exactly so that
+// only the one rounding into the caller's total remains.
+struct Dd {
+  double hi, lo;
 };
-constexpr size_t kSumsKept = 256;
-thread_local std::array<SumReference, kSumsKept> sums{};
-thread_local size_t sums_next = 0;
 
-SumReference& ReferenceOf(const double* key, bool starts, double x, double y) {
-  for (SumReference& r : sums) {
-    if (r.key != key) continue;
-    if (starts) r.x0 = x, r.y0 = y;
-    return r;
-  }
-  // A sum not seen (or long unused) starts here: from zeroed totals as it should, or
-  // mid-loop, where any point serves the rest of its edges as well.
-  SumReference& r = sums[sums_next];
-  sums_next = (sums_next + 1) % kSumsKept;
-  r = {key, x, y};
-  return r;
+Dd TwoSum(double a, double b) {
+  const double s = a + b;
+  const double v = s - a;
+  return {s, (a - (s - v)) + (b - v)};
+}
+Dd TwoProduct(double a, double b) {
+  const double p = a * b;
+  return {p, std::fma(a, b, -p)};
+}
+Dd Plus(Dd a, Dd b) {
+  const Dd s = TwoSum(a.hi, b.hi);
+  return TwoSum(s.hi, s.lo + a.lo + b.lo);
+}
+Dd Times(Dd a, Dd b) {
+  const Dd p = TwoProduct(a.hi, b.hi);
+  return TwoSum(p.hi, p.lo + a.hi * b.lo + a.lo * b.hi);
+}
+Dd Over(Dd a, double d) {
+  const double q = a.hi / d;
+  const Dd back = TwoProduct(q, d);
+  return TwoSum(q, ((a.hi - back.hi) - back.lo + a.lo) / d);
+}
+// (a^2 + a b + b^2) exactly but for the last bits of the double-double.
+Dd SquareSum(double a, double b) {
+  return Plus(Plus(TwoProduct(a, a), TwoProduct(a, b)), TwoProduct(b, b));
+}
+// The total plus the term, rounded once.
+double Accumulate(double total, Dd term) {
+  const Dd s = TwoSum(total, term.hi);
+  return Fin(s.hi + (s.lo + term.lo));
 }
 
-}  // namespace
+}  // namespace exact_terms
 
 void Geometry::AreaEx(double x, double Y, double x1, double y1, double& Sup, double& Perim,
                       double& Se, double& Sn) {
-  // Relative to the sum's reference point (x0, y0), then shifted exactly: the moment
-  // about an axis is the moment about the parallel axis through the point plus the area
-  // times the offset. From the axes themselves the squares of survey coordinates (1e13)
-  // cancelled a centroid 0.05-0.12 m off on a polygon 0.1-0.3 m across. The running
-  // sums are the closed polygon's area and moments only once the loop is closed. One
-  // reference for every sum of a thread made two polygons summed edge by edge in one
-  // loop share it: each started it again under the other.
-  const bool starts = Sup == 0 && Perim == 0 && Se == 0 && Sn == 0;
-  const SumReference& ref = ReferenceOf(&Sup, starts, x, Y);
-  const double x0 = ref.x0, y0 = ref.y0;
-  const double u = x - x0, w = x1 - x0, a = Y - y0, b = y1 - y0;
-  const double sup = (u - w) * (b + a) / 2;
-  Sup = Fin(Sup + sup);
-  Se = Fin(Se + ((a * a + b * a + b * b) * (u - w) / 6 + y0 * sup));
-  Sn = Fin(Sn + ((u * u + w * u + w * w) * (b - a) / 6 + x0 * sup));
+  // Each term from the edge alone: the result depends on nothing but the arguments,
+  // whoever holds the totals (copies, by-name calls, threads, many sums at once). A total
+  // is one double, so a running sum keeps 53 bits of its own size (about the northing
+  // times the polygon's width for the area, its square for the moments).
+  using namespace exact_terms;
+  const Dd dx = TwoSum(x, -x1), dy = TwoSum(y1, -Y);
+  Sup = Accumulate(Sup, Over(Times(dx, TwoSum(y1, Y)), 2));
+  Se = Accumulate(Se, Over(Times(SquareSum(Y, y1), dx), 6));
+  Sn = Accumulate(Sn, Over(Times(SquareSum(x, x1), dy), 6));
   Perim = Fin(Perim + Dist(x, Y, x1, y1));
 }
 

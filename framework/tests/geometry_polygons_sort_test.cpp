@@ -7,10 +7,13 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <numbers>
 #include <random>
+#include <thread>
 #include <vector>
 
 #include "base/error.h"
+#include "base/object.h"
 #include "framework/engineering/geometry.h"
 #include "base/tests/error_of.h"
 
@@ -67,8 +70,10 @@ TEST(GeometryPolygons, AreaExAccumulatesAreaPerimeterAndMoments) {
   EXPECT_DOUBLE_EQ(perim, 9 + std::sqrt(45.0));
 }
 
-// Small polygons at national-grid coordinates: the centroid within 1e-6 m of the
-// exact one (the polygon's own, shifted), the area within rounding.
+// Small polygons at national-grid coordinates: the centroid as near the exact one (the
+// polygon's own, shifted) as a running total of one double can hold it: 53 bits of a
+// moment about the axes, about the larger coordinate squared times the polygon's width
+// (1 mm from a few metres across at N 5M; 1e-6 m at the origin). Area within rounding.
 TEST(GeometryPolygons, AreaExCentroidHoldsAtSurveyCoordinates) {
   const struct {
     double ox, oy;
@@ -87,15 +92,18 @@ TEST(GeometryPolygons, AreaExCentroidHoldsAtSurveyCoordinates) {
         const double c = s * s * (p.x * q.Y - q.x * p.Y);
         a += c / 2, cx += c * s * (p.x + q.x) / 6, cy += c * s * (p.Y + q.Y) / 6;
       }
-      EXPECT_NEAR(sup, a, 1e-9);
-      EXPECT_NEAR(sn / sup - o.ox, cx / a, 1e-6);
-      EXPECT_NEAR(se / sup - o.oy, cy / a, 1e-6);
+      const double far = std::max(o.ox, o.oy) + 2 * s;
+      const double held = 1e-6 + 6 * std::numeric_limits<double>::epsilon() * far * far * 1.5 * s / a;
+      EXPECT_NEAR(sup, a, 1e-9 + 6 * std::numeric_limits<double>::epsilon() * far * 1.5 * s);
+      EXPECT_NEAR(sn / sup - o.ox, cx / a, held);
+      EXPECT_NEAR(se / sup - o.oy, cy / a, held);
     }
   }
 }
 
 // Two polygons summed in one loop, an edge of each in turn, each with its own totals:
-// each comes out as it does alone, at the origin and at national-grid origins.
+// each comes out bit for bit as it does alone, at the origin and at national-grid
+// origins; the plot within 1e-9 and 1 mm of its own area and centroid there.
 TEST(GeometryPolygons, AreaExSumsSideBySideStayApart) {
   const struct {
     double ox, oy;
@@ -105,8 +113,15 @@ TEST(GeometryPolygons, AreaExSumsSideBySideStayApart) {
   const std::vector<Coord> strip{Pt(30, 5), Pt(30.4, 5), Pt(30.4, 5.25), Pt(30, 5.25)};
   for (const auto& o : origins) {
     SCOPED_TRACE(o.ox);
-    double s[2][4] = {};
+    double s[2][4] = {}, alone[2][4] = {};
     const std::vector<Coord>* polys[2] = {&plot, &strip};
+    for (int k = 0; k < 2; ++k) {
+      for (size_t i = 0; i < 4; ++i) {
+        const Coord& p = (*polys[k])[i];
+        const Coord& q = (*polys[k])[(i + 1) % 4];
+        G::AreaEx(o.ox + p.x, o.oy + p.Y, o.ox + q.x, o.oy + q.Y, alone[k][0], alone[k][1], alone[k][2], alone[k][3]);
+      }
+    }
     for (size_t i = 0; i < 4; ++i) {
       for (int k = 0; k < 2; ++k) {
         const Coord& p = (*polys[k])[i];
@@ -114,15 +129,177 @@ TEST(GeometryPolygons, AreaExSumsSideBySideStayApart) {
         G::AreaEx(o.ox + p.x, o.oy + p.Y, o.ox + q.x, o.oy + q.Y, s[k][0], s[k][1], s[k][2], s[k][3]);
       }
     }
-    EXPECT_NEAR(s[0][0], 24 * 17, 1e-9);
-    EXPECT_NEAR(s[0][3] / s[0][0] - o.ox, 12, 1e-6);
-    EXPECT_NEAR(s[0][2] / s[0][0] - o.oy, 8.5, 1e-6);
+    for (int k = 0; k < 2; ++k) {
+      for (int t = 0; t < 4; ++t) EXPECT_EQ(s[k][t], alone[k][t]) << k << " " << t;
+    }
+    const bool origin = o.ox == 0;
+    EXPECT_NEAR(s[0][0], 24 * 17, 24 * 17 * 1e-9);
+    EXPECT_NEAR(s[0][3] / s[0][0] - o.ox, 12, origin ? 1e-9 : 1e-3);
+    EXPECT_NEAR(s[0][2] / s[0][0] - o.oy, 8.5, origin ? 1e-9 : 1e-3);
     EXPECT_NEAR(s[0][1], 82, 1e-9);
-    EXPECT_NEAR(s[1][0], 0.1, 1e-9);
-    EXPECT_NEAR(s[1][3] / s[1][0] - o.ox, 30.2, 1e-6);
-    EXPECT_NEAR(s[1][2] / s[1][0] - o.oy, 5.125, 1e-6);
+    EXPECT_NEAR(s[1][0], 0.1, origin ? 1e-12 : 1e-9);
+    // The strip's running moments at N 5.6M are 1e12 m^3, their last bit 1e-4.
+    EXPECT_NEAR(s[1][3] / s[1][0] - o.ox, 30.2, origin ? 1e-9 : 0.02);
+    EXPECT_NEAR(s[1][2] / s[1][0] - o.oy, 5.125, origin ? 1e-9 : 0.02);
   }
 }
+
+// Sums of many polygons against exact ones: vertices on a 2^-20 m lattice, so that the
+// edges' sums are integers in 128 bits and the closed loop's area, perimeter and
+// centroid are known exactly, whatever else runs between a sum's edges and however
+// its totals travel.
+namespace exact_sums {
+
+__extension__ typedef __int128 Wide;
+constexpr double kUnit = 1 << 20;  // lattice steps per metre
+struct Vertex {
+  std::int64_t x, y;  // in steps
+};
+using Polygon = std::vector<Vertex>;
+struct Totals {
+  double sup = 0, perim = 0, se = 0, sn = 0;
+};
+enum class Via { kDirect, kByName, kByValue };
+
+Totals ByValue(double x, double y, double x1, double y1, Totals t) {
+  G::AreaEx(x, y, x1, y1, t.sup, t.perim, t.se, t.sn);
+  return t;
+}
+
+// Edge k of p (from vertex k to the next) added to t.
+void Edge(Via via, const Polygon& p, size_t k, Totals& t) {
+  const Vertex& a = p[k];
+  const Vertex& b = p[(k + 1) % p.size()];
+  const double x = a.x / kUnit, y = a.y / kUnit, x1 = b.x / kUnit, y1 = b.y / kUnit;
+  if (via == Via::kDirect) {
+    G::AreaEx(x, y, x1, y1, t.sup, t.perim, t.se, t.sn);
+  } else if (via == Via::kByValue) {
+    t = ByValue(x, y, x1, y1, t);
+  } else {
+    Geometry g;
+    std::vector<base::Variant> args{base::Variant(x),     base::Variant(y),       base::Variant(x1),
+                                    base::Variant(y1),    base::Variant(t.sup),   base::Variant(t.perim),
+                                    base::Variant(t.se),  base::Variant(t.sn)};
+    base::CallByName(g, "AreaEx", base::InvokeKind::Method, args);
+    t = {args[4].ToDouble(), args[5].ToDouble(), args[6].ToDouble(), args[7].ToDouble()};
+  }
+}
+
+void Whole(Via via, const Polygon& p, Totals& t) {
+  for (size_t k = 0; k < p.size(); ++k) Edge(via, p, k, t);
+}
+
+// A star-shaped polygon of 5-9 vertices, 20-80 m across, its centre within 2 km of
+// (ox, oy); clockwise or counter-clockwise.
+Polygon Random(std::mt19937_64& rng, double ox, double oy) {
+  std::uniform_real_distribution<double> u(0, 1);
+  const auto n = static_cast<size_t>(5 + rng() % 5);
+  const double cx = ox + 4000 * (u(rng) - 0.5), cy = oy + 4000 * (u(rng) - 0.5);
+  const double r = 20 + 20 * u(rng), turn = rng() % 2 == 0 ? 1 : -1;
+  Polygon p;
+  for (size_t i = 0; i < n; ++i) {
+    const double a = turn * 2 * std::numbers::pi * (static_cast<double>(i) + 0.8 * u(rng)) / static_cast<double>(n);
+    const double ri = r * (0.5 + 0.5 * u(rng));
+    p.push_back({std::llround((cx + ri * std::cos(a)) * kUnit), std::llround((cy + ri * std::sin(a)) * kUnit)});
+  }
+  return p;
+}
+
+// The totals of a closed loop against the exact area, perimeter and centroid.
+void ExpectExact(const Polygon& p, const Totals& t, double ox, double oy) {
+  Wide a2 = 0, s6 = 0, n6 = 0;
+  long double perim = 0;
+  for (size_t i = 0; i < p.size(); ++i) {
+    const Wide x = p[i].x, y = p[i].y, x1 = p[(i + 1) % p.size()].x, y1 = p[(i + 1) % p.size()].y;
+    a2 += (x - x1) * (y1 + y);
+    s6 += (y * y + y1 * y + y1 * y1) * (x - x1);
+    n6 += (x * x + x1 * x + x1 * x1) * (y1 - y);
+    perim += std::hypot(static_cast<long double>(x - x1), static_cast<long double>(y1 - y)) / kUnit;
+  }
+  const long double area = static_cast<long double>(a2) / (2 * kUnit * kUnit);
+  // The centroid less the origin, exactly to the last division.
+  const auto ox_steps = static_cast<Wide>(ox * kUnit), oy_steps = static_cast<Wide>(oy * kUnit);
+  const long double cx = static_cast<long double>(n6 - 3 * a2 * ox_steps) / (3 * kUnit * static_cast<long double>(a2));
+  const long double cy = static_cast<long double>(s6 - 3 * a2 * oy_steps) / (3 * kUnit * static_cast<long double>(a2));
+  EXPECT_NEAR(t.sup, static_cast<double>(area), 1e-9 * std::fabs(static_cast<double>(area)));
+  EXPECT_NEAR(t.perim, static_cast<double>(perim), 1e-9 * static_cast<double>(perim));
+  EXPECT_NEAR(t.sn / t.sup - ox, static_cast<double>(cx), 1e-3);
+  EXPECT_NEAR(t.se / t.sup - oy, static_cast<double>(cy), 1e-3);
+}
+
+constexpr struct {
+  double ox, oy;
+} kOrigins[] = {{0, 0}, {2480000, 5130000}, {1500000, 5000000}};
+
+// 300 sums at once, an edge of each in turn, each through its own road.
+void Interleaved(std::uint64_t seed, double ox, double oy) {
+  std::mt19937_64 rng(seed);
+  std::vector<Polygon> polys;
+  for (int i = 0; i < 300; ++i) polys.push_back(Random(rng, ox, oy));
+  std::vector<Totals> totals(polys.size());
+  const Via roads[] = {Via::kDirect, Via::kByName, Via::kByValue};
+  for (size_t k = 0; k < 9; ++k) {
+    for (size_t i = 0; i < polys.size(); ++i) {
+      if (k < polys[i].size()) Edge(roads[i % 3], polys[i], k, totals[i]);
+    }
+  }
+  for (size_t i = 0; i < polys.size(); ++i) ExpectExact(polys[i], totals[i], ox, oy);
+}
+
+TEST(GeometryPolygons, AreaExManySumsAtOnceAreExact) {
+  for (const auto& o : kOrigins) {
+    SCOPED_TRACE(o.ox);
+    Interleaved(7, o.ox, o.oy);
+  }
+}
+
+TEST(GeometryPolygons, AreaExSumsOnFourThreadsAreExact) {
+  for (const auto& o : kOrigins) {
+    SCOPED_TRACE(o.ox);
+    std::vector<std::thread> threads;
+    for (std::uint64_t s = 0; s < 4; ++s) threads.emplace_back(Interleaved, 100 + s, o.ox, o.oy);
+    for (std::thread& t : threads) t.join();
+  }
+}
+
+// Totals in a vector that grows between a sum's edges (they move), and an outer
+// polygon with 255 whole sums inside each of its steps.
+TEST(GeometryPolygons, AreaExSumsThatMoveOrNestAreExact) {
+  for (const auto& o : kOrigins) {
+    SCOPED_TRACE(o.ox);
+    std::mt19937_64 rng(11);
+    std::vector<Polygon> polys;
+    std::vector<Totals> totals;
+    for (int i = 0; i < 10; ++i) {
+      polys.push_back(Random(rng, o.ox, o.oy));
+      totals.emplace_back();
+      for (size_t j = 0; j < polys.size(); ++j) {
+        if (static_cast<size_t>(i) - j < polys[j].size()) Edge(Via::kDirect, polys[j], static_cast<size_t>(i) - j, totals[j]);
+      }
+    }
+    for (size_t k = 10; k < 20; ++k) {
+      for (size_t j = 0; j < polys.size(); ++j) {
+        if (k - j < polys[j].size()) Edge(Via::kDirect, polys[j], k - j, totals[j]);
+      }
+    }
+    for (size_t j = 0; j < polys.size(); ++j) ExpectExact(polys[j], totals[j], o.ox, o.oy);
+
+    const Polygon outer = Random(rng, o.ox, o.oy);
+    Totals outer_totals;
+    for (size_t k = 0; k < outer.size(); ++k) {
+      Edge(Via::kByName, outer, k, outer_totals);
+      for (int i = 0; i < 255; ++i) {
+        const Polygon inner = Random(rng, o.ox, o.oy);
+        Totals t;
+        Whole(i % 2 == 0 ? Via::kDirect : Via::kByName, inner, t);
+        if (i % 64 == 0) ExpectExact(inner, t, o.ox, o.oy);
+      }
+    }
+    ExpectExact(outer, outer_totals, o.ox, o.oy);
+  }
+}
+
+}  // namespace exact_sums
 
 // The classic recursive quicksort with both recursions, as the reference for the
 // exchanges (its result on equal keys of QuickSort3 is observable).
