@@ -1,6 +1,7 @@
 #include "framework/engineering/accelerogram.h"
 
 #include <cfloat>
+#include <charconv>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -13,17 +14,70 @@
 namespace mdv::framework {
 namespace {
 
-// Valr on a text field: "," reads as ".".
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Digits grouped in threes by one mark before a decimal point of the other ("1,324.35",
+// "1.324,35"), or in two groups or more without one ("1,324,000"): the layout itself
+// says which mark groups. One group without a decimal point ("1,324") stays a decimal
+// comma, as Valr reads it. The number without its group marks, "." as decimal point, in
+// `plain`.
+bool UngroupedNumber(std::string_view f, std::string& plain) {
+  size_t i = 0;
+  plain.clear();
+  if (i < f.size() && (f[i] == '+' || f[i] == '-')) plain += f[i++];
+  size_t lead = 0;
+  for (; i < f.size() && IsDigit(f[i]); ++i, ++lead) plain += f[i];
+  if (lead == 0 || lead > 3 || i == f.size()) return false;
+  const char group = f[i];
+  if (group != ',' && group != '.') return false;
+  const char point = group == ',' ? '.' : ',';
+  size_t groups = 0;
+  while (i < f.size() && f[i] == group) {
+    size_t d = 0;
+    for (++i; i < f.size() && IsDigit(f[i]); ++i, ++d) plain += f[i];
+    if (d != 3) return false;
+    ++groups;
+  }
+  if (i < f.size() && f[i] == point) {
+    plain += '.';
+    for (++i; i < f.size() && IsDigit(f[i]); ++i) plain += f[i];
+  } else if (groups < 2) {
+    return false;
+  }
+  if (i < f.size() && (f[i] == 'E' || f[i] == 'e' || f[i] == 'D' || f[i] == 'd')) {
+    plain += 'E';
+    ++i;
+    if (i < f.size() && (f[i] == '+' || f[i] == '-')) plain += f[i++];
+    size_t e = 0;
+    for (; i < f.size() && IsDigit(f[i]); ++i, ++e) plain += f[i];
+    if (e == 0) return false;
+  }
+  return i == f.size();
+}
+
+// Valr on a text field: "," reads as "."; digits grouped as above read without their
+// marks. Plain decimal fields go straight to from_chars, as Valr itself does in the end
+// (the same correctly rounded value, without Valr's copy of the digits).
 double ValrText(std::string_view field) {
-  if (field.find(',') == std::string_view::npos) return base::Val(field);
-  std::string copy(field);
+  std::string_view f = field;
+  while (!f.empty() && (f.front() == ' ' || f.front() == '\t')) f.remove_prefix(1);
+  while (!f.empty() && (f.back() == ' ' || f.back() == '\t')) f.remove_suffix(1);
+  std::string_view digits = f;
+  if (digits.size() > 1 && digits.front() == '+' && digits[1] != '-') digits.remove_prefix(1);
+  double v = 0;
+  const char* last = digits.data() + digits.size();
+  const auto [end, ec] = std::from_chars(digits.data(), last, v, std::chars_format::general);
+  // A number ends in a digit or its point; from_chars would read "inf" and "nan" too.
+  if (ec == std::errc() && end == last && (IsDigit(last[-1]) || last[-1] == '.')) return v;
+  std::string copy;
+  if (UngroupedNumber(f, copy)) return base::Val(copy);
+  if (f.find(',') == std::string_view::npos) return base::Val(f);
+  copy.assign(f);
   for (char& c : copy) {
     if (c == ',') c = '.';
   }
   return base::Val(copy);
 }
-
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 std::string_view TrimSpaces(std::string_view s) {
   while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
@@ -49,7 +103,15 @@ class ReadTracker {
  public:
   explicit ReadTracker(ReadReport& report) : report_(report) {}
   void NotARecord(std::int64_t line, std::string_view text) {
-    if (any_sample_ || text.empty()) return;
+    if (text.empty()) return;
+    if (any_sample_) {
+      // Within the record: left out, and said.
+      if (report_.left_out++ == 0) {
+        report_.left_out_line = line;
+        report_.left_out_text = text;
+      }
+      return;
+    }
     if (report_.skipped_first == 0) report_.skipped_first = line;
     report_.skipped_last = line;
   }
@@ -107,11 +169,40 @@ bool FirstTwoFields(std::string_view line, char sep, std::string_view& f1,
   return true;
 }
 
+// Fixed-width columns with nothing between a number and a negative one after it
+// ("   0.010-1.234567E-02"): the two numbers, split at that sign. False when the field is
+// not exactly two numbers so written.
+bool SplitTouching(std::string_view f, std::string_view& first, std::string_view& second) {
+  f = TrimFieldBlanks(f);
+  for (size_t i = 1; i < f.size(); ++i) {
+    if ((f[i] != '-' && f[i] != '+') || !(IsDigit(f[i - 1]) || f[i - 1] == '.')) continue;
+    if (IsNumberField(f.substr(0, i)) && IsNumberField(f.substr(i))) {
+      first = f.substr(0, i);
+      second = f.substr(i);
+      return true;
+    }
+  }
+  return false;
+}
+
+// With the blank separator, a first field of two touching numbers is the two fields.
+void UntouchColumns(std::string_view line, bool split, std::string_view& f1,
+                    std::string_view& f2) {
+  if (split && IsNumberField(f1)) return;
+  std::string_view a, b;
+  if (SplitTouching(split ? f1 : line, a, b)) f1 = a, f2 = b;
+}
+
+bool NumberField(std::string_view f) {
+  std::string plain;
+  return IsNumberField(f) || UngroupedNumber(TrimFieldBlanks(f), plain);
+}
+
 // How a line's two fields read: a sample, no record, or a record with a value written
 // as NaN or an infinity (`bad` is that field).
 enum class FieldPair { kSample, kNotARecord, kNotFinite };
 FieldPair ClassifyFields(std::string_view f1, std::string_view f2, std::string_view& bad) {
-  const bool n1 = IsNumberField(f1), n2 = IsNumberField(f2);
+  const bool n1 = NumberField(f1), n2 = NumberField(f2);
   if (n1 && n2) return FieldPair::kSample;
   const bool x1 = !n1 && IsNonFiniteField(f1), x2 = !n2 && IsNonFiniteField(f2);
   if ((n1 || x1) && (n2 || x2)) {
@@ -178,6 +269,14 @@ bool IsNumberField(std::string_view field) {
 bool IsNonFiniteField(std::string_view field) {
   std::string_view f = TrimFieldBlanks(field);
   if (!f.empty() && (f.front() == '+' || f.front() == '-')) f.remove_prefix(1);
+  // C runtimes' spellings: "nan(ind)", "nan(snan)"; "1.#QNAN", "1.#IND00", "1.#INF".
+  if (f.size() > 4 && f.back() == ')' && base::EqualsNoCase(f.substr(0, 4), "nan(")) return true;
+  if (f.starts_with("1.#")) {
+    f.remove_prefix(3);
+    while (!f.empty() && IsDigit(f.back())) f.remove_suffix(1);
+    return base::EqualsNoCase(f, "qnan") || base::EqualsNoCase(f, "snan") ||
+           base::EqualsNoCase(f, "ind") || base::EqualsNoCase(f, "inf");
+  }
   return base::EqualsNoCase(f, "nan") || base::EqualsNoCase(f, "inf") ||
          base::EqualsNoCase(f, "infinity");
 }
@@ -200,8 +299,12 @@ ImportExtraction ExtractAccelerogram(const std::vector<std::string>& lines, int 
        ++k) {
     const auto line = static_cast<std::int64_t>(k) + 1;
     std::string_view f1, f2, bad;
-    const FieldPair kind = FirstTwoFields(lines[k], sep, f1, f2) ? ClassifyFields(f1, f2, bad)
-                                                                 : FieldPair::kNotARecord;
+    bool fields = FirstTwoFields(lines[k], sep, f1, f2);
+    if (sep == ' ') {
+      UntouchColumns(lines[k], fields, f1, f2);
+      fields = fields || !f2.empty();
+    }
+    const FieldPair kind = fields ? ClassifyFields(f1, f2, bad) : FieldPair::kNotARecord;
     if (kind == FieldPair::kNotARecord) {
       track.NotARecord(line, lines[k]);
       continue;
@@ -344,18 +447,22 @@ bool ReadAccelerogramRecord(std::string_view text, std::string_view separator,
     start = end + 1;
     ++line_number;
     const size_t at = separator.empty() ? std::string_view::npos : line.find(separator);
-    if (at == std::string_view::npos) {
+    std::string_view left, right;
+    if (at != std::string_view::npos) {
+      left = line.substr(0, at);
+      right = line.substr(at + separator.size());
+      // Blanks and tabs after a blank separator are one separator.
+      while (!right.empty() && (right.front() == ' ' || (blank && right.front() == '\t'))) {
+        right.remove_prefix(1);
+      }
+      // The acceleration is one field: a third column is not part of it.
+      right = right.substr(0, blank ? right.find_first_of(" \t") : right.find(separator));
+    }
+    if (blank) UntouchColumns(line, at != std::string_view::npos, left, right);
+    if (at == std::string_view::npos && right.empty()) {
       track.NotARecord(line_number, line);
       continue;
     }
-    const std::string_view left = line.substr(0, at);
-    std::string_view right = line.substr(at + separator.size());
-    // Blanks and tabs after a blank separator are one separator.
-    while (!right.empty() && (right.front() == ' ' || (blank && right.front() == '\t'))) {
-      right.remove_prefix(1);
-    }
-    // The acceleration is one field: a third column is not part of it.
-    right = right.substr(0, blank ? right.find_first_of(" \t") : right.find(separator));
     std::string_view bad;
     const FieldPair kind = ClassifyFields(left, right, bad);
     if (kind == FieldPair::kNotARecord) {

@@ -26,7 +26,8 @@ std::vector<std::string> SplitAccelerogramLines(std::string_view text);
 bool IsNumberField(std::string_view field);
 
 // True when the field, without blanks and tabs around it, is a written non-finite
-// value: "NaN", "inf" or "infinity" in any case, with an optional sign.
+// value: "NaN", "inf" or "infinity" in any case, with an optional sign, or as C runtimes
+// write them: "nan(ind)", "1.#QNAN", "1.#SNAN", "1.#IND", "1.#INF" (trailing digits too).
 bool IsNonFiniteField(std::string_view field);
 
 // Why a reading stopped before the end of its lines.
@@ -47,6 +48,11 @@ struct ReadReport {
   std::int64_t previous_line = 0;  // kTimeGoesBack: the line of the later time
   std::string previous_field;
   std::int64_t skipped_first = 0, skipped_last = 0;  // 0 when none
+  // Lines after the first sample, not empty, that are not a time and an acceleration
+  // ("NA", "#N/A", an empty cell, a stray letter, a footer): left out of the record.
+  // How many, and the first of them with its text.
+  std::int64_t left_out = 0, left_out_line = 0;
+  std::string left_out_text;
 };
 
 // --- import with a chosen separator, unit and scale, and resampling ---
@@ -64,10 +70,13 @@ struct ImportExtraction {
 // Reads lines first_line .. end (1-based; below 1 reads from the first). Separator
 // index 0 blank (a run of blanks is one separator), 1 tab, 2 ",", 3 ".", 4 ";"; any
 // other index does nothing; after a blank separator, further blanks and tabs belong to
-// it. A line is a sample when its first two fields are numbers (IsNumberField); others
-// are skipped, and those before the first sample reported, but a line whose fields are
-// numbers and a written NaN or infinity ends the extraction before it, as a value
-// beyond single range does.
+// it; with the blank separator, a first field of two numbers touching at the second's
+// minus sign (fixed-width columns) is the two fields. A line is a sample when its first
+// two fields are numbers (IsNumberField, or digits grouped in threes by one mark with
+// the other as decimal point: "1,324.35", "1.324,35", "1,324,000"); others are skipped
+// and reported (those before the first sample as skipped, those after as left out),
+// but a line whose fields are numbers and a written NaN or infinity ends the
+// extraction before it, as a value beyond single range does.
 // Accelerations are Valr x 9.81 for unit index 0 (g), then x scale, each as single.
 // A value beyond single range or not finite ends the extraction before its line
 // (completed = false), keeping the samples before it; a time below the one before
@@ -112,8 +121,9 @@ std::string RecordSeparator(std::string_view list_text);
 // separator; the time is the part before it, the acceleration the field after it
 // (leading blanks removed, so a run of blanks separates; with the blank separator
 // tabs too) up to the next separator, or with the blank separator the next blank or
-// tab: further columns are not part of it. A line is a sample when both fields are
-// numbers (IsNumberField). A UTF-8 byte-order mark is skipped. Times are Valr x
+// tab: further columns are not part of it; with the blank separator, two numbers
+// touching at the second's sign are the two fields. A line is a sample when both
+// fields are numbers, as ExtractAccelerogram reads them; other lines are reported. A UTF-8 byte-order mark is skipped. Times are Valr x
 // time_factor, accelerations Valr x acc_factor, as single. The record is replaced; a
 // value beyond single range, or a NaN or an infinity written in place of a number,
 // ends the reading before its line; a time below the one before refuses the file: the

@@ -53,6 +53,27 @@ std::string ReadReportText(const std::string& lang, const ReadReport& report,
                  "; the times of a record must increase. The file was not read.");
     return text;
   }
+  if (report.left_out != 0) {
+    // The record stands on the other lines: say which were left out.
+    const std::string first = base::CStr(report.left_out_line);
+    const std::string quoted = "\"" + report.left_out_text + "\"";
+    if (report.left_out == 1) {
+      add(it ? "La riga " + first + " (" + quoted +
+                   ") non \u00e8 un tempo con un'accelerazione ed \u00e8 stata tralasciata; "
+                   "l'accelerogramma \u00e8 fatto delle altre righe."
+             : "Line " + first + " (" + quoted +
+                   ") is not a time and an acceleration and was left out; the record is the "
+                   "other lines.");
+    } else {
+      const std::string count = base::CStr(report.left_out);
+      add(it ? count + " righe non sono un tempo con un'accelerazione e sono state "
+                       "tralasciate, la prima la riga " + first + " (" + quoted +
+                   "); l'accelerogramma \u00e8 fatto delle altre righe."
+             : count + " lines are not a time and an acceleration and were left out, the "
+                       "first line " + first + " (" + quoted + "); the record is the other "
+                       "lines.");
+    }
+  }
   if (report.stop == ReadStop::kBeyondSingle) {
     add(it ? "Riga " + line + ": il valore " + report.field +
                  " supera la precisione singola; l'accelerogramma termina alla riga precedente."

@@ -7,6 +7,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "base/error.h"
@@ -167,12 +168,81 @@ TEST(AccelerogramImport, WrittenNonFiniteValuesEndTheReadingAtTheirLine) {
     EXPECT_EQ(report.field, c.field);
     EXPECT_EQ(r.NP, static_cast<std::int32_t>(c.samples));
   }
-  for (const char* word : {"NaN", "-nan", "INF", "+Infinity", " inf\t"}) {
+  for (const char* word : {"NaN", "-nan", "INF", "+Infinity", " inf\t", "1.#QNAN", "-1.#IND00", "-nan(ind)", "NaN(snan)", "1.#inf"}) {
     EXPECT_TRUE(IsNonFiniteField(word)) << word;
   }
-  for (const char* word : {"na", "infinit", "1e400", "nan1", "--inf", ""}) {
+  for (const char* word : {"na", "infinit", "1e400", "nan1", "--inf", "", "1.#", "2.#QNAN", "1.#QNANx", "nan(", "NA", "#N/A"}) {
     EXPECT_FALSE(IsNonFiniteField(word)) << word;
   }
+}
+
+// Record lines between a first and a last sample, through the import and the record
+// reader: each read as written, or named (left out, or the reading ended at it).
+TEST(AccelerogramImport, RecordLinesReadAsWrittenOrNamed) {
+  enum Outcome { kRead, kLeftOut, kEnds };
+  struct Case {
+    const char* line;
+    Outcome outcome;
+    float t, a;
+  } cases[] = {
+      // Fixed-width columns (%8.3f%13.6E): a negative value touches the time.
+      {"   0.010-1.234567E-02", kRead, 0.01f, -0.01234567f},
+      {"  -1.000-2.500000E+00", kRead, -1, -2.5f},
+      {"1000.000-1.000000E+00", kRead, 1000, -1},
+      {"   0.020 1.234567E-02", kRead, 0.02f, 0.01234567f},
+      {"0.5-1", kRead, 0.5f, -1},
+      {"0.5 1-2", kLeftOut, 0, 0},  // a touching pair in the acceleration's place
+      // Digits grouped in threes, the other mark the decimal point.
+      {"0.5 1,324.35", kRead, 0.5f, 1324.35f},
+      {"1,324.5 1.324,35", kRead, 1324.5f, 1324.35f},
+      {"0.5 -1,324,000", kRead, 0.5f, -1324000},
+      {"0.5 1,324", kRead, 0.5f, 1.324f},  // one group: a decimal comma
+      {"0.5 1,32.5", kLeftOut, 0, 0},
+      // Not-a-number spellings of C runtimes end the record, as NaN does.
+      {"0.5 1.#QNAN", kEnds, 0, 0},
+      {"0.5 -1.#IND", kEnds, 0, 0},
+      {"0.5 -1.#IND00", kEnds, 0, 0},
+      {"0.5 -nan(ind)", kEnds, 0, 0},
+      {"1.#INF 0.5", kEnds, 0, 0},
+      // Missing values, empty cells, stray letters: left out, and said.
+      {"0.5 NA", kLeftOut, 0, 0},
+      {"0.5 #N/A", kLeftOut, 0, 0},
+      {"0.5", kLeftOut, 0, 0},
+      {"0.5 0.3x", kLeftOut, 0, 0},
+      {"0.5 x", kLeftOut, 0, 0},
+      {"end of data", kLeftOut, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    const std::string text = std::string("-9 0\n") + c.line + "\n99999 9\n";
+    const size_t samples = c.outcome == kRead ? 3 : c.outcome == kLeftOut ? 2 : 1;
+    AccelerogramRecord r;
+    ReadReport report;
+    ReadAccelerogramRecord(text, " ", 1, 1, r, &report);
+    const ImportExtraction x = ExtractAccelerogram(SplitAccelerogramLines(text), 1, 0, 1, 1);
+    using Read = std::tuple<const SampleArray&, const SampleArray&, const ReadReport&>;
+    for (const auto& [T, A, rep] : {Read(r.T, r.A, report), Read(x.times, x.accelerations, x.report)}) {
+      ASSERT_EQ(T.size(), samples + 1);
+      EXPECT_EQ(T[samples], c.outcome == kEnds ? -9 : 99999);
+      if (c.outcome == kRead) {
+        EXPECT_EQ(T[2], c.t);
+        EXPECT_EQ(A[2], c.a);
+      }
+      EXPECT_EQ(rep.left_out, c.outcome == kLeftOut ? 1 : 0);
+      EXPECT_EQ(rep.left_out_line, c.outcome == kLeftOut ? 2 : 0);
+      EXPECT_EQ(rep.left_out_text, c.outcome == kLeftOut ? c.line : "");
+      EXPECT_EQ(rep.stop, c.outcome == kEnds ? ReadStop::kNotFinite : ReadStop::kNone);
+      EXPECT_EQ(rep.line, c.outcome == kEnds ? 2 : 0);
+    }
+  }
+  // Lines left out are counted; the first is named.
+  ReadReport report;
+  AccelerogramRecord r;
+  ReadAccelerogramRecord("0 0\n1 NA\n2 1\n\n3 #N/A\n4 2\n", " ", 1, 1, r, &report);
+  EXPECT_EQ(r.NP, 3);
+  EXPECT_EQ(report.left_out, 2);
+  EXPECT_EQ(report.left_out_line, 2);
+  EXPECT_EQ(report.left_out_text, "1 NA");
 }
 
 TEST(AccelerogramImport, ByteOrderMarkIsNotText) {

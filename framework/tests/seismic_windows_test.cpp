@@ -323,6 +323,26 @@ const FileCase kFileCases[] = {
      "Line 4: the value -inf is not a finite number"},
     {"blank_tab", "0 \t0\n1 \t1\n2 \t0\n", 0, 0, "EN", {0, 0, 1, 0}, "0.160187", {7, 0, 1, 0},
      ""},
+    // Every record line read as written or named: fixed-width columns touching, digits
+    // grouped, spellings of NaN, missing values, empty cells, stray letters.
+    {"fixed_width", "   0.000 0.000000E+00\n   1.000 1.000000E+00\n   2.000-0.000000E+00\n", 0, 0,
+     "EN", {0, 0, 1, 0}, "0.160187", {7, 0, 1, 0}, ""},
+    {"grouped", "0 0\n1 1,000.000E-03\n2 0\n", 0, 0, "EN", {0, 0, 1, 0}, "0.160187",
+     {7, 0, 1, 0}, ""},
+    {"na", "0 0\n1 1\n1.5 NA\n2 0\n", 0, 0, "EN", {0, 0, 1, 0}, "0.160187", {7, 0, 1, 0},
+     "Line 3 (\"1.5 NA\") is not a time and an acceleration and was left out; the record is "
+     "the other lines."},
+    {"missing_it", "0 0\n1 1\n1.2 #N/A\n1.5 x\n2 0\n", 0, 0, "IT", {0, 0, 1, 0}, "0.160187",
+     {7, 0, 1, 0}, "2 righe non sono un tempo con un'accelerazione e sono state tralasciate, "
+     "la prima la riga 3 (\"1.2 #N/A\")"},
+    {"empty_cell", "0;0\n1;1\n1.5;\n2;0\n", 1, 4, "EN", {0, 0, 1, 0}, "0.160187",
+     {7, 0, 1, 0}, "Line 3 (\"1.5;\") is not a time"},
+    {"qnan", "0 0\n1 1\n2 0\n3 1.#QNAN\n", 0, 0, "EN", {0, 0, 1, 0}, "0.160187", {7, 0, 1, 0},
+     "Line 4: the value 1.#QNAN is not a finite number"},
+    {"ind", "0 0\n1 1\n2 0\n3 -1.#IND\n", 0, 0, "EN", {0, 0, 1, 0}, "0.160187", {7, 0, 1, 0},
+     "Line 4: the value -1.#IND is not a finite number"},
+    {"nan_ind", "0 0\n1 1\n2 0\n-nan(ind) 1\n", 0, 0, "EN", {0, 0, 1, 0}, "0.160187",
+     {7, 0, 1, 0}, "Line 4: the value -nan(ind) is not a finite number"},
 };
 
 TEST_F(SeismicWindowsTest, FilesReadAsMeantInTheAriasWindow) {
@@ -350,7 +370,7 @@ TEST_F(SeismicWindowsTest, FilesReadAsMeantInTheAriasWindow) {
     const auto calls = host_.calls("MessageBox");
     ASSERT_EQ(calls.size() - boxes, std::string(c.said).empty() ? 0u : 1u);
     if (*c.said != 0) {
-      EXPECT_NE(calls.back().text.find(c.said), std::string::npos) << calls.back().text;
+      EXPECT_NE(calls.back().args[0].find(c.said), std::string::npos) << calls.back().text;
     }
     std::remove(path.c_str());
   }
@@ -376,7 +396,7 @@ TEST_F(SeismicWindowsTest, FilesReadAsMeantInTheImportWindow) {
     const auto calls = host_.calls("MessageBox");
     ASSERT_EQ(calls.size() - boxes, std::string(c.said).empty() ? 0u : 1u);
     if (*c.said != 0) {
-      EXPECT_NE(calls.back().text.find(c.said), std::string::npos) << calls.back().text;
+      EXPECT_NE(calls.back().args[0].find(c.said), std::string::npos) << calls.back().text;
     }
     std::remove(path.c_str());
   }
