@@ -237,15 +237,20 @@ void FRM_Earthquake_Import::PusEstrai_Click() {
     const auto samples = static_cast<std::int64_t>(x.times.size()) - 1;
     if (x.separator_known) {
       std::string said = ReadReportText(s.lang, x.report, samples);
+      const auto say = [&said](const std::string& sentence) {
+        said += (said.empty() ? "" : "\n") + sentence;
+      };
       // Equal first times give a step of 0: the lines say why better than the step.
-      const bool no_step = x.completed && samples >= 2 && x.times[2] == x.times[1];
-      if (no_step) {
-        said += (said.empty() ? "" : "\n") + EqualFirstTimesText(s.lang, x);
+      const bool no_step = samples >= 2 && x.times[2] == x.times[1];
+      if (no_step) say(EqualFirstTimesText(s.lang, x));
+      if (samples == 1) {
+        say(s.lang == "IT" ? "L'accelerogramma ha un solo campione: nessun passo di integrazione."
+                           : "The record has one sample: no integration step.");
       }
       if (!said.empty()) {
         platform::Host().MessageBox(said, platform::kMbOkOnly, Caption());
         // A stopped or empty extraction was said: a step it left unchanged is no news.
-        quiet = !x.completed || samples == 0 || no_step;
+        quiet = !x.completed || samples < 2 || no_step;
       }
       // Element 0 is never a sample: it keeps what it held.
       if (x.times.size() > 1) {
@@ -254,10 +259,17 @@ void FRM_Earthquake_Import::PusEstrai_Click() {
         s.raw_t = std::move(x.times);
         s.raw_a = std::move(x.accelerations);
       }
-      if (x.completed && samples > 0) {
+      // The samples read, a reading that ended early included, are the record the
+      // window holds: its PGA, step and grid, never the previous record's.
+      if (samples > 0) {
+        const float step = samples < 2 ? 0.0f
+                                       : base::CSng(static_cast<double>(s.raw_t[2]) - s.raw_t[1]);
         FlaPga.Text(base::CStr(x.pga));
-        if (s.raw_t.size() < 3 || s.raw_a.size() < 3) throw base::Error(9);
-        FlaNewStep.Text(base::CStr(base::CSng(static_cast<double>(s.raw_t[2]) - s.raw_t[1])));
+        FlaNewStep.Text(samples < 2 ? std::string() : base::CStr(step));
+        // What OK hands back when no resampling follows (one sample: no step).
+        s.pga = x.pga;
+        s.scale = scale;
+        s.new_step = step;
         s.res_t = s.raw_t;
         s.res_a = s.raw_a;
         FillGrid();

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "base/error.h"
+#include "base/numbers.h"
 #include "base/object.h"
 #include "base/variant.h"
 #include "framework/services/arias.h"
@@ -282,6 +283,61 @@ TEST_F(SeismicWindowsTest, AriasMissingFileAndLongRecords) {
     }
   }
   std::remove(path.c_str());
+}
+
+// A record that ends early (a NaN or a 1e40 line) is the record the import window holds:
+// its PGA, step and grid, after another record or in a fresh window, and OK hands back
+// its PGA and step; a record of one sample has no step, and says so.
+TEST_F(SeismicWindowsTest, ImportHoldsTheRecordThatEndedEarly) {
+  const std::string good = WriteTemp("import_good", "0 0\n0.02 3.887\n0.04 -1\n0.06 0\n");
+  struct Case {
+    const char* name;
+    const char* text;
+    const char *pga, *step;
+    int rows;
+    const char* said;
+  } cases[] = {
+      {"nan", "0 0\n0.01 1.962\n0.02 -0.5\n0.03 NaN\n0.04 9\n", "1.962", ".01", 4,
+       "Line 4: the value NaN is not a finite number"},
+      {"e40", "0 0\n0.01 -1.962\n0.02 0.5\n0.03 1e40\n", "1.962", ".01", 4,
+       "Line 4: the value 1e40 is beyond single precision"},
+      {"one", "0 4\n0.01 NaN\n", "4", "", 2, "The record has one sample: no integration step."},
+  };
+  for (const Case& c : cases) {
+    const std::string path = WriteTemp(c.name, c.text);
+    for (const bool fresh : {false, true}) {
+      SCOPED_TRACE(::testing::Message() << c.name << (fresh ? " fresh" : " after another"));
+      std::string pga, step;
+      int rows = 0;
+      const size_t boxes = host_.calls("MessageBox").size();
+      host_.QueueFormScript("FRM_Earthquake_Import", [&](platform::Form& f) {
+        auto& w = static_cast<FRM_Earthquake_Import&>(f);
+        w.FlaScale.Text("1");
+        for (const std::string& file : fresh ? std::vector{path} : std::vector{good, path}) {
+          OpenFile(file);
+          w.PusOpenFile.UserClick();
+          w.PusEstrai.UserClick();
+        }
+        pga = w.FlaPga.Text();
+        step = w.FlaNewStep.Text();
+        rows = w.VSFlexGrid1.Rows();
+        w.PusOK.UserClick();
+      });
+      auto args = ImportArgs("EN");
+      base::CallByName(*CreateFrameworkObject("EarthQuake"), "Show", InvokeKind::Method, args);
+      EXPECT_EQ(pga, c.pga);
+      EXPECT_EQ(step, c.step);
+      EXPECT_EQ(rows, c.rows);
+      EXPECT_EQ(args[5].ToSingle(), static_cast<float>(base::Val(c.pga)));
+      EXPECT_EQ(args[7].ToSingle(), static_cast<float>(base::Val(c.step)));
+      const auto calls = host_.calls("MessageBox");
+      // The extraction's one message; OK with no step says that too.
+      ASSERT_EQ(calls.size() - boxes, *c.step == 0 ? 2u : 1u);
+      EXPECT_NE(calls[boxes].args[0].find(c.said), std::string::npos) << calls[boxes].text;
+    }
+    std::remove(path.c_str());
+  }
+  std::remove(good.c_str());
 }
 
 // Files as their writers meant them, through both windows: each gives its record or a
