@@ -455,6 +455,36 @@ TEST(AccelerogramParameters, FailuresLeaveTheResultUntouched) {
   EXPECT_FALSE(AriasIntensity(Record({{0, 0}, {0.02f, 1e20f}, {0.04f, 0}}), kPi, v));
 }
 
+// Records whose NP is one past their times or their accelerations: every reader of a
+// record refuses them. The element past the end stays in the array's storage with a
+// value that a reader going one too far would take (a good sample, a time going back,
+// a square beyond single range), so a bound one off changes the answer.
+TEST(AccelerogramParameters, RecordsOnePastTheirArraysAreRefused) {
+  struct Case {
+    const char* name;
+    bool short_times;
+    float t4, a4;  // the sample past the end
+  } cases[] = {
+      {"times short", true, 3, 1},
+      {"accelerations short", false, 3, 1},
+      {"times short, going back", true, 1.5f, 1},
+      {"accelerations short, huge", false, 3, 1e20f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    AccelerogramRecord r = Record({{0, 0}, {1, 1}, {2, 0}, {c.t4, c.a4}});
+    (c.short_times ? r.T : r.A).pop_back();
+    ASSERT_EQ(r.NP, 4);
+    float v = 42;
+    EXPECT_FALSE(AriasIntensity(r, kPi, v));
+    EXPECT_FALSE(CrossingIntensity(r, v));
+    EXPECT_FALSE(TrifunacDuration(r, kPi, 0.1f, v));
+    EXPECT_EQ(v, 42);
+    EXPECT_EQ(FirstTimeGoingBack(r), 0);
+    EXPECT_EQ(FirstSquareBeyondSingle(r), 0);
+  }
+}
+
 // The trapezoid integral of the stored samples in double, and its 5-95 % duration.
 struct DoubleIntegral {
   double Ia = 0, duration = 0;
