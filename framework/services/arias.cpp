@@ -235,11 +235,7 @@ void FRM_ARIAS::FillGrid() {
   g.TextMatrix(0, 0, "#");
   g.TextMatrix(0, 1, "t\n[s]");
   g.TextMatrix(0, 2, "a\n[m/s²]");
-  for (std::int32_t i = 1; i <= shown; ++i) {
-    g.TextMatrix(i, 0, std::to_string(i));
-    g.TextMatrix(i, 1, FixedDecimals(r.T[i], 3));
-    g.TextMatrix(i, 2, FixedDecimals(r.A[i], 3));
-  }
+  FillSampleRows(g, r.T, r.A, shown, 3, 3);
   txt_DurataNominaleAccelerogramma.Text(
       shown >= 1 && shown == np ? FixedDecimals(static_cast<double>(r.T[np]) - r.T[1], 3)
                                 : std::string());

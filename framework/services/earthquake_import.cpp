@@ -2,6 +2,9 @@
 
 #include <cmath>
 #include <cstdio>
+#include <memory>
+#include <utility>
+#include <algorithm>
 
 #include "base/atomic_file.h"
 #include "base/error.h"
@@ -21,6 +24,24 @@ std::string FixedDecimals(double value, int decimals) {
   std::string text = buffer;
   if (text.find_first_not_of("-0.") == std::string::npos && text[0] == '-') text.erase(0, 1);
   return text;
+}
+
+void FillSampleRows(platform::FlexGrid& grid, const SampleArray& t, const SampleArray& a,
+                    int shown, int t_decimals, int a_decimals) {
+  // Never past either array.
+  const auto held = static_cast<std::int64_t>(std::min(t.size(), a.size())) - 1;
+  if (held < shown) shown = static_cast<int>(held);
+  if (shown < 1) return;
+  const auto n = static_cast<size_t>(shown) + 1;
+  auto samples = std::make_shared<const std::pair<SampleArray, SampleArray>>(
+      SampleArray(t.begin(), t.begin() + static_cast<std::ptrdiff_t>(n)),
+      SampleArray(a.begin(), a.begin() + static_cast<std::ptrdiff_t>(n)));
+  grid.FillRowsOnDemand(1, shown, [samples, t_decimals, a_decimals](platform::FlexGrid& g, int i) {
+    const auto k = static_cast<size_t>(i);
+    g.TextMatrix(i, 0, std::to_string(i));
+    g.TextMatrix(i, 1, FixedDecimals(samples->first[k], t_decimals));
+    g.TextMatrix(i, 2, FixedDecimals(samples->second[k], a_decimals));
+  });
 }
 
 std::string ReadReportText(const std::string& lang, const ReadReport& report,
@@ -193,14 +214,7 @@ void FRM_Earthquake_Import::FillGrid() {
   VSFlexGrid1.TextMatrix(0, 0, "n.");
   VSFlexGrid1.TextMatrix(0, 1, "Period\n[s]");
   VSFlexGrid1.TextMatrix(0, 2, "Acceleration\n[m/s²]");
-  for (int i = 1; i <= n; ++i) {
-    if (static_cast<size_t>(i) >= s.res_t.size() || static_cast<size_t>(i) >= s.res_a.size()) {
-      break;
-    }
-    VSFlexGrid1.TextMatrix(i, 0, std::to_string(i));
-    VSFlexGrid1.TextMatrix(i, 1, FixedDecimals(s.res_t[i], 4));
-    VSFlexGrid1.TextMatrix(i, 2, FixedDecimals(s.res_a[i], 8));
-  }
+  FillSampleRows(VSFlexGrid1, s.res_t, s.res_a, n, 4, 8);
 }
 
 void FRM_Earthquake_Import::PusOpenFile_Click() {

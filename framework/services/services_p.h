@@ -8,6 +8,7 @@
 #include "framework/engineering/accelerogram.h"
 #include "framework/services/base_utilities.h"
 #include "framework/services/class_check.h"
+#include "platform/flex_grid.h"
 #include "platform/settings.h"
 
 namespace mdv::framework {
@@ -33,5 +34,11 @@ std::string EqualFirstTimesText(const std::string& lang, const ImportExtraction&
 // Why the parameters of a record whose times go back at sample i were not computed.
 std::string TimeGoesBackText(const std::string& lang, const AccelerogramRecord& record,
                              std::int32_t i);
+
+// Rows 1 .. shown of a samples grid: the sample's number, its time and its acceleration
+// with the given decimals, each row written when first shown or read (a million
+// samples open at once). The grid keeps its own copy of the samples.
+void FillSampleRows(platform::FlexGrid& grid, const SampleArray& t, const SampleArray& a,
+                    int shown, int t_decimals, int a_decimals);
 
 }  // namespace mdv::framework
