@@ -74,7 +74,7 @@ void BM_ExtractWithViews(benchmark::State& state) {
   view.reset();
   form.Unload();
 }
-BENCHMARK(BM_ExtractWithViews)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ExtractWithViews)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 

@@ -24,9 +24,15 @@ using namespace mdv::framework;
 
 constexpr int kSamples = 1000000;
 
-// The record's file, written once: a header, then "%10.3f %14.6E" lines.
+// The record's file, written once and removed at exit: a header, then "%10.3f %14.6E"
+// lines.
+struct TempFile {
+  std::string path;
+  ~TempFile() { std::remove(path.c_str()); }
+};
+
 const std::string& RecordFile() {
-  static const std::string path = [] {
+  static const TempFile file{[] {
     const std::string p = "/tmp/mdv_accelerogram_1m_" + std::to_string(getpid()) + ".txt";
     std::ofstream out(p, std::ios::binary);
     out << "time [s]  acceleration [m/s2]\n";
@@ -37,8 +43,8 @@ const std::string& RecordFile() {
       out << line;
     }
     return p;
-  }();
-  return path;
+  }()};
+  return file.path;
 }
 
 void BM_LibraryReadAndParameters(benchmark::State& state) {

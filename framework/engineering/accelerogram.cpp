@@ -283,6 +283,15 @@ bool IsNonFiniteField(std::string_view field) {
 
 ImportExtraction ExtractAccelerogram(const std::vector<std::string>& lines, int first_line,
                                      int separator_index, int unit_index, float scale) {
+  return ExtractAccelerogram(
+      lines.size(), [&lines](size_t k) { return std::string_view(lines[k]); }, first_line,
+      separator_index, unit_index, scale);
+}
+
+ImportExtraction ExtractAccelerogram(size_t count,
+                                     const std::function<std::string_view(size_t)>& line_at,
+                                     int first_line,
+                                     int separator_index, int unit_index, float scale) {
   static constexpr char kSeparators[] = {' ', '\t', ',', '.', ';'};
   ImportExtraction x;
   if (separator_index < 0 || separator_index > 4) return x;
@@ -292,21 +301,21 @@ ImportExtraction ExtractAccelerogram(const std::vector<std::string>& lines, int 
   x.times.assign(1, 0.0f);
   x.accelerations.assign(1, 0.0f);
   // Reserving by the line count grows the arrays once.
-  x.times.reserve(lines.size() + 1);
-  x.accelerations.reserve(lines.size() + 1);
+  x.times.reserve(count + 1);
+  x.accelerations.reserve(count + 1);
   ReadTracker track(x.report);
-  for (size_t k = first_line < 1 ? 0 : static_cast<size_t>(first_line) - 1; k < lines.size();
-       ++k) {
+  for (size_t k = first_line < 1 ? 0 : static_cast<size_t>(first_line) - 1; k < count; ++k) {
+    const std::string_view text = line_at(k);
     const auto line = static_cast<std::int64_t>(k) + 1;
     std::string_view f1, f2, bad;
-    bool fields = FirstTwoFields(lines[k], sep, f1, f2);
+    bool fields = FirstTwoFields(text, sep, f1, f2);
     if (sep == ' ') {
-      UntouchColumns(lines[k], fields, f1, f2);
+      UntouchColumns(text, fields, f1, f2);
       fields = fields || !f2.empty();
     }
     const FieldPair kind = fields ? ClassifyFields(f1, f2, bad) : FieldPair::kNotARecord;
     if (kind == FieldPair::kNotARecord) {
-      track.NotARecord(line, lines[k]);
+      track.NotARecord(line, text);
       continue;
     }
     if (kind == FieldPair::kNotFinite) {

@@ -6,7 +6,9 @@
 // Arrays are indexed as the samples: element 0 is present and unused, samples sit at
 // 1 .. n, all single precision. An empty vector is an array that was never allocated.
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -83,6 +85,12 @@ struct ImportExtraction {
 // refuses the whole extraction (completed = false, no sample).
 ImportExtraction ExtractAccelerogram(const std::vector<std::string>& lines, int first_line,
                                      int separator_index, int unit_index, float scale);
+// The same over `count` lines that `line_at(k)` (k from 0) gives, for lines held
+// elsewhere (a window's list) without copying them.
+ImportExtraction ExtractAccelerogram(std::size_t count,
+                                     const std::function<std::string_view(std::size_t)>& line_at,
+                                     int first_line, int separator_index, int unit_index,
+                                     float scale);
 
 // Why a resampling did nothing.
 enum class ResampleResult { kDone, kNoData, kBadStep };

@@ -26,6 +26,37 @@ std::string FixedDecimals(double value, int decimals) {
   return text;
 }
 
+std::vector<std::size_t> DrawnSamples(const SampleArray& y, std::size_t from, std::size_t end,
+                                      std::size_t limit) {
+  end = std::min(end, y.size());
+  std::vector<std::size_t> drawn;
+  if (from >= end) return drawn;
+  const std::size_t count = end - from;
+  if (count <= limit || limit < 4) {
+    drawn.resize(count);
+    for (std::size_t k = 0; k < count; ++k) drawn[k] = from + k;
+    return drawn;
+  }
+  const std::size_t runs = limit / 4, per = (count + runs - 1) / runs;
+  drawn.reserve(4 * runs);
+  const auto add = [&drawn](std::size_t i) {
+    if (drawn.empty() || drawn.back() != i) drawn.push_back(i);
+  };
+  for (std::size_t b = from; b < end; b += per) {
+    const std::size_t e = std::min(end, b + per);
+    std::size_t lo = b, hi = b;
+    for (std::size_t i = b + 1; i < e; ++i) {
+      if (y[i] < y[lo]) lo = i;
+      if (y[i] > y[hi]) hi = i;
+    }
+    add(b);
+    add(std::min(lo, hi));
+    add(std::max(lo, hi));
+    add(e - 1);
+  }
+  return drawn;
+}
+
 void FillSampleRows(platform::FlexGrid& grid, const SampleArray& t, const SampleArray& a,
                     int shown, int t_decimals, int a_decimals) {
   // Never past either array.
@@ -242,12 +273,11 @@ void FRM_Earthquake_Import::PusEstrai_Click() {
       scale = 1;
       FlaScale.Text("1");
     }
-    std::vector<std::string> lines;
-    lines.reserve(static_cast<size_t>(List1_E.ListCount()));
-    for (int i = 0; i < List1_E.ListCount(); ++i) lines.push_back(List1_E.List(i));
+    const std::vector<platform::ListItem>& items = List1_E.Items();
     const int first = base::CLng(Base::Valr(Variant(Fla.Text())));
-    ImportExtraction x =
-        ExtractAccelerogram(lines, first, ComboSep.ListIndex(), ComboUnit.ListIndex(), scale);
+    ImportExtraction x = ExtractAccelerogram(
+        items.size(), [&items](size_t k) { return std::string_view(items[k].text); }, first,
+        ComboSep.ListIndex(), ComboUnit.ListIndex(), scale);
     const auto samples = static_cast<std::int64_t>(x.times.size()) - 1;
     if (x.separator_known) {
       std::string said = ReadReportText(s.lang, x.report, samples);

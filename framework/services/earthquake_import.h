@@ -3,6 +3,7 @@
 // by line, extracted with a separator, unit and scale, resampled to a new step and
 // charted; Show hands raw and resampled arrays, PGA, scale and step back.
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,14 @@ struct LineChart {
   bool visible = false;
   platform::Changed changed;  // after every refill
 };
+
+// The samples from .. end - 1 of a series that a chart draws: all of them when they are
+// `limit` or fewer; beyond, the series cut into limit / 4 runs of consecutive samples,
+// each drawn by its first, lowest, highest and last sample in their order, so every
+// peak stays and the line looks the same at any width a screen has (a million points
+// took the chart seconds).
+std::vector<std::size_t> DrawnSamples(const SampleArray& y, std::size_t from, std::size_t end,
+                                      std::size_t limit);
 
 // What Show shares with the window for one call.
 struct ImportState {

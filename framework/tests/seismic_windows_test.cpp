@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -283,6 +285,44 @@ TEST_F(SeismicWindowsTest, AriasMissingFileAndLongRecords) {
     }
   }
   std::remove(path.c_str());
+}
+
+// What a chart draws of a series: every sample up to the limit; beyond, at most the
+// limit, in order, the first and the last, and each run's lowest and highest, so that
+// no peak of the series is lost.
+TEST(SeismicChartPoints, DrawnSamplesKeepEveryPeak) {
+  SampleArray y(100001);
+  for (size_t i = 0; i < y.size(); ++i) y[i] = static_cast<float>(std::sin(0.001 * static_cast<double>(i * i % 7919)));
+  y[31337] = 9;
+  y[77777] = -9;
+  struct Case {
+    size_t from, end, limit;
+  } cases[] = {{1, 101, 400}, {0, 100001, 100001}, {1, 100001, 16384}, {1, 100001, 400}, {5, 90000, 64}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.limit);
+    const std::vector<size_t> drawn = DrawnSamples(y, c.from, c.end, c.limit);
+    const size_t count = c.end - c.from;
+    EXPECT_EQ(drawn.size() == count, count <= c.limit);
+    EXPECT_LE(drawn.size(), std::max(count <= c.limit ? count : 0, c.limit));
+    ASSERT_FALSE(drawn.empty());
+    EXPECT_EQ(drawn.front(), c.from);
+    EXPECT_EQ(drawn.back(), c.end - 1);
+    EXPECT_TRUE(std::is_sorted(drawn.begin(), drawn.end()));
+    EXPECT_EQ(std::adjacent_find(drawn.begin(), drawn.end()), drawn.end());
+    // Each run of samples between two drawn ones stays within its run's drawn extremes.
+    const size_t per = count <= c.limit ? 1 : (count + c.limit / 4 - 1) / (c.limit / 4);
+    for (size_t b = c.from; b < c.end; b += per) {
+      const size_t e = std::min(c.end, b + per);
+      float lo = 1e30f, hi = -1e30f;
+      for (const size_t i : drawn) {
+        if (i >= b && i < e) lo = std::min(lo, y[i]), hi = std::max(hi, y[i]);
+      }
+      for (size_t i = b; i < e; ++i) {
+        ASSERT_GE(y[i], lo) << i;
+        ASSERT_LE(y[i], hi) << i;
+      }
+    }
+  }
 }
 
 // A record that ends early (a NaN or a 1e40 line) is the record the import window holds:

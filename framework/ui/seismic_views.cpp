@@ -66,11 +66,12 @@ struct Plot {
   }
 };
 
+// A screen's width in pixel columns, four points each, is all a line can show.
 QList<QPointF> Points(const SampleArray& x, const SampleArray& y, size_t from) {
   QList<QPointF> points;
-  const size_t n = std::min(x.size(), y.size());
-  points.reserve(static_cast<qsizetype>(n > from ? n - from : 0));
-  for (size_t i = from; i < n; ++i) points.append(QPointF(x[i], y[i]));
+  const std::vector<size_t> drawn = DrawnSamples(y, from, x.size(), 16384);
+  points.reserve(static_cast<qsizetype>(drawn.size()));
+  for (const size_t i : drawn) points.append(QPointF(x[i], y[i]));
   return points;
 }
 
