@@ -7,9 +7,11 @@
 // finds "the first remaining segment touching either end" through per-point lists
 // kept in segment order (see contours_p.h).
 //
-// Where the plain reading would return a triangle edge lying on a level twice (once
-// from each triangle of the edge), the cut keeps the first: a doubled edge drew the
-// line twice, or made the chain run along the edge and back.
+// A vertex exactly on a level counts as above it, in every triangle: each line is the
+// border of the ground at or above its level, so benches, pads and floors designed on
+// a level give their rim once and nothing across them. The ends of the segments are
+// matched by the edges they cross, so two lines through one vertex on the level stay
+// two lines.
 
 #include <algorithm>
 #include <bit>
@@ -81,8 +83,27 @@ std::int64_t CountContourLevels(double start, double offset, double maxZ, std::i
 
 namespace {
 
-// CutTriangle with its case: 2 to 9 for a stored segment, 0 for none.
-int CutCase(const MeshTriangle& t, double level, ContourSegment& segment) {
+// A vertex on the level counts as above it, for every triangle alike: the line is the
+// border of the ground at or above the level. Flat ground on the level lies on one
+// side of it and a loop through points on the level stays one loop. A crossing at a
+// vertex on the level is that vertex itself.
+int Side(double h) { return h < 0 ? 0 : 2; }
+
+PlanPoint Crossing(const TerrainPoint& p, double hp, const TerrainPoint& q, double hq, ContourEnd* end) {
+  if (end != nullptr) {
+    const TerrainPoint& b = hp < 0 ? p : q;
+    const TerrainPoint& a = hp < 0 ? q : p;
+    *end = {b.X, b.Y, a.X, a.Y};
+  }
+  if (hp == 0) return {p.X, p.Y};
+  if (hq == 0) return {q.X, q.Y};
+  return LevelCrossing(p, hp, q, hq);
+}
+
+// CutTriangle with its case: 7 to 9 for a segment (both ends on the one vertex on the
+// level when the other two lie below), 0 for none. `ends`, when given, receives the
+// edges crossed by the start and the end.
+int CutCase(const MeshTriangle& t, double level, ContourSegment& segment, ContourEnd* ends) {
   // m2: the highest vertex, the first of equal maxima.
   const TerrainPoint* m1 = &t.V2;
   const TerrainPoint* m2 = &t.V1;
@@ -99,37 +120,24 @@ int CutCase(const MeshTriangle& t, double level, ContourSegment& segment) {
   double lowest = t.V1.Z;
   if (t.V2.Z < lowest) lowest = t.V2.Z;
   if (t.V3.Z < lowest) lowest = t.V3.Z;
-  if (lowest > level) return 0;
+  if (lowest >= level) return 0;  // every corner at or above it
 
   const double h1 = m1->Z - level, h2 = m2->Z - level, h3 = m3->Z - level;
   PlanPoint a, b;
-  const int c = kLevelCase[LevelClass(h1)][LevelClass(h2)][LevelClass(h3)];
+  ContourEnd* ea = ends;
+  ContourEnd* eb = ends == nullptr ? nullptr : ends + 1;
+  const int c = kLevelCase[Side(h1)][Side(h2)][Side(h3)];
   switch (c) {
-    case 2:
-      a = {m2->X, m2->Y}, b = {m3->X, m3->Y};
-      break;
-    case 3:
-      a = {m3->X, m3->Y}, b = {m1->X, m1->Y};
-      break;
-    case 4:
-      a = {m1->X, m1->Y}, b = LevelCrossing(*m2, h2, *m3, h3);
-      break;
-    case 5:
-      a = {m2->X, m2->Y}, b = LevelCrossing(*m3, h3, *m1, h1);
-      break;
-    case 6:
-      a = {m3->X, m3->Y}, b = LevelCrossing(*m1, h1, *m2, h2);
-      break;
     case 7:
-      a = LevelCrossing(*m1, h1, *m2, h2), b = LevelCrossing(*m2, h2, *m3, h3);
+      a = Crossing(*m1, h1, *m2, h2, ea), b = Crossing(*m2, h2, *m3, h3, eb);
       break;
     case 8:
-      a = LevelCrossing(*m2, h2, *m3, h3), b = LevelCrossing(*m3, h3, *m1, h1);
+      a = Crossing(*m2, h2, *m3, h3, ea), b = Crossing(*m3, h3, *m1, h1, eb);
       break;
     case 9:
-      a = LevelCrossing(*m3, h3, *m1, h1), b = LevelCrossing(*m1, h1, *m2, h2);
+      a = Crossing(*m3, h3, *m1, h1, ea), b = Crossing(*m1, h1, *m2, h2, eb);
       break;
-    default:  // 0: no segment; 1: the top edge V1-V2 lies on the level, never stored
+    default:  // all on one side
       return 0;
   }
   segment = {a.X, a.Y, 0, b.X, b.Y, 0};
@@ -138,8 +146,8 @@ int CutCase(const MeshTriangle& t, double level, ContourSegment& segment) {
 
 }  // namespace
 
-bool CutTriangle(const MeshTriangle& t, double level, ContourSegment& segment) {
-  return CutCase(t, level, segment) != 0;
+bool CutTriangle(const MeshTriangle& t, double level, ContourSegment& segment, ContourEnd* ends) {
+  return CutCase(t, level, segment, ends) != 0;
 }
 
 namespace {
@@ -251,9 +259,9 @@ void ContourCutter::Cut(double level, ContourLevel& out) {
 
   // The triangles lie far apart in the table: ask for each a few steps ahead.
   constexpr std::size_t kAhead = 16;
-  edges_.clear();
-  on_level_.clear();
+  std::vector<ContourEnd>& ends = out.Ends;
   ContourSegment seg;
+  ContourEnd two[2];
   for (std::size_t k = 0; k < spanned_.size(); ++k) {
     // Read as point numbers, a triangle's record is asked for first and its points
     // once the record is near.
@@ -269,131 +277,42 @@ void ContourCutter::Cut(double level, ContourLevel& out) {
     // Beyond the float bounds' reach the exact range decides; a triangle the level
     // has passed stays listed until the float bounds drop it, and gives nothing.
     if (up ? (hi < level || lo > level) : (lo > level || hi < level)) continue;
-    const int c = CutCase(t, level, seg);
-    NoteEdgeOnLevel(t, level, c == 0 ? 0 : static_cast<std::int32_t>(std::max<std::size_t>(segs.size(), 1)));
-    if (c == 0) continue;
-    if (segs.empty()) segs.emplace_back();  // slot 0
-    // Cases 2 and 3 are edges of the triangle: two of its vertices lie on the level.
-    if (c <= 3) edges_.push_back(static_cast<std::int32_t>(segs.size()));
+    if (CutCase(t, level, seg, two) == 0) continue;
+    if (segs.empty()) {
+      segs.emplace_back();  // slot 0
+      ends.assign(2, ContourEnd{});
+    }
     segs.push_back(seg);
+    ends.push_back(two[0]);
+    ends.push_back(two[1]);
   }
-  if (edges_.size() > 1 || !on_level_.empty()) DropRepeatedEdges(segs);
-}
-
-void ContourCutter::NoteEdgeOnLevel(const MeshTriangle& t, double level, std::int32_t slot) {
-  const TerrainPoint* v[3] = {&t.V1, &t.V2, &t.V3};
-  int off = -1, on = 0;
-  for (int k = 0; k < 3; ++k) {
-    if (v[k]->Z == level) {
-      ++on;
-    } else {
-      off = k;
-    }
-  }
-  if (on != 2 || std::isnan(v[off]->Z)) return;
-  const TerrainPoint &p = *v[(off + 1) % 3], &q = *v[(off + 2) % 3];
-  if (std::isnan(p.X) || std::isnan(p.Y) || std::isnan(q.X) || std::isnan(q.Y)) return;
-  auto fold = [](double w) { return w == 0 ? 0.0 : w; };
-  OnLevel e{fold(p.X), fold(p.Y), fold(q.X), fold(q.Y), slot, static_cast<std::int8_t>(v[off]->Z > level ? 1 : -1)};
-  if (e.x2 < e.x1 || (e.x2 == e.x1 && e.y2 < e.y1)) {
-    std::swap(e.x1, e.x2);
-    std::swap(e.y1, e.y2);
-  }
-  on_level_.push_back(e);
-}
-
-void ContourCutter::DropRepeatedEdges(std::vector<ContourSegment>& segs) {
-  // An edge is the unordered pair of its ends, compared as == compares them: -0
-  // folded into +0; an end that is not a number equals nothing.
-  struct Edge {
-    double x1, y1, x2, y2;
-    std::int32_t slot;
-  };
-  std::vector<Edge> edges;
-  edges.reserve(edges_.size());
-  auto fold = [](double v) { return v == 0 ? 0.0 : v; };
-  for (const std::int32_t slot : edges_) {
-    const ContourSegment& s = segs[static_cast<std::size_t>(slot)];
-    if (std::isnan(s.X1) || std::isnan(s.Y1) || std::isnan(s.X2) || std::isnan(s.Y2)) continue;
-    Edge e{fold(s.X1), fold(s.Y1), fold(s.X2), fold(s.Y2), slot};
-    if (e.x2 < e.x1 || (e.x2 == e.x1 && e.y2 < e.y1)) {
-      std::swap(e.x1, e.x2);
-      std::swap(e.y1, e.y2);
-    }
-    edges.push_back(e);
-  }
-  std::sort(edges.begin(), edges.end(), [](const Edge& p, const Edge& q) {
-    if (p.x1 != q.x1) return p.x1 < q.x1;
-    if (p.y1 != q.y1) return p.y1 < q.y1;
-    if (p.x2 != q.x2) return p.x2 < q.x2;
-    if (p.y2 != q.y2) return p.y2 < q.y2;
-    return p.slot < q.slot;
-  });
-  std::vector<char> drop(segs.size(), 0);
-  bool any = false;
-  // An edge on the level whose two triangles both lie below it is a crest that only
-  // touches the level, with no ground above beside it: no part of a contour (a valley
-  // floor on the level, ground above on both sides, stays a line). Drawn, it led the
-  // chain from a loop through one of its ends out to a dead end, and the loop went out
-  // open.
-  std::sort(on_level_.begin(), on_level_.end(), [](const OnLevel& p, const OnLevel& q) {
-    if (p.x1 != q.x1) return p.x1 < q.x1;
-    if (p.y1 != q.y1) return p.y1 < q.y1;
-    if (p.x2 != q.x2) return p.x2 < q.x2;
-    return p.y2 < q.y2;
-  });
-  for (std::size_t k = 0; k < on_level_.size();) {
-    std::size_t end = k + 1;
-    const OnLevel& e = on_level_[k];
-    bool below = e.side < 0;
-    for (; end < on_level_.size(); ++end) {
-      const OnLevel& f = on_level_[end];
-      if (f.x1 != e.x1 || f.y1 != e.y1 || f.x2 != e.x2 || f.y2 != e.y2) break;
-      below = below && f.side < 0;
-    }
-    if (end - k > 1 && below) {
-      for (std::size_t i = k; i < end; ++i) {
-        if (on_level_[i].slot != 0) drop[static_cast<std::size_t>(on_level_[i].slot)] = 1, any = true;
-      }
-    }
-    k = end;
-  }
-  for (std::size_t k = 1; k < edges.size(); ++k) {
-    const Edge& p = edges[k - 1];
-    const Edge& q = edges[k];
-    if (p.x1 == q.x1 && p.y1 == q.y1 && p.x2 == q.x2 && p.y2 == q.y2) {
-      drop[static_cast<std::size_t>(q.slot)] = 1;
-      any = true;
-    }
-  }
-  if (!any) return;
-  std::size_t w = 1;
-  for (std::size_t r = 1; r < segs.size(); ++r) {
-    if (!drop[r]) segs[w++] = segs[r];
-  }
-  segs.resize(w);
 }
 
 // --- Chaining -----------------------------------------------------------------------------
 
-std::int32_t ContourChainer::PointId(double x, double y) {
-  if (std::isnan(x) || std::isnan(y)) return 0;  // equal to nothing, itself included
+std::int32_t ContourChainer::PointId(const ContourEnd& e) {
+  if (std::isnan(e.BX) || std::isnan(e.BY) || std::isnan(e.AX) || std::isnan(e.AY)) {
+    return 0;  // equal to nothing, itself included
+  }
   // -0 == +0: fold the sign so that equal coordinates share their bits.
-  const std::uint64_t bx = std::bit_cast<std::uint64_t>(x == 0 ? 0.0 : x);
-  const std::uint64_t by = std::bit_cast<std::uint64_t>(y == 0 ? 0.0 : y);
+  auto bits = [](double v) { return std::bit_cast<std::uint64_t>(v == 0 ? 0.0 : v); };
+  const std::uint64_t k[4] = {bits(e.BX), bits(e.BY), bits(e.AX), bits(e.AY)};
   // Map coordinates often have zero low bits: mix every bit into the slot number.
-  std::uint64_t h = bx ^ std::rotl(by, 31) ^ 0x9E3779B97F4A7C15ull;
-  h = (h ^ (h >> 33)) * 0xFF51AFD7ED558CCDull;
+  std::uint64_t h = 0x9E3779B97F4A7C15ull;
+  for (const std::uint64_t w : k) {
+    h = std::rotl(h, 31) ^ w;
+    h = (h ^ (h >> 33)) * 0xFF51AFD7ED558CCDull;
+  }
   h = (h ^ (h >> 33)) * 0xC4CEB9FE1A85EC53ull;
   h ^= h >> 33;
   const std::size_t mask = slots_.size() - 1;
   for (std::size_t i = static_cast<std::size_t>(h) & mask;; i = (i + 1) & mask) {
     Slot& s = slots_[i];
     if (s.id == 0) {
-      s = {bx, by, ++ids_};
+      s = {{k[0], k[1], k[2], k[3]}, ++ids_};
       return s.id;
     }
-    if (s.x == bx && s.y == by) return s.id;
+    if (s.key[0] == k[0] && s.key[1] == k[1] && s.key[2] == k[2] && s.key[3] == k[3]) return s.id;
   }
 }
 
@@ -403,6 +322,73 @@ std::int32_t ContourChainer::FirstUnused(std::int32_t id) {
   const std::int32_t end = first_[At(id) + 1];
   while (c < end && used_[At(at_[At(c)])]) ++c;
   return c < end ? at_[At(c)] : 0;
+}
+
+std::int32_t ContourChainer::Root(std::int32_t id) {
+  while (root_[At(id)] != id) id = root_[At(id)] = root_[At(root_[At(id)])];
+  return id;
+}
+
+void ContourChainer::FoldCrests(const ContourLevel& level) {
+  const std::vector<ContourSegment>& segs = level.Segments;
+  const std::size_t n = segs.size() - 1;
+  // The segments along an edge whose two ends lie on the level, by the edge.
+  struct Along {
+    ContourEnd edge;  // its ends, ordered
+    std::int32_t seg;
+  };
+  std::vector<Along> along;
+  for (std::size_t s = 1; s <= n; ++s) {
+    const ContourSegment& g = segs[s];
+    const ContourEnd& a = level.Ends[2 * s];
+    const ContourEnd& b = level.Ends[2 * s + 1];
+    if (g.X1 != a.AX || g.Y1 != a.AY || g.X2 != b.AX || g.Y2 != b.AY) continue;
+    ContourEnd e{g.X1 == 0 ? 0.0 : g.X1, g.Y1 == 0 ? 0.0 : g.Y1, g.X2 == 0 ? 0.0 : g.X2, g.Y2 == 0 ? 0.0 : g.Y2};
+    if (e.AX < e.BX || (e.AX == e.BX && e.AY < e.BY)) std::swap(e.BX, e.AX), std::swap(e.BY, e.AY);
+    if (e.AX == e.BX && e.AY == e.BY) continue;  // no length: two ends on one vertex
+    along.push_back({e, static_cast<std::int32_t>(s)});
+  }
+  if (along.size() < 2) return;
+  auto less = [](const Along& p, const Along& q) {
+    if (p.edge.BX != q.edge.BX) return p.edge.BX < q.edge.BX;
+    if (p.edge.BY != q.edge.BY) return p.edge.BY < q.edge.BY;
+    if (p.edge.AX != q.edge.AX) return p.edge.AX < q.edge.AX;
+    if (p.edge.AY != q.edge.AY) return p.edge.AY < q.edge.AY;
+    return p.seg < q.seg;
+  };
+  std::sort(along.begin(), along.end(), less);
+  root_.resize(At(ids_) + 1);
+  for (std::int32_t i = 0; i <= ids_; ++i) root_[At(i)] = i;
+  auto same = [](const ContourEnd& p, const ContourEnd& q) {
+    return p.BX == q.BX && p.BY == q.BY && p.AX == q.AX && p.AY == q.AY;
+  };
+  auto join = [&](std::int32_t u, std::int32_t v) {
+    if (u == 0 || v == 0) return;
+    u = Root(u), v = Root(v);
+    if (u != v) root_[At(std::max(u, v))] = std::min(u, v);
+  };
+  bool any = false;
+  for (std::size_t k = 0; k < along.size();) {
+    std::size_t end = k + 1;
+    while (end < along.size() && same(along[end].edge, along[k].edge)) ++end;
+    if (end - k == 2) {
+      // A crest: ground below on both sides of an edge on the level. Its two
+      // segments go, and a line that came to one end along one side leaves along the
+      // other.
+      const std::int32_t s = along[k].seg, t = along[k + 1].seg;
+      const bool same_way = segs[At(s)].X1 == segs[At(t)].X1 && segs[At(s)].Y1 == segs[At(t)].Y1;
+      join(start_id_[At(s)], same_way ? start_id_[At(t)] : end_id_[At(t)]);
+      join(end_id_[At(s)], same_way ? end_id_[At(t)] : start_id_[At(t)]);
+      used_[At(s)] = used_[At(t)] = 1;
+      any = true;
+    }
+    k = end;
+  }
+  if (!any) return;
+  for (std::size_t s = 1; s <= n; ++s) {
+    if (start_id_[s] != 0) start_id_[s] = Root(start_id_[s]);
+    if (end_id_[s] != 0) end_id_[s] = Root(end_id_[s]);
+  }
 }
 
 void ContourChainer::Chain(const ContourLevel& level, std::vector<ContourPolyline>& out) {
@@ -417,10 +403,15 @@ void ContourChainer::Chain(const ContourLevel& level, std::vector<ContourPolylin
   ids_ = 0;
   start_id_.assign(At(n) + 1, 0);
   end_id_.assign(At(n) + 1, 0);
+  // Ends matched by the edges they cross where the cut gave them, else by coordinates.
+  const bool by_edge = level.Ends.size() == 2 * segs.size();
   for (std::int32_t s = 1; s <= n; ++s) {
-    start_id_[At(s)] = PointId(segs[At(s)].X1, segs[At(s)].Y1);
-    end_id_[At(s)] = PointId(segs[At(s)].X2, segs[At(s)].Y2);
+    const ContourSegment& g = segs[At(s)];
+    start_id_[At(s)] = PointId(by_edge ? level.Ends[2 * At(s)] : ContourEnd{g.X1, g.Y1, g.X1, g.Y1});
+    end_id_[At(s)] = PointId(by_edge ? level.Ends[2 * At(s) + 1] : ContourEnd{g.X2, g.Y2, g.X2, g.Y2});
   }
+  used_.assign(At(n) + 1, 0);
+  if (by_edge) FoldCrests(level);
   // Each point's segments in ascending order: counting sort by point.
   first_.assign(At(ids_) + 2, 0);
   for (std::int32_t s = 1; s <= n; ++s) {
@@ -435,7 +426,6 @@ void ContourChainer::Chain(const ContourLevel& level, std::vector<ContourPolylin
     at_[At(cursor_[At(end_id_[At(s)])]++)] = s;
   }
   cursor_.assign(first_.begin(), first_.end() - 1);
-  used_.assign(At(n) + 1, 0);
 
   std::int32_t next = 1;
   while (true) {
@@ -445,7 +435,6 @@ void ContourChainer::Chain(const ContourLevel& level, std::vector<ContourPolylin
     used_[At(next)] = 1;
     back_.assign({PlanPoint{s0.X1, s0.Y1}, PlanPoint{s0.X2, s0.Y2}});
     front_.clear();
-    PlanPoint head = back_[0], tail = back_[1];
     std::int32_t head_id = start_id_[At(next)], tail_id = end_id_[At(next)];
     while (true) {
       const std::int32_t a = FirstUnused(head_id), b = FirstUnused(tail_id);
@@ -453,18 +442,20 @@ void ContourChainer::Chain(const ContourLevel& level, std::vector<ContourPolylin
       if (c == 0) break;
       const ContourSegment& s = segs[At(c)];
       const PlanPoint from{s.X1, s.Y1}, to{s.X2, s.Y2};
-      if (Same(from, head)) {
-        front_.push_back(head = to);
-        head_id = end_id_[At(c)];
-      } else if (Same(to, head)) {
-        front_.push_back(head = from);
-        head_id = start_id_[At(c)];
-      } else if (Same(from, tail)) {
-        back_.push_back(tail = to);
-        tail_id = end_id_[At(c)];
+      const std::int32_t from_id = start_id_[At(c)], to_id = end_id_[At(c)];
+      // Id 0 (an end that is no number) meets nothing, itself included.
+      if (from_id == head_id && head_id != 0) {
+        front_.push_back(to);
+        head_id = to_id;
+      } else if (to_id == head_id && head_id != 0) {
+        front_.push_back(from);
+        head_id = from_id;
+      } else if (from_id == tail_id && tail_id != 0) {
+        back_.push_back(to);
+        tail_id = to_id;
       } else {  // c is filed under an end of the polyline, so its end meets the tail
-        back_.push_back(tail = from);
-        tail_id = start_id_[At(c)];
+        back_.push_back(from);
+        tail_id = from_id;
       }
       used_[At(c)] = 1;
     }

@@ -62,17 +62,20 @@ class ContourLevelSeries {
 // The number of levels of the series, counted up to limit + 1 at most.
 std::int64_t CountContourLevels(double start, double offset, double maxZ, std::int64_t limit);
 
-// The contour segment of triangle t at level, by the CONREC case table over the
-// vertex classes below / on / above. False when the triangle gives no stored segment
-// (cases 0 and 1, or its lowest vertex above the level).
-bool CutTriangle(const MeshTriangle& t, double level, ContourSegment& segment);
+// The contour segment of triangle t at level. A vertex on the level counts as above
+// it, so a segment joins the crossings of the two edges from the triangle's corners
+// below to those at or above (a crossing at a vertex on the level is the vertex);
+// start and end follow the case table's cases 7 to 9. False when all three corners
+// lie on one side. Two corners below and one on the level give a segment of no
+// length: it joins the two crossed edges in the chaining. `ends`, when given,
+// receives the edges the start and the end cross.
+bool CutTriangle(const MeshTriangle& t, double level, ContourSegment& segment,
+                 ContourEnd* ends = nullptr);
 
 // Cuts triangles 1..n of a table (slot 0 unused) level by level, the levels of one
 // series in their order. A level's segments come in triangle order, exactly as
-// cutting every triangle in turn gives them, except that an edge lying on the level
-// is kept once: the first triangle (in table order) that gives it keeps it, and the
-// other triangle of the edge gives nothing; and none when the edge's two triangles
-// both lie below it (a crest that only touches the level). Each triangle is tried only at the levels
+// cutting every triangle in turn gives them, each with the edges its ends cross
+// (ContourLevel::Ends). Each triangle is tried only at the levels
 // between its lowest and highest Z (all levels when a Z is NaN): the triangles wait
 // in buckets by the level they start at (start + k * offset, a guess that only
 // orders them; the exact test is against the level itself), and a level walks the
@@ -87,21 +90,6 @@ class ContourCutter {
   void Cut(double level, ContourLevel& out);
 
  private:
-  // Drops every edge segment that an earlier edge segment of the level repeats, and
-  // every segment along an edge whose two triangles both lie below the level.
-  void DropRepeatedEdges(std::vector<ContourSegment>& segs);
-  // Notes t's edge on the level when exactly two of its vertices lie on it, with the
-  // side of the third and the slot of the segment t gave along it (0: none).
-  void NoteEdgeOnLevel(const MeshTriangle& t, double level, std::int32_t slot);
-
-  // An edge on the level as one of its triangles sees it: ends ordered as in
-  // DropRepeatedEdges, the third vertex above (1) or below (-1).
-  struct OnLevel {
-    double x1, y1, x2, y2;
-    std::int32_t slot;
-    std::int8_t side;
-  };
-
   // A triangle with float bounds of its Z range (lo at or below the lowest Z, hi at
   // or above the highest; -inf and +inf when a Z is NaN).
   struct Entry {
@@ -117,12 +105,11 @@ class ContourCutter {
   std::size_t next_bucket_ = 0;
   std::vector<Entry> active_, incoming_, merged_;  // in triangle order
   std::vector<std::int32_t> spanned_;  // the triangles a level may cut, in order
-  std::vector<std::int32_t> edges_;   // slots of the level's segments along an edge
-  std::vector<OnLevel> on_level_;     // the level's triangle edges lying on it
 };
 
 // Chains the segments of one level into polylines appended to `out` (Level set,
-// Closed false). A polyline starts with the first unused segment and grows by the
+// Closed false). Two ends meet when they cross the same edge (ContourLevel::Ends), or
+// where the level has no edges, when their coordinates are equal. A polyline starts with the first unused segment and grows by the
 // first unused segment (in table order) that starts or ends at its first or last
 // point, tested in that order: start at first (its end goes in front), end at first,
 // start at last (its end is appended), end at last. Linear time on average: each
@@ -133,10 +120,15 @@ class ContourChainer {
 
  private:
   struct Slot {
-    std::uint64_t x = 0, y = 0;  // coordinate bits, -0 folded into +0
-    std::int32_t id = 0;         // 0: free
+    std::uint64_t key[4] = {};  // coordinate bits, -0 folded into +0
+    std::int32_t id = 0;        // 0: free
   };
-  std::int32_t PointId(double x, double y);
+  std::int32_t PointId(const ContourEnd& e);
+  std::int32_t Root(std::int32_t id);
+  // Drops the two segments along each crest (an edge on the level with ground below
+  // on both sides: ground at the level of no width) and joins the ends on each side
+  // of it, so a line that meets a crest goes on round it instead of out and back.
+  void FoldCrests(const ContourLevel& level);
   std::int32_t FirstUnused(std::int32_t id);
 
   // Working tables, reused from level to level.
@@ -148,6 +140,7 @@ class ContourChainer {
   std::vector<std::int32_t> at_;            // segment numbers grouped by point, ascending
   std::vector<std::int32_t> cursor_;        // by id: first entry of at_ not known to be used
   std::vector<char> used_;                  // by segment
+  std::vector<std::int32_t> root_;          // by id: the id it was joined to, itself when none
   std::vector<PlanPoint> front_;            // points put in front, in the order put
   std::vector<PlanPoint> back_;             // the first segment, then points appended
 };

@@ -438,10 +438,54 @@ std::unique_ptr<TriangleMesh> AnisotropicTriangulator::GetTriangleMesh(
     return v;
   };
 
-  // Constraint vertices and segments, then the points.
+  // The survey points by local X, for the points that lie on a line's pieces.
+  struct Framed {
+    double lx, ly, z, x, y;
+  };
+  std::vector<Framed> framed;
+  framed.reserve(At(Plist.Count()));
+  for (std::int32_t i = 1; i <= Plist.Count(); ++i) {
+    double x = 0, y = 0, z = 0;
+    Plist.GetPoint(i, x, y, z);
+    if (AllFinite(x, y, z)) framed.push_back({local(x, ox), local(y, oy), z, x, y});
+  }
+  std::stable_sort(framed.begin(), framed.end(), [](const Framed& a, const Framed& b) { return a.lx < b.lx; });
+  std::vector<std::pair<double, std::size_t>> on_piece;
+  // Constraint vertices and segments, then the points. A survey point within the input
+  // tolerance of a line's piece is a vertex of the line there, in order along it,
+  // numbered with the line's: a straight side shot point by point (a hull, an outline
+  // through survey points) comes to the mesher as the same ring whichever of its
+  // points the line names, at every origin. Split later, the same pieces were
+  // numbered after the points and the mesher failed to make some of them edges.
   for (const auto& c : constraints) {
     const bool closed = c->Model == csHull || c->Model == csHole;
     std::int32_t first = 0, previous = 0;
+    double px = 0, py = 0, fx = 0, fy = 0;
+    auto join = [&](std::int32_t from, double ax, double ay, double bx, double by) {
+      const double dx = bx - ax, dy = by - ay, len2 = dx * dx + dy * dy;
+      on_piece.clear();
+      if (len2 > 0) {
+        const auto lo = std::lower_bound(framed.begin(), framed.end(), std::min(ax, bx) - kInputTolerance,
+                                         [](const Framed& f, double v) { return f.lx < v; });
+        for (auto it = lo; it != framed.end() && it->lx <= std::max(ax, bx) + kInputTolerance; ++it) {
+          const double t = ((it->lx - ax) * dx + (it->ly - ay) * dy) / len2;
+          if (!(t > 0 && t < 1)) continue;
+          const double qx = ax + t * dx - it->lx, qy = ay + t * dy - it->ly;
+          if (std::abs(qx) < kInputTolerance && std::abs(qy) < kInputTolerance) {
+            on_piece.emplace_back(t, static_cast<std::size_t>(it - framed.begin()));
+          }
+        }
+        std::sort(on_piece.begin(), on_piece.end());
+      }
+      for (const auto& [t, i] : on_piece) {
+        const Framed& f = framed[i];
+        std::int32_t v = find_vertex(f.lx, f.ly);
+        if (v == 0) v = append_vertex(f.lx, f.ly, f.z, f.x, f.y);
+        if (from != v) m.SetSegment(m.NewSegment(), from, v);
+        from = v;
+      }
+      return from;
+    };
     for (std::int32_t k = 1; k <= c->Count(); ++k) {
       double x = 0, y = 0, z = 0;
       c->GetPoint(k, x, y, z);
@@ -452,14 +496,18 @@ std::unique_ptr<TriangleMesh> AnisotropicTriangulator::GetTriangleMesh(
         continue;
       }
       const double lx = local(x, ox), ly = local(y, oy);
+      if (previous != 0) previous = join(previous, px, py, lx, ly);
       std::int32_t v = find_vertex(lx, ly);
       if (v == 0) v = append_vertex(lx, ly, z, x, y);
       // Repeated points give no zero-length segment.
       if (previous != 0 && previous != v) m.SetSegment(m.NewSegment(), previous, v);
-      if (first == 0) first = v;
-      previous = v;
+      if (first == 0) first = v, fx = lx, fy = ly;
+      previous = v, px = lx, py = ly;
     }
-    if (closed && previous != 0 && previous != first) m.SetSegment(m.NewSegment(), previous, first);
+    if (closed && previous != 0 && previous != first) {
+      previous = join(previous, px, py, fx, fy);
+      if (previous != first) m.SetSegment(m.NewSegment(), previous, first);
+    }
   }
   for (std::int32_t i = 1; i <= Plist.Count(); ++i) {
     double x = 0, y = 0, z = 0;

@@ -75,9 +75,18 @@ struct ContourLabel {
 struct ContourSegment {
   double X1 = 0, Y1 = 0, Z1 = 0, X2 = 0, Y2 = 0, Z2 = 0;
 };
+// The triangle edge a contour point crosses: its end below the level and its end at
+// or above it, in plan. Two ends that cross the same edge are one point of the line,
+// even where both sit on the same vertex lying on the level.
+struct ContourEnd {
+  double BX = 0, BY = 0, AX = 0, AY = 0;
+};
 struct ContourLevel {
   double Level = 0;
   std::vector<ContourSegment> Segments;  // slot 0 unused when allocated
+  // By segment s: Ends[2s] its start's edge, Ends[2s + 1] its end's. Empty: the ends
+  // are matched by their coordinates.
+  std::vector<ContourEnd> Ends;
 };
 struct ContourPolyline {
   double Level = 0;

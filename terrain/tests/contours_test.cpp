@@ -120,30 +120,77 @@ std::vector<PlanPoint> Pts(std::initializer_list<std::array<double, 2>> xy) {
 
 bool Eq(const PlanPoint& a, const PlanPoint& b) { return a.X == b.X && a.Y == b.Y; }
 
-// Rescans the remaining segments from the first after every attachment.
+bool SameEnd(const ContourEnd& a, const ContourEnd& b) {
+  return a.BX == b.BX && a.BY == b.BY && a.AX == b.AX && a.AY == b.AY;
+}
+
+// Rescans the remaining segments from the first after every attachment. Ends meet by
+// the edges they cross where the level has them, else by their coordinates.
 std::vector<ContourPolyline> PlainChain(const ContourLevel& level) {
-  std::vector<ContourSegment> segs;
-  if (!level.Segments.empty()) segs.assign(level.Segments.begin() + 1, level.Segments.end());
+  struct Seg {
+    PlanPoint a, b;
+    ContourEnd ka, kb;
+  };
+  std::vector<Seg> segs;
+  const bool keyed = !level.Ends.empty();
+  for (std::size_t i = 1; i < level.Segments.size(); ++i) {
+    const ContourSegment& g = level.Segments[i];
+    segs.push_back({{g.X1, g.Y1}, {g.X2, g.Y2},
+                    keyed ? level.Ends[2 * i] : ContourEnd{g.X1, g.Y1, g.X1, g.Y1},
+                    keyed ? level.Ends[2 * i + 1] : ContourEnd{g.X2, g.Y2, g.X2, g.Y2}});
+  }
+  // A crest: exactly two segments run along one edge, both ends on its vertices. They
+  // go, and the edges crossed at each vertex on either side become one.
+  if (keyed) {
+    auto along = [](const Seg& g, PlanPoint& p, PlanPoint& q) {
+      if (!Eq(g.a, {g.ka.AX, g.ka.AY}) || !Eq(g.b, {g.kb.AX, g.kb.AY}) || Eq(g.a, g.b)) return false;
+      p = g.a, q = g.b;
+      return true;
+    };
+    for (std::size_t i = 0; i < segs.size(); ++i) {
+      PlanPoint p, q;
+      if (!along(segs[i], p, q)) continue;
+      std::vector<std::size_t> same;
+      for (std::size_t j = 0; j < segs.size(); ++j) {
+        PlanPoint r, t;
+        if (along(segs[j], r, t) && ((Eq(p, r) && Eq(q, t)) || (Eq(p, t) && Eq(q, r)))) same.push_back(j);
+      }
+      if (same.size() != 2) continue;
+      const Seg u = segs[same[0]], v = segs[same[1]];
+      const bool same_way = Eq(u.a, v.a);
+      const std::pair<ContourEnd, ContourEnd> joins[] = {{u.ka, same_way ? v.ka : v.kb},
+                                                         {u.kb, same_way ? v.kb : v.ka}};
+      segs.erase(segs.begin() + static_cast<std::ptrdiff_t>(same[1]));
+      segs.erase(segs.begin() + static_cast<std::ptrdiff_t>(same[0]));
+      for (const auto& [keep, gone] : joins) {
+        for (Seg& g : segs) {
+          if (SameEnd(g.ka, gone)) g.ka = keep;
+          if (SameEnd(g.kb, gone)) g.kb = keep;
+        }
+      }
+      i = static_cast<std::size_t>(-1);  // from the start again
+    }
+  }
   std::vector<ContourPolyline> out;
   while (!segs.empty()) {
     ContourPolyline p;
     p.Level = level.Level;
-    p.Points = {PlanPoint{}, {segs[0].X1, segs[0].Y1}, {segs[0].X2, segs[0].Y2}};
+    p.Points = {PlanPoint{}, segs[0].a, segs[0].b};
+    ContourEnd first = segs[0].ka, last = segs[0].kb;
     segs.erase(segs.begin());
     bool found = true;
     while (found && !segs.empty()) {
       found = false;
       for (std::size_t i = 0; i < segs.size(); ++i) {
-        const PlanPoint a{segs[i].X1, segs[i].Y1}, b{segs[i].X2, segs[i].Y2};
-        const PlanPoint first = p.Points[1], last = p.Points.back();
-        if (Eq(a, first)) {
-          p.Points.insert(p.Points.begin() + 1, b);
-        } else if (Eq(b, first)) {
-          p.Points.insert(p.Points.begin() + 1, a);
-        } else if (Eq(a, last)) {
-          p.Points.push_back(b);
-        } else if (Eq(b, last)) {
-          p.Points.push_back(a);
+        const Seg& g = segs[i];
+        if (SameEnd(g.ka, first)) {
+          p.Points.insert(p.Points.begin() + 1, g.b), first = g.kb;
+        } else if (SameEnd(g.kb, first)) {
+          p.Points.insert(p.Points.begin() + 1, g.a), first = g.ka;
+        } else if (SameEnd(g.ka, last)) {
+          p.Points.push_back(g.b), last = g.kb;
+        } else if (SameEnd(g.kb, last)) {
+          p.Points.push_back(g.a), last = g.ka;
         } else {
           continue;
         }
@@ -192,9 +239,7 @@ void PlainBSplineCurve(const std::vector<PlanPoint>& C, int c, std::vector<PlanP
 }
 
 // The whole run the straightforward way: every triangle cut at every level, plain
-// chaining, points removed one by one. A segment along a triangle edge (two vertices
-// on the level) is left out when an earlier triangle gave the same edge, or when the
-// triangles on both sides of the edge lie below the level.
+// chaining, plain finishing.
 std::vector<Line> PlainTrace(const TriangleMesh& m, double offset, double zStart, int smooth,
                              int format) {
   Extents e;
@@ -210,47 +255,14 @@ std::vector<Line> PlainTrace(const TriangleMesh& m, double offset, double zStart
   for (double level = start; offset > 0 ? level <= e.Max.Z : level >= e.Max.Z; level += offset) {
     ContourLevel lv;
     lv.Level = level;
-    std::vector<ContourSegment> edges;
-    // The edge on the level of a triangle with exactly two vertices on it, and whether
-    // the third lies below.
-    auto on_level = [&](const MeshTriangle& t, PlanPoint& a, PlanPoint& b, bool& below) {
-      const TerrainPoint* v[3] = {&t.V1, &t.V2, &t.V3};
-      int on = 0, off = 0;
-      for (int k = 0; k < 3; ++k) (v[k]->Z == level ? ++on : off = k);
-      if (on != 2 || std::isnan(v[off]->Z)) return false;
-      a = {v[(off + 1) % 3]->X, v[(off + 1) % 3]->Y}, b = {v[(off + 2) % 3]->X, v[(off + 2) % 3]->Y};
-      below = v[off]->Z < level;
-      return true;
-    };
-    for (std::size_t i = 0; i < tris.size(); ++i) {
-      const MeshTriangle& t = tris[i];
+    for (const MeshTriangle& t : tris) {
       ContourSegment s;
-      if (!CutTriangle(t, level, s)) continue;
-      // An edge whose two triangles both lie below it gives nothing.
-      PlanPoint a, b;
-      bool below = false, crest = false;
-      if (on_level(t, a, b, below) && below) {
-        for (std::size_t j = 0; j < tris.size(); ++j) {
-          PlanPoint p, q;
-          bool other_below = false;
-          if (j != i && on_level(tris[j], p, q, other_below) && ((Eq(a, p) && Eq(b, q)) || (Eq(a, q) && Eq(b, p)))) {
-            crest = other_below;
-          }
-        }
-      }
-      if (crest) continue;
-      if ((t.V1.Z == level) + (t.V2.Z == level) + (t.V3.Z == level) >= 2) {
-        const PlanPoint a{s.X1, s.Y1}, b{s.X2, s.Y2};
-        bool seen = false;
-        for (const ContourSegment& e : edges) {
-          const PlanPoint p{e.X1, e.Y1}, q{e.X2, e.Y2};
-          seen = seen || (Eq(a, p) && Eq(b, q)) || (Eq(a, q) && Eq(b, p));
-        }
-        edges.push_back(s);
-        if (seen) continue;
-      }
-      if (lv.Segments.empty()) lv.Segments.emplace_back();
+      ContourEnd two[2];
+      if (!CutTriangle(t, level, s, two)) continue;
+      if (lv.Segments.empty()) lv.Segments.emplace_back(), lv.Ends.resize(2);
       lv.Segments.push_back(s);
+      lv.Ends.push_back(two[0]);
+      lv.Ends.push_back(two[1]);
     }
     if (lv.Segments.empty()) continue;
     for (ContourPolyline& p : PlainChain(lv)) polylines.push_back(std::move(p));
@@ -285,25 +297,32 @@ std::vector<Line> PlainTrace(const TriangleMesh& m, double offset, double zStart
 
 // --- The case table ------------------------------------------------------------------------------
 
+// A corner on the level counts as above it: the cases with one on it are those of a
+// corner above, the crossing at that corner the corner itself.
 TEST(ContourCutTest, EachCaseGivesItsSegment) {
   struct Case {
     const char* name;
     Corners t;
     bool has;
     PlanPoint from, to;
+    std::optional<std::array<ContourEnd, 2>> ends = std::nullopt;
   };
   const Case cases[] = {
       {"all below", {P(0, 0, -1), P(1, 0, -1), P(0, 1, -2)}, false, {}, {}},
       {"lowest above: skipped", {P(0, 0, 1), P(1, 0, 2), P(0, 1, 3)}, false, {}, {}},
       {"vertex touches from above", {P(0, 0, 0), P(1, 0, 1), P(0, 1, 2)}, false, {}, {}},
-      {"vertex touches from below", {P(0, 0, 0), P(1, 0, -1), P(0, 1, -1)}, false, {}, {}},
-      {"1: V1 V2 on, V3 below", {P(0, 0, 0), P(1, 0, 0), P(0, 1, -1)}, false, {}, {}},
-      {"2: V1 V3 on, V2 below", {P(0, 0, 0), P(1, 0, -1), P(0, 1, 0)}, true, {0, 0}, {0, 1}},
-      {"2: V2 V3 on, V1 below", {P(0, 0, -1), P(1, 0, 0), P(0, 1, 0)}, true, {1, 0}, {0, 1}},
-      {"3: two on, third above", {P(0, 0, 1), P(1, 0, 0), P(0, 1, 0)}, true, {0, 1}, {1, 0}},
-      {"3: flat on the level", {P(0, 0, 0), P(1, 0, 0), P(0, 1, 0)}, true, {0, 1}, {1, 0}},
-      {"4: m1 on, m2 above, m3 below", {P(0, 0, 0), P(2, 0, 1), P(0, 2, -1)}, true, {0, 0}, {1, 1}},
-      {"6: m3 on", {P(0, 0, -1), P(2, 0, 1), P(0, 2, 0)}, true, {0, 2}, {1, 0}},
+      {"vertex touches from below: no length, two edges",
+       {P(0, 0, 0), P(1, 0, -1), P(0, 1, -1)}, true, {0, 0}, {0, 0},
+       std::array{ContourEnd{1, 0, 0, 0}, ContourEnd{0, 1, 0, 0}}},
+      {"V1 V2 on, V3 below", {P(0, 0, 0), P(1, 0, 0), P(0, 1, -1)}, true, {0, 0}, {1, 0},
+       std::array{ContourEnd{0, 1, 0, 0}, ContourEnd{0, 1, 1, 0}}},
+      {"V1 V3 on, V2 below", {P(0, 0, 0), P(1, 0, -1), P(0, 1, 0)}, true, {0, 1}, {0, 0}},
+      {"V2 V3 on, V1 below", {P(0, 0, -1), P(1, 0, 0), P(0, 1, 0)}, true, {0, 1}, {1, 0}},
+      {"two on, third above", {P(0, 0, 1), P(1, 0, 0), P(0, 1, 0)}, false, {}, {}},
+      {"flat on the level", {P(0, 0, 0), P(1, 0, 0), P(0, 1, 0)}, false, {}, {}},
+      {"m1 on, m2 above, m3 below", {P(0, 0, 0), P(2, 0, 1), P(0, 2, -1)}, true, {1, 1}, {0, 0},
+       std::array{ContourEnd{0, 2, 2, 0}, ContourEnd{0, 2, 0, 0}}},
+      {"m3 on", {P(0, 0, -1), P(2, 0, 1), P(0, 2, 0)}, true, {0, 2}, {1, 0}},
       {"7: one above", {P(0, 0, -1), P(2, 0, 1), P(0, 2, -1)}, true, {1, 0}, {1, 1}},
       {"8: two above, equal maxima", {P(0, 0, 1), P(2, 0, 1), P(0, 2, -1)}, true, {0, 1}, {1, 1}},
       {"9: two above", {P(0, 0, -1), P(2, 0, 1), P(0, 2, 1)}, true, {0, 1}, {1, 0}},
@@ -311,7 +330,8 @@ TEST(ContourCutTest, EachCaseGivesItsSegment) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ContourSegment s{9, 9, 9, 9, 9, 9};
-    ASSERT_EQ(CutTriangle(Tri(c.t), 0, s), c.has);
+    ContourEnd ends[2];
+    ASSERT_EQ(CutTriangle(Tri(c.t), 0, s, ends), c.has);
     if (!c.has) continue;
     EXPECT_EQ(s.X1, c.from.X);
     EXPECT_EQ(s.Y1, c.from.Y);
@@ -319,6 +339,10 @@ TEST(ContourCutTest, EachCaseGivesItsSegment) {
     EXPECT_EQ(s.Y2, c.to.Y);
     EXPECT_EQ(s.Z1, 0);
     EXPECT_EQ(s.Z2, 0);
+    if (c.ends) {
+      EXPECT_TRUE(SameEnd(ends[0], (*c.ends)[0]));
+      EXPECT_TRUE(SameEnd(ends[1], (*c.ends)[1]));
+    }
   }
 }
 
@@ -403,16 +427,14 @@ TEST_F(ContoursTest, PyramidRingsAreClosedAndListEachMidpointOnce) {
   EXPECT_EQ(m->LastErrorCode(), ecNoErrors);
   EXPECT_TRUE(ContoursAreSound(*m, *c));
   const std::vector<Line> lines = LinesOf(*c);
-  // Levels 0 (the base outline) to 3; the apex only touches level 4.
-  ASSERT_EQ(lines.size(), 4u);
-  for (int k = 0; k < 4; ++k) EXPECT_EQ(lines[k].level, k);
+  // Levels 1 to 3: no ground lies below the base (level 0), and the apex only touches
+  // level 4.
+  ASSERT_EQ(lines.size(), 3u);
+  for (int k = 0; k < 3; ++k) EXPECT_EQ(lines[k].level, k + 1);
   // Level 2 chains to (1,3) (1,1) (3,1) (3,3) (1,3): the west face's segment ends at
   // the first point and goes in front.
-  EXPECT_TRUE(SamePoints(lines[2].points, Pts({{1, 2}, {1, 1}, {2, 1}, {3, 1}, {3, 2}, {3, 3},
+  EXPECT_TRUE(SamePoints(lines[1].points, Pts({{1, 2}, {1, 1}, {2, 1}, {3, 1}, {3, 2}, {3, 3},
                                                {2, 3}, {1, 3}, {1, 2}})));
-  // The base outline comes from faces with two vertices on the level (case 3).
-  EXPECT_TRUE(SamePoints(lines[0].points, Pts({{0, 2}, {0, 4}, {2, 4}, {4, 4}, {4, 2}, {4, 0},
-                                               {2, 0}, {0, 0}, {0, 2}})));
 }
 
 // With Smooth 2 both corner cuts of a segment are its midpoint; reckoned from either
@@ -474,31 +496,33 @@ TEST_F(ContoursTest, SaddleGivesTwoLinesThroughItsVertex) {
     if (l.level == 0) at0.push_back(l);
   }
   ASSERT_EQ(at0.size(), 2u);
-  EXPECT_TRUE(SamePoints(at0[0].points, Pts({{-0.5, 0.5}, {-0.25, 0.25}, {0, 0}, {0.25, 0.25},
-                                             {0.5, 0.5}})));
+  EXPECT_TRUE(SamePoints(at0[0].points, Pts({{0.5, 0.5}, {0.25, 0.25}, {0, 0}, {-0.25, 0.25},
+                                             {-0.5, 0.5}})));
   EXPECT_TRUE(SamePoints(at0[1].points,
-                         Pts({{0.5, -0.5}, {0.25, -0.25}, {0, 0}, {-0.25, -0.25}, {-0.5, -0.5}})));
+                         Pts({{-0.5, -0.5}, {-0.25, -0.25}, {0, 0}, {0.25, -0.25}, {0.5, -0.5}})));
 }
 
-// Regression: a level running along an edge returned it from both triangles of the
-// edge, so the line was drawn twice (the chain ran along the edge and back).
+// A level running along a row of edges: drawn once where ground lies below on one side
+// only (it was drawn twice, from both triangles of each edge), and not at all on the
+// floor of a valley or along a crest that only touches the level.
 TEST_F(ContoursTest, EdgeOnALevelIsReturnedOnce) {
   struct Case {
     const char* name;
     std::function<double(double, double)> f;
     double level;
-    std::vector<PlanPoint> want;  // the one line at the level
+    std::vector<PlanPoint> want;  // the one line at the level; empty: none
   };
-  const std::vector<PlanPoint> west = Pts({{3, 1}, {2.5, 1}, {2, 1}, {1.5, 1}, {1, 1}, {0.5, 1}, {0, 1}});
   const Case cases[] = {
       // The row y = 1 between a rising row below and one above.
-      {"slope", [](double, double y) { return y; }, 1, west},
-      // The floor of a valley: both triangles of each edge lie above the level.
-      {"valley floor", [](double, double y) { return std::abs(y - 1); }, 0,
+      {"slope", [](double, double y) { return y; }, 1,
        Pts({{0, 1}, {0.5, 1}, {1, 1}, {1.5, 1}, {2, 1}, {2.5, 1}, {3, 1}})},
+      // The floor of a valley: both triangles of each edge lie above the level.
+      {"valley floor", [](double, double y) { return std::abs(y - 1); }, 0, {}},
+      // A crest: both triangles of each edge lie below it.
+      {"crest", [](double, double y) { return -std::abs(y - 1); }, 0, {}},
       // The mesh's top border: one triangle per edge, kept.
       {"border", [](double, double y) { return y + 2; }, 5,
-       Pts({{3, 3}, {2.5, 3}, {2, 3}, {1.5, 3}, {1, 3}, {0.5, 3}, {0, 3}})},
+       Pts({{0, 3}, {0.5, 3}, {1, 3}, {1.5, 3}, {2, 3}, {2.5, 3}, {3, 3}})},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -510,8 +534,10 @@ TEST_F(ContoursTest, EdgeOnALevelIsReturnedOnce) {
     for (const Line& l : LinesOf(*got)) {
       if (l.level == c.level) at.push_back(l);
     }
-    ASSERT_EQ(at.size(), 1u);
-    EXPECT_TRUE(SamePoints(at[0].points, c.want));
+    ASSERT_EQ(at.size(), c.want.empty() ? 0u : 1u);
+    if (!c.want.empty()) {
+      EXPECT_TRUE(SamePoints(at[0].points, c.want));
+    }
   }
 }
 
@@ -597,7 +623,7 @@ TEST_F(ContoursTest, TwoPointLinesStayTwoPointsInBothFormats) {
     const std::vector<Line> lines = LinesOf(*c);
     ASSERT_EQ(lines.size(), 3u);  // 1, 1.5 and the top edge at 2 (case 2)
     EXPECT_TRUE(SamePoints(lines[0].points, Pts({{0, 1}, {1, 0}})));
-    EXPECT_TRUE(SamePoints(lines[2].points, Pts({{2, 0}, {0, 2}})));
+    EXPECT_TRUE(SamePoints(lines[2].points, Pts({{0, 2}, {2, 0}})));
   }
 }
 
@@ -746,7 +772,9 @@ TEST_F(ContoursTest, MoreLevelsThanTheLimitAreRefusedBeforeAnything) {
   auto m = plane(99999);
   base::CollectionPtr c = m->InterpolateCurveLevel(1, -999);
   ASSERT_TRUE(c);
-  EXPECT_EQ(c->Count(), 100000);  // one line per level, the south and north edges included
+  // One line per level from 1 on, the north edge included: no ground lies below the
+  // south edge.
+  EXPECT_EQ(c->Count(), 99999);
 }
 
 TEST(ContourLevelsTest, SeriesCountsAndEnds) {
@@ -773,18 +801,18 @@ TEST_F(ContoursTest, NegativeIntervalWalksDownToTheTop) {
 // Regression: an interval larger than twice the distance from the start to the top
 // rounded the level count to 0 and lost the start level's contour.
 TEST_F(ContoursTest, ShortRangeBelowHalfAnIntervalKeepsItsLevel) {
-  // A plane from 100 (its south edge) to 100.4.
-  auto m = MeshOf({{P(0, 0, 100), P(4, 0, 100), P(4, 4, 100.4)},
-                   {P(0, 0, 100), P(4, 4, 100.4), P(0, 4, 100.4)}});
-  for (double start : {100.0, -999.0}) {
+  // A plane from 99.6 (its south edge) to 100.4.
+  auto m = MeshOf({{P(0, 0, 99.6), P(4, 0, 99.6), P(4, 4, 100.4)},
+                   {P(0, 0, 99.6), P(4, 4, 100.4), P(0, 4, 100.4)}});
+  for (const double start : {100.0, 100.25}) {
     SCOPED_TRACE(start);
     base::CollectionPtr c = m->InterpolateCurveLevel(1, start);
     ASSERT_TRUE(c);
     EXPECT_TRUE(ContoursAreSound(*m, *c));
     const std::vector<Line> lines = LinesOf(*c);
     ASSERT_EQ(lines.size(), 1u);
-    EXPECT_EQ(lines[0].level, 100);
-    EXPECT_TRUE(SamePoints(lines[0].points, Pts({{4, 0}, {0, 0}})));
+    EXPECT_EQ(lines[0].level, start);
+    EXPECT_EQ(lines[0].points.size(), 5u);  // across the diagonal
   }
 }
 
@@ -859,7 +887,7 @@ TEST_F(ContourProgressTest, CancelWhileChainingKeepsTheLevelsChained) {
   EXPECT_EQ(m->LastErrorCode(), ecInterruptByUser);
   const std::vector<Line> lines = LinesOf(*c);
   ASSERT_EQ(lines.size(), 1u);
-  EXPECT_EQ(lines[0].level, 0);
+  EXPECT_EQ(lines[0].level, 1);
 }
 
 // Building the lines of a large TIN takes seconds: an Esc then stopped nothing.
@@ -871,8 +899,8 @@ TEST_F(ContourProgressTest, CancelWhileBuildingKeepsTheLinesBuilt) {
   EXPECT_EQ(m->LastErrorCode(), ecInterruptByUser);
   const std::vector<Line> lines = LinesOf(*c);
   ASSERT_EQ(lines.size(), 2u);
-  EXPECT_EQ(lines[0].level, 0);
-  EXPECT_EQ(lines[1].level, 1);
+  EXPECT_EQ(lines[0].level, 1);
+  EXPECT_EQ(lines[1].level, 2);
 }
 
 // --- Fast stages against the straightforward ones ---------------------------------------------

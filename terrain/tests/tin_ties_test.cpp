@@ -339,5 +339,46 @@ TEST(TinTies, KeptAnswersAreTheTestsOwn) {
   EXPECT_GT(others, 1000);
 }
 
+// A rim of more than 256 points on one circle is one polygon of ties: it is a fan from
+// its first corner in the rule's order (the least X), at every origin.
+TEST(TinTies, ALongRimIsAFanFromItsFirstCorner) {
+  constexpr int kCorners = 300;
+  std::vector<TerrainPoint> pts;
+  for (int k = 0; k < kCorners; ++k) {
+    const double a = 2 * std::numbers::pi * k / kCorners;
+    pts.push_back({40 + 20 * std::cos(a), 30 + 20 * std::sin(a), 150.25, 0});
+  }
+  const std::int32_t first = kCorners / 2 + 1;  // the point at (20, 30), survey numbers from 1
+  for (const Origin o : kNationalGrid) {
+    SCOPED_TRACE(o.x);
+    const Made m = Triangulate(pts, o);
+    EXPECT_TRUE(IsValidTin(m.tin));
+    ASSERT_EQ(m.triangles.size(), static_cast<size_t>(kCorners - 2));
+    for (const auto& t : m.triangles) EXPECT_TRUE(std::find(t.begin(), t.end(), first) != t.end());
+  }
+}
+
+// Four points a few millimetres apart along a circle of 1.688 m, one moved 8 um off
+// it: their angles sum to a half turn within the angles' reach, but the point lies
+// 7.4 um from the circle of the other three, no tie to settle by rounding: the
+// Delaunay pick stays. A square cell of the same size is one.
+TEST(TinTies, AQuadMicrometresOffItsCircleIsNoTie) {
+  constexpr double kR = 1.688;
+  const double t[4] = {0.001735, 0.003014, 0.003330, 0.003718};  // radians
+  for (const Origin o : kNationalGrid) {
+    SCOPED_TRACE(o.x);
+    TerrainPoint q[4];
+    for (int k = 0; k < 4; ++k) q[k] = {o.x + kR * std::cos(t[k]), o.y + kR * std::sin(t[k]), 0, 0};
+    q[2].X += 8e-6 * std::cos(0.8941);
+    q[2].Y += 8e-6 * std::sin(0.8941);
+    // Edge q0-q2 with q1 and q3 across it.
+    EXPECT_TRUE(OnOneCircle(q[0], q[2], q[1], q[3]));
+    EXPECT_FALSE(SettlesTie(q[0], q[2], q[1], q[3]));
+    const TerrainPoint sw{o.x, o.y, 0, 0}, se{o.x + 0.004, o.y, 0, 0}, ne{o.x + 0.004, o.y + 0.004, 0, 0},
+        nw{o.x, o.y + 0.004, 0, 0};
+    EXPECT_TRUE(SettlesTie(sw, ne, se, nw));
+  }
+}
+
 }  // namespace tin_ties_test
 }  // namespace mdv::terrain::testing

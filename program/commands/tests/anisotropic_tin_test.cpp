@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cmath>
+#include <fstream>
 #include <memory>
 #include <random>
 #include <string>
@@ -491,7 +492,7 @@ struct Survey {
 
 std::vector<Survey> SurveysToTheMillimetre() {
   auto mm = [](double v) { return std::round(v * 1000) / 1000; };
-  std::vector<Survey> out(2);
+  std::vector<Survey> out(3);
   Survey& round = out[0];
   round.name = "roundabout";
   auto ground = [&](double x, double y) { return mm(212 + 0.02 * x - 0.015 * y + 0.3 * std::sin(x / 9)); };
@@ -529,6 +530,17 @@ std::vector<Survey> SurveysToTheMillimetre() {
     std::vector<std::array<double, 3>> edge;
     for (int j = 0; j <= 20; ++j) edge.push_back({2.0 * i, 2.0 * j, terrace(i, j)});
     terraces.lines.push_back(edge);
+  }
+  // A 5 x 4 m pitch grid turned by the 3-4-5 angle: its outer sides are straight
+  // slanted rows of shots, of which the hull names some (which ones went by the last
+  // bits of the coordinates), and every origin but the first refused it.
+  Survey& turned = out[2];
+  turned.name = "turned grid";
+  for (int j = 0; j <= 10; ++j) {
+    for (int i = 0; i <= 12; ++i) {
+      const double x = mm(5 * i * 0.8 - 4 * j * 0.6), y = mm(5 * i * 0.6 + 4 * j * 0.8);
+      turned.points.push_back({x, y, mm(150 + 0.03 * x + 0.02 * y)});
+    }
   }
   return out;
 }
@@ -587,6 +599,64 @@ TEST(AnisotropicTin, SurveysOnCirclesLatticesAndStraightSidesMeshTheSameAtEveryO
         EXPECT_EQ(other_triangles, 0);
       }
     }
+  }
+}
+
+// A road site (a hexagonal boundary shot every 0.5 m, kerbs, a turned pad shot every
+// 0.25 m, a jittered grid; millimetre coordinates), meshed in the anisotropic mode at
+// the origin and at national-grid origins: meshed, and one mesh (its outer sides are
+// straight slanted rows of shots, refused at every origin before).
+TEST(AnisotropicTin, ARoadSiteWithStraightSlantedSidesMeshesAsOneMeshAtEveryOrigin) {
+  std::vector<std::array<double, 3>> site;
+  {
+    std::ifstream in(std::string(MDV_TEST_DATA) + "/road_with_pad.csv");
+    std::string line;
+    while (std::getline(in, line)) {
+      if (line.empty() || line[0] == '#') continue;
+      std::array<double, 3> p{};
+      std::size_t at = line.find(';');
+      for (double& v : p) {
+        const std::size_t next = line.find(';', at + 1);
+        v = std::stod(line.substr(at + 1, next - at - 1));
+        at = next;
+      }
+      site.push_back(p);
+    }
+  }
+  ASSERT_EQ(site.size(), 3999u);
+  std::shared_ptr<terrain::TriangleMesh> first;
+  for (const auto& [ox, oy] : {std::pair{0.0, 0.0}, std::pair{1'725'000.0, 5'610'000.0},
+                               std::pair{7'500'000.0, 3'200'000.0}}) {
+    SCOPED_TRACE(ox);
+    Env env;
+    auto pts = std::make_shared<terrain::PointList>();
+    for (const auto& p : site) pts->AddVertex(ox + p[0], oy + p[1], p[2]);
+    env.doc().ActiveMesh->pt = pts;
+    env.graf->DoAction("ID_Triangolazione");
+    EXPECT_TRUE(env.Boxes().empty()) << env.host.CallLog();
+    const std::shared_ptr<terrain::TriangleMesh> tin = env.doc().ActiveMesh->Tr;
+    ASSERT_TRUE(tin && tin->TriangleCount() > 0);
+    EXPECT_EQ(tin->TriangleCount(), 7738);  // the mesh it had before it was refused
+    if (!first) {
+      first = tin;
+      continue;
+    }
+    ASSERT_EQ(tin->TriangleCount(), first->TriangleCount());
+    ASSERT_EQ(tin->PointCount(), first->PointCount());
+    int other = 0;
+    for (std::int32_t t = 1; t <= tin->TriangleCount(); ++t) {
+      std::int32_t a0 = 0, b0 = 0, c0 = 0, a = 0, b = 0, c = 0;
+      first->GetTriangleIndexes(t, a0, b0, c0);
+      tin->GetTriangleIndexes(t, a, b, c);
+      other += a != a0 || b != b0 || c != c0 ? 1 : 0;
+    }
+    for (std::int32_t p = 1; p <= tin->PointCount(); ++p) {
+      double x0 = 0, y0 = 0, z0 = 0, x = 0, y = 0, z = 0;
+      first->GetPoint(p, x0, y0, z0);
+      tin->GetPoint(p, x, y, z);
+      other += std::abs(x - ox - x0) > 1e-6 || std::abs(y - oy - y0) > 1e-6 || std::abs(z - z0) > 1e-6 ? 1 : 0;
+    }
+    EXPECT_EQ(other, 0);
   }
 }
 

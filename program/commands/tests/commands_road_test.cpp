@@ -878,7 +878,9 @@ TEST(CommandsRoad, ContoursWhereNoLevelCrossesTheModelSaySo) {
     bool start;
     const char* step;
     bool said;
-  } cases[] = {{true, "10", true}, {false, "10", false}, {true, "1", false}};
+  } cases[] = {{true, "10", true}, {false, "2", false}, {true, "1", false},
+               // From the lowest (101): no ground lies below its level, the next is above all.
+               {false, "10", true}};
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.step) + (c.start ? " from 0" : " from the lowest"));
     env.host.ClearCalls();
