@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <optional>
 #include <utility>
 
@@ -51,6 +52,14 @@ constexpr std::int32_t kSysColors[] = {
 std::int32_t SystemColor(std::int32_t color) {
   const auto index = static_cast<std::size_t>(color & 0xFF);
   return index < std::size(kSysColors) ? kSysColors[index] : 0;
+}
+
+// A number as the store keeps it, 15 significant digits: a line's width is what the
+// project reads back, typed with more digits or not.
+double AsStored(double v) {
+  char text[40];
+  std::snprintf(text, sizeof text, "%.15g", v);
+  return std::strtod(text, nullptr);
 }
 
 std::string StoredText(const base::Variant& v) {
@@ -433,7 +442,7 @@ cProp* PropHandler::ValidaEdit(int Row, int Col, bool& Cancel) {
       break;
     case 4:
     case 5:
-      p->Value = base::Variant(typed ? *typed : program::ToDouble(base::Variant(text)));
+      p->Value = base::Variant(AsStored(typed ? *typed : program::ToDouble(base::Variant(text))));
       break;
     case 11:
       p->Value = base::Variant(YesNo(text));
