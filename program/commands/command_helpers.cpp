@@ -67,9 +67,11 @@ bool RefuseBeyondSurvey(const std::string& field, double value, SurveyAxis axis)
   return program::RefuseTyped(field, value, KindOf(axis));
 }
 
-double TypedValue(const std::string& text) {
+std::optional<double> TypedValue(const std::string& text) {
   program::TypedFault fault = program::TypedFault::kNone;
-  return program::ReadTyped(text, program::TypedKind::kAny, fault);
+  const double v = program::ReadTyped(text, program::TypedKind::kAny, fault);
+  if (fault != program::TypedFault::kNone) return std::nullopt;
+  return v;
 }
 
 std::int32_t WholeOf(double v) {

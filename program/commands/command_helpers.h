@@ -68,9 +68,9 @@ std::optional<double> CheckedBox(const std::string& field, const platform::TextB
 // takes points): a box says so, naming the field, and the result is true.
 bool RefuseBeyondSurvey(const std::string& field, double value, SurveyAxis axis);
 
-// The number a box's text gives by the one number check's reading ("1,5" is 1.5), 0 when
-// the check would refuse it: for what a box shows while it is typed in.
-double TypedValue(const std::string& text);
+// The number a box's text gives by the one number check's reading ("1,5" is 1.5),
+// nothing when the check would refuse it: for what a box shows while it is typed in.
+std::optional<double> TypedValue(const std::string& text);
 
 // v as a whole number; 0 for none or one beyond a Long.
 std::int32_t WholeOf(double v);
