@@ -328,12 +328,8 @@ bool HoldsValue(Holds holds, double v) {
     case Holds::kChoice2: return choice(2);
     case Holds::kChoice3: return choice(3);
     case Holds::kChoice4: return choice(4);
-    case Holds::kTyped: {
-      // What 15 significant digits give back: a byte low in a typed 1.5 gave 1.5000000000000x.
-      char text[40];
-      std::snprintf(text, sizeof text, "%.15g", v);
-      return std::strtod(text, nullptr) == v;
-    }
+    // What 15 significant digits give back: a byte low in a typed 1.5 gave 1.5000000000000x.
+    case Holds::kTyped: return AsStored(v) == v;
     case Holds::kNormal: return v == 0 || std::fabs(v) >= std::numeric_limits<double>::min();
     default: return true;
   }

@@ -54,14 +54,6 @@ std::int32_t SystemColor(std::int32_t color) {
   return index < std::size(kSysColors) ? kSysColors[index] : 0;
 }
 
-// A number as the store keeps it, 15 significant digits: a line's width is what the
-// project reads back, typed with more digits or not.
-double AsStored(double v) {
-  char text[40];
-  std::snprintf(text, sizeof text, "%.15g", v);
-  return std::strtod(text, nullptr);
-}
-
 std::string StoredText(const base::Variant& v) {
   if (v.kind() == base::VarKind::Boolean) return v.ToBool() ? "1" : "0";
   return v.ToString();
@@ -388,6 +380,12 @@ cProp* PropHandler::RowProp(int Row) {
 
 const cProp* PropHandler::RowProp(int Row) const {
   return const_cast<PropHandler*>(this)->RowProp(Row);
+}
+
+double AsStored(double v) {
+  char text[40];
+  std::snprintf(text, sizeof text, "%.15g", v);
+  return std::strtod(text, nullptr);
 }
 
 cProp* PropHandler::ValidaEdit(int Row, int Col, bool& Cancel) {

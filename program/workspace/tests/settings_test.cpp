@@ -130,6 +130,7 @@ TEST(PropertyGrid, EditsAreReadByTypeAndWrittenOnlyWhenChanged) {
       {"LegTacche", "12,5", 12},
       {"LegTacche", "1.5", 2},
       {"lvlstepz", "12,5", 12.5},  // a Double takes it as the decimal separator
+      {"lvlstepz", "1.5000000000000002", 1.5},  // 15 digits, as the store keeps it
       {"ScalaColor", "     &H000000FF&", 255},
       {"GridMode", "2 - ...", 2},  // a list keeps the number in front of the choice
   };
