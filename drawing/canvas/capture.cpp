@@ -47,6 +47,13 @@ void Plandrix::BufferState(const std::string& value) {
 std::string Plandrix::BufferState() const { return mBufferState; }
 
 void Plandrix::ZoomCaptureExtents(bool on) {
+  if (on && !mZoomCaptureExtents) ExtentsBeforeCapture = Extents;
+  // A capture that drew nothing (a survey of points alone) keeps the extents it found:
+  // the empty box left behind measured an 8-point text as 3.55e28 pixels, and labels
+  // were made that size.
+  if (!on && mZoomCaptureExtents && !(Extents.XMin <= Extents.XMax && Extents.YMin <= Extents.YMax)) {
+    Extents = ExtentsBeforeCapture;
+  }
   mZoomCaptureExtents = on;
   if (on) Extents = ExtentsBox{-1e30, -1e30, 1e30, 1e30};
 }

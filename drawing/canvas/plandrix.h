@@ -501,6 +501,8 @@ class Plandrix : public base::Dispatch<Plandrix> {
   double PixPerUnitY = 0;
   double PixPerUnit = 0;
   ExtentsBox Extents;
+  // The extents when a capture began: kept when the capture draws nothing.
+  ExtentsBox ExtentsBeforeCapture;
   PixelRect ClipRect;
   SURFACE BackBuffer;
   std::string mFontName;

@@ -67,8 +67,11 @@ bool RefuseBeyondSurvey(const std::string& field, double value, SurveyAxis axis)
   return program::RefuseTyped(field, value, KindOf(axis));
 }
 
-double NumberBeforeComma(const std::string& text) {
-  return program::ToDouble(base::Variant(text.substr(0, text.find(','))));
+std::optional<double> TypedValue(const std::string& text) {
+  program::TypedFault fault = program::TypedFault::kNone;
+  const double v = program::ReadTyped(text, program::TypedKind::kAny, fault);
+  if (fault != program::TypedFault::kNone) return std::nullopt;
+  return v;
 }
 
 std::int32_t WholeOf(double v) {
@@ -130,6 +133,15 @@ EscStops::EscStops() : status_(terrain::CurrentStatus()), saved_(status_.EscKeyP
 }
 
 EscStops::~EscStops() { status_.EscKeyPressed = saved_; }
+
+std::string CountText(double count) {
+  if (!(count < 1e15)) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.0E", count);
+    return text;
+  }
+  return std::to_string(static_cast<std::int64_t>(count));
+}
 
 bool CountAccepted(std::int64_t count, std::int64_t ask_above, const std::string& what,
                    const std::string& title) {

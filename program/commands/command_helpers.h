@@ -68,8 +68,9 @@ std::optional<double> CheckedBox(const std::string& field, const platform::TextB
 // takes points): a box says so, naming the field, and the result is true.
 bool RefuseBeyondSurvey(const std::string& field, double value, SurveyAxis axis);
 
-// The number an answer holds before its first comma ("12.5,3" is 12.5).
-double NumberBeforeComma(const std::string& text);
+// The number a box's text gives by the one number check's reading ("1,5" is 1.5),
+// nothing when the check would refuse it: for what a box shows while it is typed in.
+std::optional<double> TypedValue(const std::string& text);
 
 // v as a whole number; 0 for none or one beyond a Long.
 std::int32_t WholeOf(double v);
@@ -130,6 +131,10 @@ class PointerScope {
   PointerScope(const PointerScope&) = delete;
   PointerScope& operator=(const PointerScope&) = delete;
 };
+
+// A count as a whole number; one beyond any whole number in a double as a power of ten
+// (a step of 1e-300 gives 1e302 bands, not 300 digits).
+std::string CountText(double count);
 
 // True when making `count` `what` ("points", "sections"...) may go on: `count` is at
 // most `ask_above`, or the user said Yes to a question naming the count. A count typed

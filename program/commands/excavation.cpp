@@ -120,7 +120,7 @@ void Scavo(drawing_window::GrafWindow& Graf) {
   // from 0); an empty answer takes the first.
   const bool empty = mode_text->find_first_not_of(" \t") == std::string::npos;
   const std::optional<double> chosen =
-      program::CheckedNumber(GetLangString(10378), mode_text->substr(0, mode_text->find(',')), program::TypedKind::kAny);
+      program::CheckedNumber(GetLangString(10378), *mode_text, program::TypedKind::kAny);
   if (!chosen) return;
   const double mode = empty ? 1 : std::nearbyint(*chosen);
   if (mode != 1 && mode != 2) {
@@ -260,8 +260,8 @@ void ExtrudePoly(drawing_window::GrafWindow& Graf) {
   }
   std::shared_ptr<terrain::PointList> copy = outline->Clone();
   const std::string height_text = host.InputBox(GetLangString(10396), d.AppTitle, "");
-  const std::optional<double> typed_height = program::CheckedNumber(
-      GetLangString(10396), height_text.substr(0, height_text.find(',')), program::TypedKind::kElevation);
+  const std::optional<double> typed_height =
+      program::CheckedNumber(GetLangString(10396), height_text, program::TypedKind::kElevation);
   if (!typed_height || !(*typed_height > 0)) return;
   const double height = *typed_height;
   d.Undo_Add();

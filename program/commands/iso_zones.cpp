@@ -44,17 +44,6 @@ constexpr double kMostCuts = 1'000'000;
 // sections (just under the limit it ran 105 s to 283 MB without a word).
 constexpr std::int64_t kCutsAskAbove = 100'000;
 
-// A count as a whole number; one beyond any whole number in a double as a power of ten
-// (a step of 1e-300 gives 1e302 bands, not 300 digits).
-std::string CountText(double count) {
-  if (!(count < 1e15)) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.0E", count);
-    return text;
-  }
-  return std::to_string(static_cast<std::int64_t>(count));
-}
-
 void LayerProperties(TriangleMesh& tin) {
   tin.SetClassProperty("Layer", base::Variant(program::CurrentLayer.Caption));
   tin.SetClassProperty("LayerVisible",

@@ -52,11 +52,11 @@ std::string Stored(const char* key, const std::string& fallback) {
   return platform::Settings().Get(program::kAppKey, kSection, key, fallback);
 }
 
-// A stored size: the number before any comma.
+// A stored size, "," read as ".", as every number typed.
 float StoredSize(float fallback) {
   const std::string text = Stored("FontSize", "");
   if (text.empty()) return fallback;
-  return static_cast<float>(program::ToDouble(base::Variant(text.substr(0, text.find(',')))));
+  return static_cast<float>(program::ToDouble(base::Variant(text)));
 }
 
 std::int32_t StoredColour() {

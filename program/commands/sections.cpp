@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/error.h"
+#include "base/file_buffer.h"
 #include "base/text_case.h"
 #include "base/variant.h"
 #include "drawing/canvas/plandrix.h"
@@ -43,6 +44,11 @@ using workspace::Document;
 // Beyond this many equidistant sections the command asks first: each is a model of its
 // own with a profile, a perpendicular and a label.
 constexpr std::int64_t kSectionsAskAbove = 10'000;
+// What one equidistant section takes at the least, in bytes: its model with trace,
+// profile and view, its perpendicular and its label (6.8 KB measured with the smallest
+// profile, two points). A count whose sections take more than the memory free is
+// refused before anything is made.
+constexpr double kSectionBytes = 6656;
 
 base::Variant Value(Document& d, const char* key) {
   try {
@@ -179,6 +185,7 @@ void RemoveTexts(Document& d, Pred pred) {
 struct Stations {
   double x1 = 0, y1 = 0, x2 = 0, y2 = 0, ux = 0, uy = 0, length = 0;
   std::int64_t count = 0;
+  double stations = 0;          // count, or beyond a whole number the count in a double
   bool ends_on_vertex = false;  // the last station is the segment's end vertex
 };
 Stations SegmentStations(const terrain::PointList& path, std::int32_t i, double step) {
@@ -195,6 +202,7 @@ Stations SegmentStations(const terrain::PointList& path, std::int32_t i, double 
   const double stations = std::floor((st.length + tolerance) / step) + 1;
   if (!(stations < 9.0e18)) {
     st.count = INT64_MAX;
+    st.stations = stations;
     return st;
   }
   st.count = static_cast<std::int64_t>(stations);
@@ -203,6 +211,7 @@ Stations SegmentStations(const terrain::PointList& path, std::int32_t i, double 
     --st.count;
     st.ends_on_vertex = false;
   }
+  st.stations = static_cast<double>(st.count);
   return st;
 }
 
@@ -317,8 +326,18 @@ void SezioneSuPath(GrafWindow& Graf) {
   // The sections the step gives, counted before anything is made: a step typed too
   // small (or a count too large) made millions of them until memory ran out.
   double sections = 0;
-  for (std::int32_t i = 1; i < n; ++i) sections += static_cast<double>(SegmentStations(*path, i, step).count);
-  const std::int64_t count = sections < 9.0e18 ? static_cast<std::int64_t>(sections) : INT64_MAX;
+  for (std::int32_t i = 1; i < n; ++i) sections += SegmentStations(*path, i, step).stations;
+  // Beyond what memory holds, a Yes ran until the system ended the program: refused,
+  // naming the real count and the most that fit.
+  const double most = std::floor(static_cast<double>(base::MemoryFree()) / kSectionBytes);
+  if (!(sections <= most)) {
+    host.MessageBox(GetLangString(16750, "The step gives more sections than the free memory holds:") + " " +
+                        CountText(sections) + " (" + GetLangString(11552, "at most") + " " + CountText(most) + "). " +
+                        GetLangString(11553, "Choose a larger step."),
+                    platform::kMbCritical, GetLangString(5670));
+    return;
+  }
+  const auto count = static_cast<std::int64_t>(sections);
   if (!CountAccepted(count, kSectionsAskAbove, GetLangString(11549), d.AppTitle)) return;
   d.Undo_Add();
 

@@ -114,6 +114,12 @@ void ShowKPar(GrafWindow& Graf) {
   notes.far_below = GetLangString(14013, english.far_below);
   notes.keep = GetLangString(14014, english.keep);
   notes.mean_tip = GetLangString(16001, english.mean_tip);
+  // The boxes through the one check of every typed number: NaN, an infinity, "1e9999"
+  // or a word had been taken, or made 0.
+  terrain::KParNumbers() = [](const std::string& field, std::string_view text, terrain::KParBox box) {
+    return program::CheckedHeldNumber(field, text,
+                                      box == terrain::KParBox::kLimit ? program::TypedKind::kLimit : program::TypedKind::kAny);
+  };
   pt->KrigeSet(terrain::KG_DialogShow, base::Variant(std::int32_t{terrain::KG_DialogLangEnglish}));
 }
 

@@ -63,8 +63,11 @@ FText::FText() : Form("FText") {
   sRot.Scroll = [this] { Text2.Text(std::to_string(sRot.Value())); };
   sRot.Change = [this] { Text2.Text(std::to_string(sRot.Value())); };
   Text2.Change = [this] {
-    const long v = std::lround(NumberBeforeComma(Text2.Text()));
-    if (v >= sRot.Min() && v <= sRot.Max() && v != sRot.Value()) sRot.Value(static_cast<std::int32_t>(v));
+    // A text the check refuses moves nothing: OK says why (the bar had made it 0).
+    if (const std::optional<double> typed = TypedValue(Text2.Text())) {
+      const double v = std::nearbyint(*typed);
+      if (v >= sRot.Min() && v <= sRot.Max() && v != sRot.Value()) sRot.Value(static_cast<std::int32_t>(v));
+    }
     ShowPreview();
   };
   Command1.Click = [this] { Command1_Click(); };
@@ -102,7 +105,7 @@ void FText::ShowPreview() {
   if (s == nullptr) return;
   s->ScaleMode(platform::kScalePixels);
   s->Cls();
-  const PreviewArrow a = PreviewLine(s->ScaleWidth(), s->ScaleHeight(), NumberBeforeComma(Text2.Text()));
+  const PreviewArrow a = PreviewLine(s->ScaleWidth(), s->ScaleHeight(), TypedValue(Text2.Text()).value_or(0));
   s->Circle(a.cx, a.cy, 1.5f, 0x0000FF, 0, 0);
   s->Line(a.cx, a.cy, a.ex, a.ey, platform::LineShape::kSegment, 0xFF0000);
 }
@@ -134,7 +137,10 @@ void FText::Command1_Click() {
                                 platform::kMbOkOnly, "Mendrova");
     return;
   }
-  // The position and size through the one number check before the text changes.
+  // The angle, the position and the size through the one number check before the text
+  // changes.
+  const std::optional<double> angle = CheckedBox(lblFont2.Caption(), Text2, SurveyAxis::kAny);
+  if (!angle) return;
   double placed[4] = {};
   const platform::Label* captions[4] = {&Label30, &Label31, &Label32, &Label33};
   const platform::TextBox* boxes[4] = {&Text30, &Text31, &Text32, &Text33};
@@ -150,7 +156,7 @@ void FText::Command1_Click() {
     c.FontName = TextFont;
     c.FontSize = static_cast<float>(program::ToDouble(base::Variant(Text1.Tag())));
     c.Color = TextColor;
-    c.FillColor = static_cast<std::int32_t>(std::lround(NumberBeforeComma(Text2.Text())));
+    c.FillColor = WholeOf(*angle);
     c.XPos = placed[0];
     c.YPos = placed[1];
     c.width = placed[2];

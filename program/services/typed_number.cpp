@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cmath>
 #include <exception>
+#include <limits>
 #include <string>
 
 #include "base/numbers.h"
@@ -18,6 +19,7 @@ double Reach(TypedKind kind) {
     case TypedKind::kPlan: return kMostTypedPlan;
     case TypedKind::kElevation: return kMostTypedElevation;
     case TypedKind::kAny: break;
+    case TypedKind::kLimit: return std::numeric_limits<double>::max();
   }
   return kMostTypedNumber;
 }
@@ -83,6 +85,34 @@ std::optional<double> CheckedNumber(const std::string& field, std::string_view t
   const double value = ReadTyped(text, kind, fault);
   if (fault == TypedFault::kNone) return value;
   Say(field, fault, kind);
+  return std::nullopt;
+}
+
+bool HoldsNumber(std::string_view text) {
+  // Blanks are skipped wherever they stand, as the rule reads them.
+  std::size_t i = 0;
+  const auto blanks = [&] {
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\n' || text[i] == '\r')) ++i;
+  };
+  blanks();
+  const auto digit = [&](std::size_t k) {
+    return k < text.size() && std::isdigit(static_cast<unsigned char>(text[k])) != 0;
+  };
+  if (i + 1 < text.size() && text[i] == '&') {
+    const char base = static_cast<char>(std::toupper(static_cast<unsigned char>(text[i + 1])));
+    return (base == 'H' && i + 2 < text.size() && std::isxdigit(static_cast<unsigned char>(text[i + 2])) != 0) ||
+           (base == 'O' && digit(i + 2));
+  }
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+  blanks();
+  if (i < text.size() && (text[i] == '.' || text[i] == ',')) ++i;
+  blanks();
+  return digit(i);
+}
+
+std::optional<double> CheckedHeldNumber(const std::string& field, std::string_view text, TypedKind kind) {
+  if (HoldsNumber(text) || NamesNoNumber(text)) return CheckedNumber(field, text, kind);
+  Say(field, TypedFault::kNoNumber, kind);
   return std::nullopt;
 }
 

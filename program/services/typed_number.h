@@ -14,6 +14,7 @@ enum class TypedKind {
   kPlan,       // a plan coordinate, or a distance on the plan: within 1e9
   kElevation,  // an elevation or a height: within 1e6
   kAny,        // anything else (a count, a choice, a size, a factor): within 1e15
+  kLimit,      // a bound whose default stands for none (kriging's trimming at 1e21): any finite number
 };
 
 inline constexpr double kMostTypedPlan = 1e9;
@@ -31,6 +32,15 @@ double ReadTyped(std::string_view text, TypedKind kind, TypedFault& fault);
 
 // ReadTyped, and when the text is refused a box saying so, naming `field`, and nothing.
 std::optional<double> CheckedNumber(const std::string& field, std::string_view text, TypedKind kind);
+
+// Whether `text` holds a number by the leading-number rule: after blanks and a sign, a
+// digit, a decimal point ("," or ".") before one, or "&H" / "&O". "abc" and "" hold
+// none, and read as 0.
+bool HoldsNumber(std::string_view text);
+
+// CheckedNumber where 0 is a value like any other, not "nothing typed": a text that
+// holds no number is refused in words too.
+std::optional<double> CheckedHeldNumber(const std::string& field, std::string_view text, TypedKind kind);
 
 // A number already worked out from typed ones (a moved point's coordinate): the same
 // refusal when it is not finite or lies beyond what `kind` reaches; true when refused.

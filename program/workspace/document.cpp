@@ -6,10 +6,14 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdint>
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <iterator>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -232,8 +236,12 @@ void CheckListNumbers(const ChunkRef& c, base::BinaryReader list_at, terrain::Po
 }
 
 // What a property holds, as a command writes it (kAny: a survey point's, whose types
-// vary with the command that wrote them).
-enum class Holds { kNumber, kText, kName, kYesNo, kAny };
+// vary with the command that wrote them). Beyond its type, what a number may be: a
+// flag 0 or 1 (kFlag; a survey point's are 0 or 1 in any whole type), a choice of a
+// settings list, 0 to kChoice's last (a line's style, fill, ends and arrows), a
+// number a typed text gives (kTyped: the settings keep 15 digits), a number without a
+// subnormal (kNormal: an arrow's size, worked out).
+enum class Holds { kNumber, kText, kName, kYesNo, kAny, kFlag, kChoice1, kChoice2, kChoice3, kChoice4, kTyped, kNormal };
 
 struct LineEntry {
   const char* key;
@@ -244,16 +252,16 @@ struct LineEntry {
 // Every entry a command gives a line, an outline or a section's trace and profile: any
 // other key or type is a damaged one ("Width" one letter off drew the line thin).
 constexpr LineEntry kLineEntries[] = {
-    {"style", false, Holds::kNumber},        {"Width", false, Holds::kNumber},
-    {"geo", false, Holds::kNumber},          {"arr", false, Holds::kNumber},
-    {"arrs", false, Holds::kNumber},         {"arrds", false, Holds::kNumber},
-    {"Fill", false, Holds::kNumber},         {"FillColor", false, Holds::kNumber},
-    {"Bitmap", false, Holds::kText},         {"Layer", false, Holds::kText},
-    {"LayerVisible", false, Holds::kNumber}, {"LayerLocked", false, Holds::kNumber},
-    {"Name", false, Holds::kText},           {"Private", false, Holds::kNumber},
-    {"TIN-ID", false, Holds::kText},         {kCutFillLine, false, Holds::kNumber},
-    {kVertexMarks, false, Holds::kNumber},   {kNoElevation, true, Holds::kNumber},
-    {"Name", true, Holds::kName},            {"Selected", true, Holds::kYesNo},
+    {"style", false, Holds::kChoice4},     {"Width", false, Holds::kTyped},
+    {"geo", false, Holds::kChoice1},       {"arr", false, Holds::kChoice3},
+    {"arrs", false, Holds::kChoice3},      {"arrds", false, Holds::kNormal},
+    {"Fill", false, Holds::kChoice2},      {"FillColor", false, Holds::kNumber},
+    {"Bitmap", false, Holds::kText},       {"Layer", false, Holds::kText},
+    {"LayerVisible", false, Holds::kFlag}, {"LayerLocked", false, Holds::kFlag},
+    {"Name", false, Holds::kText},         {"Private", false, Holds::kFlag},
+    {"TIN-ID", false, Holds::kText},       {kCutFillLine, false, Holds::kNumber},
+    {kVertexMarks, false, Holds::kFlag},   {kNoElevation, true, Holds::kFlag},
+    {"Name", true, Holds::kName},          {"Selected", true, Holds::kYesNo},
 };
 
 // Every key a command gives a survey's point (the point input, the imports, the data
@@ -290,6 +298,13 @@ std::optional<Holds> TinEntry(std::string_view key) {
 bool HoldsType(Holds holds, std::uint16_t type) {
   switch (holds) {
     case Holds::kNumber:  // a Single no command writes: a Long read as one is another number
+    case Holds::kFlag:
+    case Holds::kChoice1:
+    case Holds::kChoice2:
+    case Holds::kChoice3:
+    case Holds::kChoice4:
+    case Holds::kTyped:
+    case Holds::kNormal:
       return type == 2 || type == 3 || type == 5;
     case Holds::kText:
       return type == 8;
@@ -304,6 +319,30 @@ bool HoldsType(Holds holds, std::uint16_t type) {
   return false;
 }
 
+// Whether number `v` is one a command writes for what `holds` says.
+bool HoldsValue(Holds holds, double v) {
+  const auto choice = [v](int last) { return v == std::floor(v) && v >= 0 && v <= last; };
+  switch (holds) {
+    case Holds::kFlag: return v == 0 || v == 1;
+    case Holds::kChoice1: return choice(1);
+    case Holds::kChoice2: return choice(2);
+    case Holds::kChoice3: return choice(3);
+    case Holds::kChoice4: return choice(4);
+    // What 15 significant digits give back: a byte low in a typed 1.5 gave 1.5000000000000x.
+    case Holds::kTyped: return AsStored(v) == v;
+    case Holds::kNormal: return v == 0 || std::fabs(v) >= std::numeric_limits<double>::min();
+    default: return true;
+  }
+}
+
+// A name a command writes holds no control character (a point's name typed, imported or
+// copied: the prompts and the imports take none).
+bool ControlFree(std::string_view text) {
+  return std::none_of(text.begin(), text.end(), [](char ch) {
+    return static_cast<unsigned char>(ch) < 0x20 || ch == 0x7F;
+  });
+}
+
 // One property entry of a point list's or a TIN's tables as the file holds it.
 struct StoredEntry {
   std::int32_t set;  // the point's or the triangle's, or 0 for the list-wide ones
@@ -315,6 +354,7 @@ struct StoredEntry {
   bool finite;  // a number, or no number at all
   bool huge;    // a finite number beyond kMostStoredNumber
   std::string text;  // a String's value
+  double value;      // a number's (a Boolean's -1 or 0), else 0
 };
 
 // The entries of the property tables `in` stands at (`sets` per-element sets, then
@@ -330,10 +370,11 @@ void ReadStoredEntries(base::BinaryReader& in, std::int32_t sets, std::int32_t e
     const std::uint16_t type = ahead.U16();
     in.PropertyEntry(key, value);
     const bool number = value.VarType() == 4 || value.VarType() == 5;
-    const double d = number ? value.ToDouble() : 0;
+    const bool whole = value.VarType() == 2 || value.VarType() == 3 || value.VarType() == 11;
+    const double d = number || whole ? value.ToDouble() : 0;
     found.push_back(StoredEntry{set, k, key, type, at, type_at, !number || std::isfinite(d),
                                 number && std::isfinite(d) && !StorableNumber(d),
-                                value.VarType() == 8 ? value.ToString() : std::string()});
+                                value.VarType() == 8 ? value.ToString() : std::string(), d});
   };
   // A set's entries are its table's records from subscript 1 on, as many as its count,
   // as the reader takes them (a table from subscript 1 gives its slot 0 as the first).
@@ -445,11 +486,40 @@ std::size_t SetCountOutOfStep(base::BinaryReader in) {
   return 0;
 }
 
-// A point's property count out of step with its table (SetCountOutOfStep), said with
-// its byte: the open is partial, as read.
+// Where the Deleted mark of the empty set before the first point's, which the writer
+// writes 0 and the reader passes over, is another, as `in` counts; 0 when it is 0 or
+// the list does not read (its own reading then says why).
+std::size_t FirstMarkOutOfStep(base::BinaryReader in) {
+  try {
+    SkipToPointCounts(in);
+    const std::int32_t count = in.I32(), sets = in.I32();
+    if (sets <= 0) return 0;  // no sets written, nor the empty one before them
+    in.Skip(4 + (static_cast<std::size_t>(count) + 1) * 32);
+    std::string key;
+    base::Variant value;
+    if (in.U16() != 0) {
+      const std::int32_t records = in.I32();
+      in.Skip(4);
+      for (std::int32_t k = 0; k < records; ++k) in.PropertyEntry(key, value);
+    }
+    in.Skip(4);
+    const std::size_t mark_at = in.Position();
+    return in.I16() != 0 ? mark_at : 0;
+  } catch (const std::exception&) {
+  }
+  return 0;
+}
+
+// A point's property count out of step with its table (SetCountOutOfStep), or the
+// first set's Deleted mark another than 0 (FirstMarkOutOfStep), said with its byte: the
+// open is partial, as read.
 void CheckSetCounts(const ChunkRef& c, const base::BinaryReader& list_at, std::vector<std::string>& flaws) {
   if (const std::size_t at = SetCountOutOfStep(list_at); at != 0) {
     flaws.push_back(program::GetLangString(14805, "A count of a point's properties other than its table holds, at byte") +
+                    " " + std::to_string(PayloadFileByte(c, at)) + " (\"" + c.tag + "\")");
+  }
+  if (const std::size_t at = FirstMarkOutOfStep(list_at); at != 0) {
+    flaws.push_back(program::GetLangString(16753, "A mark of a point's properties other than this program writes, at byte") +
                     " " + std::to_string(PayloadFileByte(c, at)) + " (\"" + c.tag + "\")");
   }
 }
@@ -514,6 +584,16 @@ std::vector<const StoredEntry*> CheckEntries(const ChunkRef& c, const std::vecto
       said(14804, "A number that is not finite, given its usual value, at byte", e.type_at + 2, true);
     } else if (e.huge) {
       said(15105, "A number larger than any this program writes, given its usual value, at byte", e.type_at + 2, true);
+    } else if (!HoldsValue(*holds, e.value)) {
+      said(16751, "A value of a property that no command writes for it, left out, at byte", e.type_at + 2, true);
+    } else if (e.type == 8 && base::EqualsNoCase(e.key, "Name") && !ControlFree(e.text)) {
+      const auto control = std::find_if(e.text.begin(), e.text.end(), [](char ch) { return !ControlFree(std::string_view(&ch, 1)); });
+      said(16752, "A character no name holds (a control character), left out, at byte",
+           e.type_at + 2 + 2 + base::Utf8ToCp1252(std::string_view(e.text.data(), static_cast<std::size_t>(control - e.text.begin()))).size(),
+           false);
+      std::string without;
+      std::copy_if(e.text.begin(), e.text.end(), std::back_inserter(without), [](char ch) { return ControlFree(std::string_view(&ch, 1)); });
+      renamed(e, without);
     } else if (e.type == 8 && (base::EqualsNoCase(e.key, "Layer") || base::EqualsNoCase(e.key, "SimbLay"))) {
       // A layer's name as the writer writes it: the text typed or read, in the code page
       // the names are written in, where 0xFF is a letter (y with diaeresis) like any other.
@@ -565,6 +645,11 @@ void CheckSurveyEntries(const ChunkRef& c, const std::vector<StoredEntry>& store
                         std::vector<std::string>& flaws) {
   const auto known = [](const StoredEntry& e) -> std::optional<Holds> {
     if (e.set == 0) return std::nullopt;
+    // A layer's flags are 0 or 1 in a whole type: 1 with a byte of its top changed
+    // (16777217) had opened whole, the point on a hidden layer.
+    if (base::EqualsNoCase(e.key, "LayerVisible") || base::EqualsNoCase(e.key, "LayerLocked")) {
+      return e.type == 2 || e.type == 3 ? Holds::kFlag : Holds::kAny;
+    }
     for (const char* k : kSurveyPointKeys) {
       if (base::EqualsNoCase(e.key, k)) return Holds::kAny;
     }
@@ -1588,6 +1673,7 @@ OpenResult Document::OpenPrj(const std::string& File, bool FromUndo) {
                : f.text == 14804 ? "A number that is not finite, given its usual value, at byte"
                : f.text == 15105 ? "A number larger than any this program writes, given its usual value, at byte"
                : f.text == 15107 ? "A character no layer or font name holds (NUL), left out, at byte"
+               : f.text == 16752 ? "A character no name holds (a control character), left out, at byte"
                                  : kTexts[f.text - 13706],
                f.name);
           known_kind = known_kind && f.text != 13708;

@@ -1,5 +1,6 @@
 #include "program/workspace/drawing_object.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <exception>
@@ -115,6 +116,18 @@ void cObj::LoadFromReader(base::BinaryReader& in, std::vector<RecordFlaw>* flaws
     flaw(type_at, 13708, o.ClassType);
   }
   o.Text = field(8, "Text").ToString();
+  // A text holds its lines and tabs, never another control character (the text form
+  // takes none): "Q56" one byte off read "Q\x006", drawn and saved so.
+  {
+    const auto foreign = [](char ch) {
+      return (static_cast<unsigned char>(ch) < 0x20 && ch != '\r' && ch != '\n' && ch != '\t') || ch == 0x7F;
+    };
+    if (const auto first = std::find_if(o.Text.begin(), o.Text.end(), foreign); first != o.Text.end()) {
+      const auto before = static_cast<std::size_t>(first - o.Text.begin());
+      flaw(type_at + 2 + 2 + base::Utf8ToCp1252(std::string_view(o.Text).substr(0, before)).size(), 16752, "Text");
+      std::erase_if(o.Text, foreign);
+    }
+  }
   o.XPos = number(5, "XPos", cObj().XPos);
   o.YPos = number(5, "YPos", cObj().YPos);
   o.width = number(5, "width", cObj().width);

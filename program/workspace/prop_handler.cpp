@@ -4,6 +4,8 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <optional>
 #include <utility>
 
 #include "base/error.h"
@@ -380,6 +382,12 @@ const cProp* PropHandler::RowProp(int Row) const {
   return const_cast<PropHandler*>(this)->RowProp(Row);
 }
 
+double AsStored(double v) {
+  char text[40];
+  std::snprintf(text, sizeof text, "%.15g", v);
+  return std::strtod(text, nullptr);
+}
+
 cProp* PropHandler::ValidaEdit(int Row, int Col, bool& Cancel) {
   cProp* p = RowProp(Row);
   if (p == nullptr) return nullptr;
@@ -414,7 +422,9 @@ cProp* PropHandler::ValidaEdit(int Row, int Col, bool& Cancel) {
   // A number typed goes through the one check first: NaN, an infinity or "1e9999" had
   // become 0 without a word, or raised "Overflow".
   const bool number = p->ptype != kPropColor && p->ptype != kPropList && p->DataType >= 2 && p->DataType <= 5;
-  if (number && !program::CheckedNumber(p->dex, text, program::TypedKind::kAny)) {
+  const std::optional<double> typed =
+      number ? program::CheckedNumber(p->dex, text, program::TypedKind::kAny) : std::nullopt;
+  if (number && !typed) {
     grid_->TextMatrix(Row, Col, DisplayText(rows_[static_cast<std::size_t>(i - 1)], *p));
     Cancel = true;
     return nullptr;
@@ -422,12 +432,15 @@ cProp* PropHandler::ValidaEdit(int Row, int Col, bool& Cancel) {
   switch (p->DataType) {
     case 2:
     case 3:
+      // A whole-number row reads "1,5" as every number typed is read, 1.5 (it had read
+      // 1), and keeps it whole, half to even.
       p->Value = p->ptype == kPropColor ? base::Variant(TranslateColor(text))
+                 : typed                ? base::Variant(std::nearbyint(*typed))
                                         : base::Variant(base::Val(text));
       break;
     case 4:
     case 5:
-      p->Value = base::Variant(program::ToDouble(base::Variant(text)));
+      p->Value = base::Variant(AsStored(typed ? *typed : program::ToDouble(base::Variant(text))));
       break;
     case 11:
       p->Value = base::Variant(YesNo(text));

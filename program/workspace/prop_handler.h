@@ -71,6 +71,10 @@ void SetColourPicker(ColourPicker picker);
 using GridScreenOrigin = std::function<bool(const platform::FlexGrid& grid, int& left, int& top)>;
 void SetGridScreenOrigin(GridScreenOrigin origin);
 
+// A number as the settings store keeps it, 15 significant digits: the number rows keep
+// what they take so, and a line's width read from a project is one of them.
+double AsStored(double v);
+
 class PropHandler {
  public:
   struct PanelRow {

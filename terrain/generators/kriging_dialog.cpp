@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <string>
 
 #include "base/atomic_file.h"
@@ -28,17 +29,28 @@ std::string Decimals4(double v) { return DotDecimalText(v, 4); }
 // A minor range more than this many times below the range is taken for a slip.
 constexpr double kFarBelow = 10;
 
-// The leading number of a whole-number field ("." decimal point), rounded half to
-// even and held to the Long range.
-std::int32_t LeadingWhole(const std::string& text) {
-  double v = 0;
+// The leading number of a whole-number field, "," or "." as the decimal point.
+double LeadingNumber(std::string_view text) {
+  std::string dotted(text);
+  std::replace(dotted.begin(), dotted.end(), ',', '.');
   try {
-    v = base::Val(text);
+    return base::Val(dotted);
   } catch (const base::Error&) {
-    return 0;
+    return std::numeric_limits<double>::infinity();
   }
-  if (std::isnan(v)) return 0;
+}
+
+// A whole-number field's number rounded half to even and held to the Long range.
+std::int32_t Whole(double v) {
   return static_cast<std::int32_t>(std::nearbyint(std::clamp(v, -2147483648.0, 2147483647.0)));
+}
+
+std::optional<double> ReadAlone(const std::string&, std::string_view text, KParBox box) {
+  // A number beyond a double ("1e9999") reads as none by TextToDouble, 0: refused too.
+  const double leading = LeadingNumber(text);
+  const double v = box == KParBox::kWhole ? leading : KPar::TextToDouble(text);
+  if (!std::isfinite(v) || !std::isfinite(leading)) return std::nullopt;
+  return v;
 }
 
 // Reads a variogram file into the dialog's record; a file shorter than a record, or
@@ -61,6 +73,11 @@ std::string Replace1(std::string text, const std::string& what) {
 }
 
 }  // namespace
+
+KParReader& KParNumbers() {
+  static KParReader reader = ReadAlone;
+  return reader;
+}
 
 KParNotes& KParTexts() {
   static KParNotes texts;
@@ -247,31 +264,54 @@ void KPar::SetParameters() {
   }
 }
 
-void KPar::StoreVar() {
-  KrigingParameters& p = DialogParameters();
-  p.MinTrimLim = TextToDouble(Text7(0).Text());
-  p.MaxTrimLim = TextToDouble(Text7(1).Text());
+bool KPar::StoreVar() {
+  // Every box is read before anything is stored: one refused keeps the record whole.
+  KrigingParameters p = DialogParameters();
+  bool refused = false;
+  const auto read = [&](const platform::Label& label, const std::string& row, const platform::TextBox& box,
+                        KParBox kind) {
+    if (refused) return 0.0;
+    // The caption without its colon, dot leaders and the comma between two boxes.
+    std::string field = label.Caption();
+    const auto leader = [&field] {
+      const std::size_t n = field.size();
+      return n > 0 && (field[n - 1] == ' ' || field[n - 1] == ':' ||
+                       (field[n - 1] == '.' && n > 1 && (field[n - 2] == ' ' || field[n - 2] == '.')));
+    };
+    while (leader()) field.pop_back();
+    field.erase(0, std::min(field.size(), field.find_first_not_of(" ,")));
+    const std::optional<double> v = KParNumbers()(field + row, box.Text(), kind);
+    refused = !v;
+    return v.value_or(0);
+  };
+  p.MinTrimLim = read(Label9, "", Text7(0), KParBox::kLimit);
+  p.MaxTrimLim = read(Label10, "", Text7(1), KParBox::kLimit);
   // An empty mean box gives no mean: simple kriging takes the data's.
-  p.zMean = Blank(Text7(6).Text()) ? std::numeric_limits<double>::quiet_NaN() : TextToDouble(Text7(6).Text());
-  p.Nugget = TextToDouble(Text7(7).Text());
-  p.NdiscX = LeadingWhole(Text7(2).Text());
-  p.NdiscY = LeadingWhole(Text7(3).Text());
-  p.MinDataNum = LeadingWhole(Text7(4).Text());
-  p.MaxDataNum = LeadingWhole(Text7(5).Text());
-  p.xCells = LeadingWhole(Text7(8).Text());
-  p.yCells = LeadingWhole(Text7(9).Text());
+  p.zMean = Blank(Text7(6).Text()) ? std::numeric_limits<double>::quiet_NaN()
+                                   : read(Label2, "", Text7(6), KParBox::kNumber);
+  p.Nugget = read(Label3(0), "", Text7(7), KParBox::kNumber);
+  p.NdiscX = Whole(read(Label11, "", Text7(2), KParBox::kWhole));
+  p.NdiscY = Whole(read(Label12, "", Text7(3), KParBox::kWhole));
+  p.MinDataNum = Whole(read(Label13, "", Text7(4), KParBox::kWhole));
+  p.MaxDataNum = Whole(read(Label14, "", Text7(5), KParBox::kWhole));
+  p.xCells = Whole(read(Label3(1), "", Text7(8), KParBox::kWhole));
+  p.yCells = Whole(read(Label3(2), "", Text7(9), KParBox::kWhole));
   p.KrigeType = Combo1.ListIndex();
   for (int i = 0; i < 4; ++i) {
     const int model = Combo2(i).ListIndex();
     if (model < 1) break;
     const std::size_t s = At(i);
+    const std::string row = " " + std::to_string(i + 1);
     p.TotalVariograms = i + 1;
     p.VariogramType[s] = model;
-    p.Scale[s] = TextToDouble(Text3(i).Text());
-    p.Azimuth[s] = TextToDouble(Text4(i).Text());
-    p.Coeff[s] = TextToDouble(Text5(i).Text());
-    p.Aniso[s] = TextToDouble(Text6(i).Text());
+    p.Scale[s] = read(Label5, row, Text3(i), KParBox::kNumber);
+    p.Azimuth[s] = read(Label6, row, Text4(i), KParBox::kNumber);
+    p.Coeff[s] = read(Label7, row, Text5(i), KParBox::kNumber);
+    p.Aniso[s] = read(Label8, row, Text6(i), KParBox::kNumber);
   }
+  if (refused) return false;
+  DialogParameters() = p;
+  return true;
 }
 
 double KPar::TextToDouble(std::string_view text) {
@@ -302,7 +342,7 @@ int KPar::StretchedStructure(const KrigingParameters& p) {
 }
 
 void KPar::Command1_Click() {
-  StoreVar();
+  if (!StoreVar()) return;
   // A minor range of 1 under a range of thousands is most likely a ratio typed where a
   // range belongs: said, and No goes back to the values.
   if (const int s = StretchedStructure(DialogParameters()); s > 0) {
@@ -334,7 +374,7 @@ void KPar::Command4_Click() {
   request.filter = "Variogram (*.var)|*.var";
   const platform::FileDialogResult r = platform::Host().SaveFileDialog(request);
   if (!r.accepted || r.path.empty()) return;
-  StoreVar();
+  if (!StoreVar()) return;
   // The whole file is the record: a longer old file does not keep its tail.
   base::WriteFileAtomic(r.path, KrigingRecordBytes(DialogParameters()));
 }

@@ -6,6 +6,8 @@
 // request.
 
 #include <deque>
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -37,6 +39,18 @@ struct KParNotes {
 };
 KParNotes& KParTexts();
 
+// What a box of the window holds: a number, a whole number (rounded half to even, held
+// to a Long), or a trimming limit, whose defaults (-1e21, 1e21) stand for none.
+enum class KParBox { kNumber, kWhole, kLimit };
+
+// How a box's text becomes its number: `field` names the box. Nothing when the text is
+// refused, the reader having said why; then OK and Save keep the window open with
+// nothing stored. The program gives its one check of every typed number; without one a
+// number box is read by TextToDouble, a whole-number box by its leading number, and a
+// text that gives no finite number is refused.
+using KParReader = std::function<std::optional<double>(const std::string& field, std::string_view text, KParBox box)>;
+KParReader& KParNumbers();
+
 class KPar : public platform::Form {
  public:
   KPar();
@@ -60,9 +74,10 @@ class KPar : public platform::Form {
 
   // The Italian captions when value is KG_DialogLangItalian; anything else does nothing.
   void ChangeLanguage(int value);
-  // The dialog's parameters into the controls, and back.
+  // The dialog's parameters into the controls, and back: false, with nothing stored,
+  // when a box's text is refused (KParNumbers).
   void SetParameters();
-  void StoreVar();
+  bool StoreVar();
   // A Double field's text: "," or "." as the decimal point in any locale, an optional
   // exponent, blanks around allowed; empty or not such a number gives 0.
   static double TextToDouble(std::string_view text);

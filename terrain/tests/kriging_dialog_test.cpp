@@ -101,6 +101,26 @@ TEST_F(KParTest, TextsBecomeNumbers) {
   }
 }
 
+// A text that gives no finite number is refused, every box read before any is stored:
+// NaN in the nugget had been taken, and the record keeps what it held.
+TEST_F(KParTest, ATextOfNoFiniteNumberIsRefusedAndNothingStored) {
+  KPar k;
+  k.Load();
+  for (const char* text : {"nan", "inf", "-Infinity", "1e9999"}) {
+    const KrigingParameters before = DialogParameters();
+    k.Text7(8).Text("30");
+    k.Text7(7).Text(text);
+    EXPECT_FALSE(k.StoreVar()) << text;
+    EXPECT_EQ(DialogParameters().xCells, before.xCells) << text;
+    k.Command1_Click();
+    EXPECT_NE(DialogParameters().DialogStatus, KG_DialogWasConfirmed) << text;
+  }
+  k.Text7(7).Text("2,5");
+  EXPECT_TRUE(k.StoreVar());
+  EXPECT_EQ(DialogParameters().Nugget, 2.5);
+  EXPECT_EQ(DialogParameters().xCells, 30);
+}
+
 // The mean's box: empty (blanks too) is no mean, the data's; a number is the user's,
 // shown again as typed.
 TEST_F(KParTest, AnEmptyMeanBoxLeavesTheMeanToTheData) {

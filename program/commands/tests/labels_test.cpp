@@ -168,10 +168,11 @@ TEST(Labels, CancelAndSaveDefaultsGenerateNothingSaveWritesTheSettings) {
   EXPECT_EQ(env.store.Get(program::kAppKey, "etichi", "FontName", ""), "Verdana");
   EXPECT_EQ(env.store.Get(program::kAppKey, "etichi", "FontSize", ""), "12");
   EXPECT_EQ(env.store.Get(program::kAppKey, "etichi", "FontColor", ""), std::to_string(0x00FF00));
-  // The next opening reads them back; a comma ends a stored size.
+  // The next opening reads them back; a comma in a stored size is the decimal point, as
+  // in every number typed (it had ended the size: 2).
   env.store.Save(program::kAppKey, "etichi", "FontSize", "2,5");
   env.host.QueueFormScript("fEtichi", [](platform::Form& form) {
-    EXPECT_EQ(static_cast<fEtichi&>(form).lblFont.Caption(), "2 Verdana");
+    EXPECT_EQ(static_cast<fEtichi&>(form).lblFont.Caption(), "2.5 Verdana");
   });
   env.graf->DoAction("ID_Etichette");
 }

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <memory>
@@ -233,6 +234,75 @@ TEST(ProjectRoads, BytesThatReadAsOtherContentOpenPartialAndTheirSaveOpensWhole)
     for (const Case& c : cases) {
       std::string bytes = s.bytes;
       bytes[c.at] = c.value;
+      ExpectPartialThenWhole(env, bytes, c.name);
+    }
+  }
+}
+
+// A value one byte off that no command writes for its property opened whole as other
+// content: a drawn line's style, flags, arrow and width, a survey point's layer flags,
+// a control character in a point's name or a text, the mark of a list's first property
+// set. Each opens partial now, and what that open saves opens whole.
+TEST(ProjectRoads, PropertiesAreReadAgainstWhatTheWriterWrites) {
+  for (const test::Origin o : {test::kOrigins[0], test::kOrigins[1]}) {
+    Env env;
+    MakeProject(env, o);
+    // A section along the first arrow of the vector map: its label is a text object.
+    env.graf->CurrentSelection = {"lin", "obj", 1, -1};
+    env.doc().ActivateMesh(env.doc().MeshCollection[1]->Name, false);
+    env.graf->DoAction("ID_Sezione");
+    const std::string path = env.dir.File("made.mdv");
+    env.doc().SavePrj(path, true);
+    Saved s;
+    s.bytes = base::ReadFileBytes(path);
+    s.chunks = workspace::ListChunks(s.bytes);
+    // The byte `by` after the value's type of the first entry `key` in the `nth` chunk
+    // of `tag` (the key as written: its length, then its letters).
+    const auto value = [&](const char* tag, int nth, std::string_view key, std::size_t by) {
+      for (int seen = 0; const workspace::ChunkRef& c : s.chunks) {
+        if (c.tag != tag || ++seen != nth) continue;
+        std::string written(2, '\0');
+        written[0] = static_cast<char>(key.size());
+        written += key;
+        const std::size_t from = workspace::PayloadFileByte(c, 0);
+        const std::size_t at = s.bytes.find(written, from);
+        EXPECT_LT(at, workspace::PayloadFileByte(c, static_cast<std::size_t>(c.len) - 1)) << key;
+        return at + written.size() + 2 + by;
+      }
+      ADD_FAILURE() << tag;
+      return std::size_t{0};
+    };
+    // The survey's empty set before its first point's (type, count, mark): its Deleted
+    // mark. The list's tag is Empty, its type alone.
+    const std::size_t list = s.At("pt", 1, 0);
+    ASSERT_EQ(s.bytes.substr(list + 4 + 64, 2), std::string(2, '\0'));
+    std::int32_t points = 0;
+    std::memcpy(&points, s.bytes.data() + list + 4 + 64 + 2 + 4 + 8, 4);
+    const std::size_t mark = list + 4 + 64 + 2 + 4 + 8 + 12 + (static_cast<std::size_t>(points) + 1) * 32 + 2 + 4;
+    ASSERT_EQ(s.bytes.substr(mark - 6, 8), std::string(8, '\0'));
+    // The section's label: its text, the section's name.
+    const std::size_t text = s.bytes.find(std::string("\x06\0Sec #1", 8), s.At("obj", 1, 0)) + 2;
+    struct Case {
+      const char* name;
+      std::size_t at;
+      char byte;
+    } const cases[] = {
+        {"a drawn line's style 131072", value("plobj", 1, "style", 7), '\x41'},
+        {"a drawn line's style a denormal", value("plobj", 1, "style", 6), '\x08'},
+        {"a drawn line's arrow 16777218", value("plobj", 1, "arr", 3), '\x01'},
+        {"a drawn line's LayerVisible 16777217", value("plobj", 1, "LayerVisible", 3), '\x01'},
+        {"a drawn line's LayerLocked 256", value("plobj", 1, "LayerLocked", 1), '\x01'},
+        {"a drawn line's arrow size a denormal", value("plobj", 1, "arrds", 7), '\0'},
+        {"a drawn line's Width 1.0000000000000002", value("plobj", 1, "Width", 0), '\x01'},
+        {"a survey point's LayerVisible 257", value("pt", 1, "LayerVisible", 1), '\x01'},
+        {"a survey point's LayerLocked 256", value("pt", 1, "LayerLocked", 1), '\x01'},
+        {"a NUL in a text", text + 1, '\0'},
+        {"the first set's Deleted mark 8", mark, '\x08'},
+    };
+    for (const Case& c : cases) {
+      std::string bytes = s.bytes;
+      bytes[c.at] = c.byte;
+      ASSERT_NE(bytes, s.bytes) << c.name;
       ExpectPartialThenWhole(env, bytes, c.name);
     }
   }

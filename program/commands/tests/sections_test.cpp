@@ -735,6 +735,39 @@ TEST(SectionCommands, CancelledOrNonPositiveAnswersChangeNothing) {
   }
 }
 
+// A step far below a millimetre, or a count no memory holds: refused in words naming the
+// real count (it had said 9223372036854775807, clamped, and Yes ran until memory ran
+// out), with nothing made and no undo step.
+TEST(SectionCommands, ACountBeyondTheMemoryIsRefusedNamingIt) {
+  const struct {
+    const char* name;
+    std::vector<std::string> answers;
+    const char* count;
+  } cases[] = {
+      {"step 1e-300 on 90 m", {"1", "1e-300", "4"}, " 9E+301 "},
+      {"a millionth of a millimetre on 600 m", {"1", "1e-9", "4"}, " 60000000000"},
+      {"1,999,999,999 sections (and the start)", {"2", "1999999999", "4"}, " 2000000000 "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Env env;
+    env.SelectLine({{0, 0, 0}, {c.answers[1] == "1e-9" ? 600.0 : 90.0, 0, 0}});
+    const std::size_t objects = env.doc().DrawingObjects.size();
+    const int undo = env.doc().UndoPosition();
+    for (const std::string& s : c.answers) env.host.QueueInputBox(s);
+    env.host.QueueMessageBox(platform::kMbResYes);
+    env.graf->DoAction("ID_EquiSez");
+    const auto boxes = env.host.calls("MessageBox");
+    ASSERT_EQ(boxes.size(), 1u);
+    const std::string& text = boxes[0].args[0];
+    EXPECT_NE(text.find("16750-"), std::string::npos) << text;
+    EXPECT_NE(text.find(c.count), std::string::npos) << text;
+    EXPECT_TRUE(env.Sections().empty());
+    EXPECT_EQ(env.doc().DrawingObjects.size(), objects);
+    EXPECT_EQ(env.doc().UndoPosition(), undo);
+  }
+}
+
 // Equidistant sections took any step or count: 100,000,000 sections filled 17 GB, a
 // step of 0.001 on 90 m froze the program for over a minute. Beyond 10,000 the command
 // asks, naming the count; Esc stops it, keeping each section made with its
@@ -746,7 +779,7 @@ TEST(SectionCommands, HugeSectionCountsAskFirstAndEscStops) {
     double sections;
   } asks[] = {
       {"step 0.001 on 90 m", {"1", "0.001", "4"}, 90001},
-      {"100,000,000 sections", {"2", "100000000", "4"}, 1e8},
+      {"200,000 sections", {"2", "200000", "4"}, 2e5},
   };
   for (const auto& a : asks) {
     SCOPED_TRACE(a.name);

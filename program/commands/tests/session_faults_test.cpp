@@ -4,11 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "base/variant.h"
+#include "drawing/canvas/plandrix.h"
 #include "platform/command_bars.h"
 #include "platform/host.h"
 #include "platform/scripted_host.h"
@@ -17,6 +19,7 @@
 #include "program/drawing_window/commands.h"
 #include "program/services/number_text.h"
 #include "program/workspace/document.h"
+#include "program/workspace/drawing_object.h"
 #include "terrain/model/point_list.h"
 #include "terrain/model/terrain_types.h"
 #include "terrain/model/triangle_mesh.h"
@@ -109,6 +112,34 @@ TEST(SessionFaults, APointFarOffItsSurveyRedrawsWithoutAnError) {
     EXPECT_TRUE(Env::Failures().empty()) << Env::Failures().front();
     EXPECT_TRUE(env.host.calls("MessageBox").empty()) << env.host.CallLog();
   }
+}
+
+// Undo of a triangulation, Capture extents, then Section along the breakline: the
+// capture left the view's extents an empty box, an 8-point text measured 3.55e28 pixels,
+// the section's label was given a font of 2.67e28 m, the save wrote it and the open
+// was partial. The label's size is the view's 8 points, and the save opens whole.
+TEST(SessionFaults, ASectionLabelAfterCaptureExtentsOpensWhole) {
+  Env env;
+  Env::Failures().clear();
+  env.Survey();
+  env.graf->DoAction("ID_ZoomTutto");
+  const double pixel = std::fabs(env.doc().CAD->yPixToPt(1) - env.doc().CAD->yPixToPt(0));
+  env.graf->DoAction("ID_Undo");
+  ASSERT_EQ(env.doc().ActiveMesh->Tr ? env.doc().ActiveMesh->Tr->TriangleCount() : 0, 0);
+  env.graf->DoAction("ID_CaptureExtents");
+  env.Select(1);
+  env.graf->DoAction("ID_Sezione");
+  std::shared_ptr<workspace::cObj> label;
+  for (const workspace::DrawingObject& o : env.doc().DrawingObjects)
+    if (const auto* t = std::get_if<std::shared_ptr<workspace::cObj>>(&o)) label = *t;
+  ASSERT_TRUE(label);
+  EXPECT_GT(label->FontSize, 0);
+  EXPECT_LT(label->FontSize, 100 * pixel) << label->FontSize;
+  const std::string path = env.dir.File("session.mdv");
+  env.doc().SavePrj(path, true);
+  workspace::Document opened;
+  EXPECT_EQ(opened.OpenPrj(path, true), workspace::OpenResult::kOpened);
+  EXPECT_TRUE(Env::Failures().empty()) << Env::Failures().front();
 }
 
 // After an import the properties panel's Extents stayed at -100 ... 100 while the

@@ -77,6 +77,28 @@ TEST(TextDialog, ShowsTheObjectAndOkStoresEveryField) {
   EXPECT_EQ(o->XPos, program::ToDouble(base::Variant(program::FormatNum(12.5))));
 }
 
+// The angle is read as every number typed: "13,5" is 13.5, kept whole half to even (14;
+// the comma had ended it, 13); NaN is refused in words with the form kept open (the
+// angle's bar had made it 0 as it was typed).
+TEST(TextDialog, TheAngleIsReadByTheOneCheck) {
+  for (const auto& [typed, angle] : {std::pair{"13,5", 14}, {"12,5", 12}, {"NaN", 30}, {"1e9999", 30}}) {
+    Env env;
+    auto o = Label();
+    bool still_open = false;
+    env.host.QueueFormScript("FText", [&, typed = typed](platform::Form& form) {
+      auto& f = static_cast<FText&>(form);
+      f.Text2.Text(typed);
+      f.Command1.UserClick();
+      still_open = f.Visible();
+      if (still_open) f.Command2.UserClick();
+    });
+    ShowTextDialog(o);
+    EXPECT_EQ(o->FillColor, angle) << typed;
+    EXPECT_EQ(still_open, angle == 30) << typed;
+    EXPECT_EQ(env.host.calls("MessageBox").size(), angle == 30 ? 1u : 0u) << typed;
+  }
+}
+
 TEST(TextDialog, BracesAreRefusedAndCancelStoresNothing) {
   Env env;
   auto o = Label();

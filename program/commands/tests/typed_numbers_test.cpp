@@ -21,14 +21,18 @@
 #include "program/commands/compare.h"
 #include "program/commands/install.h"
 #include "program/commands/point_input.h"
+#include "program/commands/surfaces.h"
 #include "program/commands/tests/command_env.h"
 #include "program/commands/tests/origins.h"
 #include "program/commands/tests/session_soak.h"
 #include "program/drawing_window/commands.h"
 #include "program/drawing_window/graf_window.h"
+#include "program/services/install_folder.h"
 #include "program/services/string_table.h"
 #include "program/services/typed_number.h"
 #include "program/workspace/document.h"
+#include "terrain/generators/generators.h"
+#include "terrain/generators/kriging_dialog.h"
 #include "terrain/model/point_list.h"
 #include "terrain/model/terrain_types.h"
 
@@ -205,6 +209,172 @@ TEST(TypedNumbers, EveryPromptOfTheCommandListRefusesAbsurdNumbersInWords) {
     EXPECT_TRUE(shown(mark)) << "the walk never reached the prompt " << mark;
   }
   EXPECT_GT(checked, 100);
+}
+
+// "1,5" is 1.5 at every numeric prompt of the command list, in English and in Italian:
+// each command ends as it does with "1.5" typed there (the same project, the same boxes
+// said and prompts asked). "Extrusion height" and the excavation's kind had cut the answer at the comma.
+TEST(TypedNumbers, ACommaIsTheDecimalPointAtEveryPrompt) {
+  struct Walked {
+    std::int32_t id;
+    int selection;
+    int at;
+    std::string prompt;
+  };
+  // The numeric prompts, found as the walk above finds them, marks on.
+  std::vector<Walked> walked;
+  for (const std::int32_t id : Commands()) {
+    std::set<std::string> seen;
+    for (int selection = 0; selection <= 4; ++selection) {
+      WalkEnv env(test::kOrigins[1]);
+      env.Select(selection);
+      env.Execute(id);
+      for (std::size_t k = 0; k < env.host.prompts.size(); ++k) {
+        const std::string& prompt = env.host.prompts[k];
+        if (TakesText(prompt) || !seen.insert(prompt).second) continue;
+        walked.push_back({id, selection, static_cast<int>(k) + 1, prompt});
+      }
+    }
+  }
+  const auto run = [](const Walked& w, const char* language, test::Origin origin, const char* typed) {
+    WalkEnv env(origin);
+    if (language != nullptr) {
+      program::SetInstallFolder(MDV_SOURCE_DIR "/data");
+      EXPECT_TRUE(program::LoadLanguageFile(language, 3, "Mendrova"));
+    }
+    env.Select(w.selection);
+    env.host.absurd_at = w.at;
+    env.host.absurd = typed;
+    SeedRandomPoints(7);  // the random points the same in both runs
+    env.Execute(w.id);
+    SeedRandomPoints(std::nullopt);
+    // The boxes said and the prompts asked after it (a kind read as another asks another).
+    std::string said;
+    for (const platform::HostCall& c : env.host.calls()) {
+      if (c.kind == "MessageBox" || c.kind == "InputBox") said += c.args.at(0) + "\n";
+    }
+    const std::string content = test::ProjectContent(env.doc());
+    if (language != nullptr) {
+      program::StringTable.clear();
+      base::SetWordSource(nullptr);
+      program::SetInstallFolder("");
+    }
+    return std::make_pair(content, said);
+  };
+  bool extrusion = false, excavation = false;
+  for (const char* language : {"EN", "IT"}) {
+    for (const test::Origin origin : {test::kOrigins[0], test::kOrigins[1]}) {
+      for (const Walked& w : walked) {
+        const std::string where = std::string(language) + ", command " + std::to_string(w.id) + ", selection " +
+                                  std::to_string(w.selection) + ", at: " + w.prompt;
+        EXPECT_EQ(run(w, language, origin, "1,5"), run(w, language, origin, "1.5")) << where;
+        extrusion = extrusion || w.prompt.find("10396-") != std::string::npos;
+        excavation = excavation || w.prompt.find("10378-") != std::string::npos;
+      }
+    }
+  }
+  EXPECT_TRUE(extrusion && excavation) << "the walk never reached the extrusion's or the excavation's prompt";
+}
+
+// The kriging parameters' boxes through the one check: each absurd text in each box is
+// refused at OK in words naming the box, the window stays open and neither the window's
+// record nor kriging's changes (NaN and inf had been taken, "1e9999" and a word made 0,
+// the grid pulled to 0). The trimming limits take any finite number (their defaults,
+// -1e21 and 1e21, stand for none). A comma is the decimal point in every box.
+TEST(TypedNumbers, TheKrigingBoxesRefuseAbsurdNumbersInWords) {
+  using Box = platform::TextBox& (*)(terrain::KPar&, int);
+  const struct {
+    const char* name;
+    Box box;
+    int index;
+    bool limit;
+  } boxes[] = {
+      {"Trimming Limit       ZMIN", [](terrain::KPar& k, int i) -> platform::TextBox& { return k.Text7(i); }, 0, true},
+      {"ZMAX", [](terrain::KPar& k, int i) -> platform::TextBox& { return k.Text7(i); }, 1, true},
+      {"Points per block along  X", [](terrain::KPar& k, int i) -> platform::TextBox& { return k.Text7(i); }, 2, false},
+      {"Y", [](terrain::KPar& k, int i) -> platform::TextBox& { return k.Text7(i); }, 3, false},
+      {"Samples for kriging   MIN", [](terrain::KPar& k, int i) -> platform::TextBox& { return k.Text7(i); }, 4, false},
+      {"MAX", [](terrain::KPar& k, int i) -> platform::TextBox& { return k.Text7(i); }, 5, false},
+      {"Elevation for null heights", [](terrain::KPar& k, int i) -> platform::TextBox& { return k.Text7(i); }, 6, false},
+      {"Isotropy Nugget.", [](terrain::KPar& k, int i) -> platform::TextBox& { return k.Text7(i); }, 7, false},
+      {"Horiz. Subdivision (n.Cells)", [](terrain::KPar& k, int i) -> platform::TextBox& { return k.Text7(i); }, 8, false},
+      {"Vert.  Subdivision (n.Cells)", [](terrain::KPar& k, int i) -> platform::TextBox& { return k.Text7(i); }, 9, false},
+      {"Scale 1", [](terrain::KPar& k, int i) -> platform::TextBox& { return k.Text3(i); }, 0, false},
+      {"Azim. 1", [](terrain::KPar& k, int i) -> platform::TextBox& { return k.Text4(i); }, 0, false},
+      {"Coeff. 1", [](terrain::KPar& k, int i) -> platform::TextBox& { return k.Text5(i); }, 0, false},
+      {"Anisotr. 1", [](terrain::KPar& k, int i) -> platform::TextBox& { return k.Text6(i); }, 0, false},
+  };
+  // Kriging's parameters as the library gives them, every field.
+  const auto working = [](terrain::PointList& pt) {
+    std::string all;
+    for (int key = terrain::KG_MinTrimLim; key <= terrain::KG_yCells; ++key) {
+      base::Variant v;
+      pt.KrigeGet(static_cast<terrain::cKrigingConstants>(key), v);
+      all += v.ToString() + ";";
+    }
+    return all;
+  };
+  // What the window shows, which is its record again after SetParameters.
+  const auto shown = [](terrain::KPar& k) {
+    std::string all;
+    for (int i = 0; i < 10; ++i) all += k.Text7(i).Text() + ";";
+    return all + k.Text3(0).Text() + ";" + k.Text4(0).Text() + ";" + k.Text5(0).Text() + ";" + k.Text6(0).Text();
+  };
+  for (const test::Origin o : {test::kOrigins[0], test::kOrigins[1]}) {
+    for (const auto& b : boxes) {
+      for (const char* absurd : {"NaN", "-inf", "1e9999", "abc", "1e16"}) {
+        const bool kept = b.limit && std::string(absurd) == "1e16";
+        const std::string where = std::string(b.name) + " \"" + absurd + "\"";
+        WalkEnv env(o);
+        terrain::PointList& pt = *env.doc().ActiveMesh->pt;
+        const std::string before = test::ProjectContent(env.doc());
+        std::string record, kriging, said;
+        bool open = false;
+        env.host.QueueFormScript("KPar", [&](platform::Form& form) {
+          auto& k = static_cast<terrain::KPar&>(form);
+          record = shown(k);
+          kriging = working(pt);
+          b.box(k, b.index).Text(absurd);
+          k.Command1_Click();
+          open = k.Visible();
+          const auto said_boxes = env.host.calls("MessageBox");
+          said = said_boxes.empty() ? std::string() : said_boxes.back().args.at(0);
+          if (open) {
+            k.SetParameters();
+            EXPECT_EQ(shown(k), record) << where;
+            k.Command2_Click();
+          }
+        });
+        env.Execute(5604);
+        if (kept) {
+          EXPECT_FALSE(open) << where;
+          continue;
+        }
+        EXPECT_TRUE(open) << where;
+        EXPECT_TRUE(SaysRefused(said)) << where << ": " << said;
+        EXPECT_NE(said.find(std::string("\"") + b.name + "\""), std::string::npos) << where << ": " << said;
+        EXPECT_EQ(working(pt), kriging) << where;
+        EXPECT_EQ(test::ProjectContent(env.doc()), before) << where;
+      }
+    }
+  }
+  // A comma is the decimal point: the nugget 1,5 is 1.5, the cells 24,5 are 24 (half to
+  // even) and 25,5 are 26; a whole-number box had stopped at the comma.
+  WalkEnv env(test::kOrigins[1]);
+  env.host.QueueFormScript("KPar", [&](platform::Form& form) {
+    auto& k = static_cast<terrain::KPar&>(form);
+    k.Text7(7).Text("1,5");
+    k.Text7(8).Text("24,5");
+    k.Text7(9).Text("25,5");
+    k.Command1_Click();
+  });
+  env.Execute(5604);
+  terrain::PointList& pt = *env.doc().ActiveMesh->pt;
+  for (const auto& [key, want] : {std::pair{terrain::KG_Nugget, 1.5}, {terrain::KG_xCells, 24.0}, {terrain::KG_yCells, 26.0}}) {
+    base::Variant v;
+    pt.KrigeGet(key, v);
+    EXPECT_EQ(v.ToDouble(), want) << key;
+  }
 }
 
 // The one check's reading: what it keeps and what it refuses, by kind.

@@ -715,11 +715,11 @@ TEST(ShapeCommands, ExtrusionStandsOnTheLowestGroundUnderItsOutline) {
   env.host.QueueInputBox("0");  // no height: nothing happens
   env.graf->DoAction("ID_Estrusione");
   EXPECT_EQ(d.ActiveMesh->Tr->TriangleCount(), before);
-  env.host.QueueInputBox("3,9");  // a comma ends the number: 3
+  env.host.QueueInputBox("3,9");  // "," is the decimal point: 3.9 (the comma had ended the number)
   env.graf->DoAction("ID_Estrusione");
   const terrain::TriangleMesh& tin = *d.ActiveMesh->Tr;
   ASSERT_GT(tin.TriangleCount(), before);
-  // The corners lie 8 m up the pyramid's faces; the solid stands there, 3 m high.
+  // The corners lie 8 m up the pyramid's faces; the solid stands there, 3.9 m high.
   double zmin = 1e30, zmax = -1e30;
   for (std::int32_t i = before + 1; i <= tin.TriangleCount(); ++i) {
     double c[9] = {};
@@ -730,7 +730,7 @@ TEST(ShapeCommands, ExtrusionStandsOnTheLowestGroundUnderItsOutline) {
     }
   }
   EXPECT_NEAR(zmin, 8, 1e-9);
-  EXPECT_NEAR(zmax, 11, 1e-9);
+  EXPECT_NEAR(zmax, 11.9, 1e-9);
   double x = 0, y = 0, z = 0;
   outline->GetPoint(1, x, y, z);
   EXPECT_EQ(z, 0);  // the selected outline itself is not changed

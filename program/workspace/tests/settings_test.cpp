@@ -126,8 +126,11 @@ TEST(PropertyGrid, EditsAreReadByTypeAndWrittenOnlyWhenChanged) {
     const char* typed;
     double want;
   } cases[] = {
-      {"LegTacche", "12,5", 12},   // a Long stops at the comma
+      {"LegTacche", "13,5", 14},   // a Long reads the comma as the decimal point, kept whole half to even
+      {"LegTacche", "12,5", 12},
+      {"LegTacche", "1.5", 2},
       {"lvlstepz", "12,5", 12.5},  // a Double takes it as the decimal separator
+      {"lvlstepz", "1.5000000000000002", 1.5},  // 15 digits, as the store keeps it
       {"ScalaColor", "     &H000000FF&", 255},
       {"GridMode", "2 - ...", 2},  // a list keeps the number in front of the choice
   };
