@@ -9,7 +9,8 @@
 //     drawing window with the program's settings (Undo on, the 3D preview shown; the
 //     duplicates question, when it comes, answered No: go on with them). Prints one
 //     line: import_ms, ms and cpu_ms (the timed part, wall and CPU of every thread),
-//     triangles, preview (1 when the preview box was shown) and maxrss_kb.
+//     triangles, preview (1 when the preview box was shown), preview_later_ms (the
+//     preview built after the command returned, as its timer builds it) and maxrss_kb.
 //   mdv_cold_click pairs=K N CASE [cores=C] [undo=off] [preview=off]
 //     runs K pairs of fresh processes, the library then the command, each held to the
 //     first C cores of this process's mask when given (C=1: one core), and prints each
@@ -142,8 +143,15 @@ int RunOne(std::int64_t n, const std::string& name, bool command, bool undo, boo
       }
       const double ms = MsSince(t0), cpu_ms = bench::CpuMs() - c0;
       if (command) triangles = d.ActiveMesh->Tr ? d.ActiveMesh->Tr->TriangleCount() : 0;
-      std::printf("import_ms=%.0f ms=%.0f cpu_ms=%.0f triangles=%d preview=%d maxrss_kb=%ld\n", import_ms, ms, cpu_ms,
-                  triangles, g->P3D.Visible() ? 1 : 0, bench::MaxRssKb());
+      // The preview the command left to be built once it returned, as its tick builds it.
+      double later_ms = 0;
+      if (g->PreviewTimer.Enabled() && g->PreviewTimer.TimerEvent) {
+        const auto t1 = Clock::now();
+        g->PreviewTimer.TimerEvent();
+        later_ms = MsSince(t1);
+      }
+      std::printf("import_ms=%.0f ms=%.0f cpu_ms=%.0f triangles=%d preview=%d preview_later_ms=%.0f maxrss_kb=%ld\n",
+                  import_ms, ms, cpu_ms, triangles, g->P3D.Visible() ? 1 : 0, later_ms, bench::MaxRssKb());
       rc = triangles > 0 ? 0 : 1;
     }
   }
