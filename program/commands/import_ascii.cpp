@@ -427,8 +427,10 @@ constexpr std::uint64_t kLongestLine = std::uint64_t{4} << 20;
 // (measured: 3M points of short names peak at 104 bytes a point).
 constexpr double kPointBytes = 112;
 
-// The memory the points of the whole file would take, foreseen from what the pieces
-// read so far gave for their bytes.
+// The memory the points of the whole file would take, foreseen from what the bytes
+// read so far gave, the start of a line not yet ended included: a few short lines
+// before a line of megabytes (a wrong file) do not foresee the whole file as lines
+// that short, and that line is refused for what it is.
 double ForeseenBytes(const SurveyTextPosition& at, std::uint64_t read, std::uint64_t size) {
   if (read == 0) return 0;
   return (static_cast<double>(at.Added) * kPointBytes + static_cast<double>(at.TextBytes)) *
@@ -566,15 +568,16 @@ void ImportaFromASCII(GrafWindow& Graf, bool whole_only) {
                      [&](double done) { program::ProgressValue(static_cast<double>(offset) + done); }, &report, &at);
       offset += take;
       piece.erase(0, take);
-      const double foreseen = ForeseenBytes(at, offset, size);
+      const double foreseen = ForeseenBytes(at, read, size);
       if (foreseen > static_cast<double>(free)) {
         large = true;
         too_large(program::GetLangString(11803, "its points need about"), foreseen, free);
         break;
       }
-      // Room for the points foreseen, once: the table grows without moving them.
+      // Room for the points foreseen (from the same bytes), once: the table grows
+      // without moving them.
       if (!reserved && at.Added > 0 && !end) {
-        const double more = static_cast<double>(at.Added) * (static_cast<double>(size) / static_cast<double>(offset) - 1);
+        const double more = static_cast<double>(at.Added) * (static_cast<double>(size) / static_cast<double>(read) - 1);
         pt.Reserve(static_cast<std::int32_t>(std::min(more * 1.05, 1e9)));
         reserved = true;
       }

@@ -735,8 +735,9 @@ void Triangulate(GrafWindow& Graf) {
   tr.SetClassProperty("Layer", base::Variant(program::CurrentLayer.Caption));
   tr.SetClassProperty("LayerVisible",
                       base::Variant(static_cast<std::int16_t>(program::CurrentLayer.Visible ? 1 : 0)));
+  // The preview of a large TIN after the command, when it is built.
   Graf.SetPanel(2, L(10755), 0, 1);
-  d.Send3D();
+  Graf.RunSeam("Send3DLater");
   Graf.SetPanel(2, "", 0, 0);
   program::ProgressValue(0);
   Graf.Redraw();

@@ -733,6 +733,13 @@ void GrafWindow::Doaction_Execute(platform::CommandControl& Control) {
   redraw_->RefreshCounts();
 }
 
+bool GrafWindow::RunUnlessBusy(const std::function<void()>& f) {
+  if (busy_) return false;
+  BusyScope busy(busy_);
+  f();
+  return true;
+}
+
 void GrafWindow::DoAction(const std::string& action) {
   if (busy_) return;
   BusyScope busy(busy_);

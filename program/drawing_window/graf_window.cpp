@@ -90,6 +90,7 @@ GrafWindow::GrafWindow()
   Timer2.Enabled(false);
   Timer3.Interval(10);
   Timer3.Enabled(false);
+  PreviewTimer.Enabled(false);
 
   P.Resize = [this] { P_Resize(); };
   // The wheel comes from the window's wheel catcher (its view), over any of its parts.
@@ -285,6 +286,7 @@ void GrafWindow::Form_Unload(int& Cancel) {
   RunSeam("FrmVolumi.Unload");
   Timer2.Enabled(false);
   Timer3.Enabled(false);
+  PreviewTimer.Enabled(false);
   if (status_) status_.reset();
 }
 

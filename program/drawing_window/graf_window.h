@@ -116,6 +116,9 @@ class GrafWindow : public program::Graf {
   platform::Label xdrag{*this, "xdrag"};
   platform::Timer Timer2{*this, "Timer2"};
   platform::Timer Timer3{*this, "Timer3"};
+  // The 3D preview of a large TIN, built once the command that made it has returned
+  // (Preview3D::Send3DLater); off otherwise.
+  platform::Timer PreviewTimer{*this, "PreviewTimer"};
   // The settings grid inside PInfo; placed by the layout like a control.
   platform::FlexGrid Flex1;
   struct Rect {
@@ -155,6 +158,9 @@ class GrafWindow : public program::Graf {
   ImportFormatRecord ImportFormat;
   // True while a command runs; a second one is refused.
   bool Busy() const { return busy_; }
+  // Runs `f` as a command runs, a command refused meanwhile; does nothing and gives
+  // false while one runs (its pump runs timers).
+  bool RunUnlessBusy(const std::function<void()>& f);
 
   // --- Graf ----------------------------------------------------------------------------
   void Doaction_Execute(platform::CommandControl& Control) override;

@@ -24,6 +24,7 @@
 #include "program/services/frame.h"
 #include "program/services/number_text.h"
 #include "program/services/quiet_steps.h"
+#include "program/services/string_table.h"
 #include "terrain/model/triangle_mesh.h"
 
 namespace mdv::drawing_window {
@@ -42,6 +43,9 @@ constexpr double kSpinShare = 0.03;
 // vertices where the relief bends), so that a frame, which transforms and draws the
 // whole scene, stays short.
 constexpr std::int32_t kPreviewTriangles = 18000;
+// The wait before a preview asked for later is built: the picture the command left is
+// painted first.
+constexpr std::int32_t kLaterMs = 50;
 
 }  // namespace
 
@@ -49,6 +53,7 @@ Preview3D::Preview3D(GrafWindow& graf) : g_(graf), viewer_(std::make_shared<draw
   g_.SetSeam("Preview3D.Init", [this] { Init(); });
   g_.SetSeam("Preview3D.Resize", [this] { Resize(); });
   g_.SetSeam("Send3D", [this] { Send3D(); });
+  g_.SetSeam("Send3DLater", [this] { Send3DLater(); });
   g_.SetSeam("Q3DClear", [this] { Q3DClear(); });
   g_.SetSeam("Preview3D.RenderMode", [this] {
     viewer_->RenderMode = viewer_->RenderMode == 0 ? 1 : 0;
@@ -67,10 +72,12 @@ Preview3D::Preview3D(GrafWindow& graf) : g_(graf), viewer_(std::make_shared<draw
   g_.P3D.MouseUp = [this](int b, int s, float x, float y) { P3D_MouseUp(b, s, x, y); };
   g_.Timer2.Interval(kSpinTickMs);
   g_.Timer2.TimerEvent = [this] { Timer2_Timer(); };
+  g_.PreviewTimer.TimerEvent = [this] { PreviewTimer_Timer(); };
 }
 
 Preview3D::~Preview3D() {
   g_.Timer2.TimerEvent = nullptr;
+  g_.PreviewTimer.TimerEvent = nullptr;
   g_.P3D.Resize = nullptr;
   g_.P3D.MouseDown = nullptr;
   g_.P3D.MouseMove = nullptr;
@@ -112,6 +119,8 @@ void Preview3D::Draw() {
 void Preview3D::Q3DClear() { viewer_->ClearScene(); }
 
 void Preview3D::Send3D() {
+  // Built now: one asked for later would only repeat it.
+  g_.PreviewTimer.Enabled(false);
   if (!g_.P3D.Visible()) return;
   Q3DClear();
   const auto& mesh = g_.doc().ActiveMesh;
@@ -129,6 +138,29 @@ void Preview3D::Send3D() {
   Draw();
   g_.Timer2.Interval(kSpinTickMs);
   g_.Timer2.Enabled(g_.doc().Panel().Value("v3DAnimate").ToBool());
+}
+
+void Preview3D::Send3DLater() {
+  if (!g_.P3D.Visible()) return;
+  const auto& mesh = g_.doc().ActiveMesh;
+  if (!mesh || !mesh->Tr || mesh->Tr->TriangleCount() <= kPreviewTriangles) {
+    Send3D();
+    return;
+  }
+  // Not the TIN replaced meanwhile.
+  Q3DClear();
+  Draw();
+  g_.PreviewTimer.Interval(kLaterMs);
+  g_.PreviewTimer.Enabled(true);
+}
+
+void Preview3D::PreviewTimer_Timer() {
+  // Not in the middle of a command, which may be changing the TIN: at the next tick.
+  g_.RunUnlessBusy([this] {
+    g_.SetPanel(2, program::GetLangString(10755), 0, 1);
+    Send3D();
+    g_.SetPanel(2, "", 0, 0);
+  });
 }
 
 void Preview3D::LockRotation() {

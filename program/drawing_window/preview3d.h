@@ -35,6 +35,12 @@ class Preview3D {
   void Resize();
   // The active TIN into the viewer and a frame; nothing while P3D is hidden.
   void Send3D();
+  // Send3D once the command running has returned, for a TIN the preview thins (seconds
+  // at millions of triangles, more than its triangulation): the preview is empty till
+  // then. A smaller TIN at once.
+  void Send3DLater();
+  // PreviewTimer: the Send3D asked for, with its status text, unless a command runs.
+  void PreviewTimer_Timer();
   void Q3DClear();
   // The spin: a step about the ground's vertical, unless the rotation is locked.
   void Timer2_Timer();

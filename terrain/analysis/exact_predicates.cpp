@@ -1,5 +1,4 @@
 #include <cmath>
-#include <vector>
 
 #include "terrain/analysis/exact_predicates_p.h"
 
@@ -43,33 +42,46 @@ int ExactSumSign(const double* terms, int n) {
   return 0;
 }
 
-// Expansions of any length, for the rare exact in-circle test: each operation grows a
-// non-overlapping expansion term by term, dropping zeros.
-using Expansion = std::vector<double>;
+// Expansions for the exact in-circle test, each held in place with room for as many
+// terms as its operation can give (a grid's mm-rounded survey runs this test for most
+// of its squares: on the heap it had been a fifth of the triangulation in allocations).
+// Each operation grows a non-overlapping expansion term by term, dropping zeros.
+template <int N>
+struct Expansion {
+  double t[N];
+  int n = 0;
+};
 
-void Grow(Expansion& e, double q) {
-  size_t out = 0;
-  for (size_t i = 0; i < e.size(); ++i) {
+template <int N>
+void Grow(Expansion<N>& e, double q) {
+  int out = 0;
+  for (int i = 0; i < e.n; ++i) {
     double s, err;
-    TwoSum(q, e[i], s, err);
+    TwoSum(q, e.t[i], s, err);
     q = s;
-    if (err != 0) e[out++] = err;
+    if (err != 0) e.t[out++] = err;
   }
-  e.resize(out);
-  if (q != 0) e.push_back(q);
+  e.n = out;
+  if (q != 0) e.t[e.n++] = q;
 }
 
-Expansion Sum(Expansion e, const Expansion& f) {
-  for (const double q : f) Grow(e, q);
-  return e;
+// Each Grow adds at most one term.
+template <int A, int B>
+Expansion<A + B> Sum(const Expansion<A>& e, const Expansion<B>& f) {
+  Expansion<A + B> r;
+  for (int i = 0; i < e.n; ++i) r.t[i] = e.t[i];
+  r.n = e.n;
+  for (int i = 0; i < f.n; ++i) Grow(r, f.t[i]);
+  return r;
 }
 
-Expansion Product(const Expansion& e, const Expansion& f) {
-  Expansion r;
-  for (const double a : e) {
-    for (const double b : f) {
+template <int A, int B>
+Expansion<2 * A * B> Product(const Expansion<A>& e, const Expansion<B>& f) {
+  Expansion<2 * A * B> r;
+  for (int i = 0; i < e.n; ++i) {
+    for (int j = 0; j < f.n; ++j) {
       double p, err;
-      TwoProduct(a, b, p, err);
+      TwoProduct(e.t[i], f.t[j], p, err);
       Grow(r, err);
       Grow(r, p);
     }
@@ -77,48 +89,50 @@ Expansion Product(const Expansion& e, const Expansion& f) {
   return r;
 }
 
-Expansion Difference(double a, double b) {
-  Expansion e;
+Expansion<2> Difference(double a, double b) {
+  Expansion<2> e;
   Grow(e, a);
   Grow(e, -b);
   return e;
 }
 
-Expansion Negated(Expansion e) {
-  for (double& q : e) q = -q;
+template <int N>
+Expansion<N> Negated(Expansion<N> e) {
+  for (int i = 0; i < e.n; ++i) e.t[i] = -e.t[i];
   return e;
 }
 
-int Sign(const Expansion& e) {
-  for (size_t i = e.size(); i-- > 0;) {
-    if (e[i] > 0) return 1;
-    if (e[i] < 0) return -1;
+template <int N>
+int Sign(const Expansion<N>& e) {
+  for (int i = e.n; i-- > 0;) {
+    if (e.t[i] > 0) return 1;
+    if (e.t[i] < 0) return -1;
   }
   return 0;
 }
 
 int InCircleExact(double ax, double ay, double bx, double by, double cx, double cy, double dx,
                   double dy) {
-  const Expansion adx = Difference(ax, dx), ady = Difference(ay, dy);
-  const Expansion bdx = Difference(bx, dx), bdy = Difference(by, dy);
-  const Expansion cdx = Difference(cx, dx), cdy = Difference(cy, dy);
-  auto cross = [](const Expansion& px, const Expansion& py, const Expansion& qx,
-                  const Expansion& qy) {
+  const Expansion<2> adx = Difference(ax, dx), ady = Difference(ay, dy);
+  const Expansion<2> bdx = Difference(bx, dx), bdy = Difference(by, dy);
+  const Expansion<2> cdx = Difference(cx, dx), cdy = Difference(cy, dy);
+  auto cross = [](const Expansion<2>& px, const Expansion<2>& py, const Expansion<2>& qx,
+                  const Expansion<2>& qy) {
     return Sum(Product(px, qy), Negated(Product(py, qx)));
   };
-  auto lift = [](const Expansion& px, const Expansion& py) {
+  auto lift = [](const Expansion<2>& px, const Expansion<2>& py) {
     return Sum(Product(px, px), Product(py, py));
   };
-  const Expansion det = Sum(Sum(Product(lift(adx, ady), cross(bdx, bdy, cdx, cdy)),
-                                Product(lift(bdx, bdy), cross(cdx, cdy, adx, ady))),
-                            Product(lift(cdx, cdy), cross(adx, ady, bdx, bdy)));
+  const auto det = Sum(Sum(Product(lift(adx, ady), cross(bdx, bdy, cdx, cdy)),
+                           Product(lift(bdx, bdy), cross(cdx, cdy, adx, ady))),
+                       Product(lift(cdx, cdy), cross(adx, ady, bdx, bdy)));
   return Sign(det);
 }
 
 // The circle determinant as evaluated in doubles, when no step of it rounded (each
 // difference, product and sum checked by its exact error): then its sign is exact. A
-// grid's squares, every one a tie, have coordinates that small: the expansions, which
-// allocate, are left for the rest.
+// grid's squares, every one a tie, have coordinates that small: the expansions, longer
+// work, are left for the rest.
 bool InCircleInDoubles(double ax, double ay, double bx, double by, double cx, double cy, double dx,
                        double dy, int& sign) {
   bool exact = true;

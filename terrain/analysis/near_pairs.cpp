@@ -22,9 +22,11 @@ namespace mdv::terrain {
 namespace {
 
 // The check over points 0..n-1: plan(i) is a point's X and Y, used(i) whether it
-// takes part.
+// takes part. With `partners`, every pair is looked at and both of its points are
+// marked there (partners[i] = 1), and the answer is whether any was.
 template <class Plan, class Used>
-bool AnyPairNearOf(std::int32_t n, const Plan& plan, const Used& used, double radius) {
+bool AnyPairNearOf(std::int32_t n, const Plan& plan, const Used& used, double radius,
+                   std::vector<char>* partners = nullptr) {
   const unsigned threads = TriangulationThreads();
   const std::int32_t chunks = ChunksFor(n, threads);
   const auto uc = static_cast<std::size_t>(chunks);
@@ -113,6 +115,9 @@ bool AnyPairNearOf(std::int32_t n, const Plan& plan, const Used& used, double ra
   // cells above; `up` walks the next row once. A chunk takes the cells that begin in
   // its run of the sorted table and reads on past its end.
   std::atomic<bool> found{false};
+  const bool every = partners != nullptr;
+  // Each chunk's pairs, marked by the calling thread once all have ended.
+  std::vector<std::vector<std::uint32_t>> met(every ? uc : 0);
   const std::size_t total = e.size();
   const auto cell_start = [&](std::size_t s) {
     while (s > 0 && s < total && e[s].key == e[s - 1].key) ++s;
@@ -122,14 +127,22 @@ bool AnyPairNearOf(std::int32_t n, const Plan& plan, const Used& used, double ra
     const auto uc1 = static_cast<std::size_t>(c);
     const std::size_t from = cell_start(total * uc1 / uc), to = cell_start(total * (uc1 + 1) / uc);
     std::size_t up = from;
+    bool hit = false;
+    // Whether to stop: at the first pair, unless every pair is wanted.
+    const auto pair = [&](const Entry& a, const Entry& k) {
+      if (!near(a, k)) return false;
+      if (!every) return hit = true;
+      met[uc1].push_back(a.i);
+      met[uc1].push_back(k.i);
+      return false;
+    };
     for (std::size_t b = from, end = from; b < to && !found.load(std::memory_order_relaxed); b = end) {
       const std::uint64_t key = e[b].key;
       for (end = b + 1; end < total && e[end].key == key; ++end) {
       }
-      bool hit = false;
       for (std::size_t a = b; a < end && !hit; ++a) {
-        for (std::size_t k = a + 1; k < end && !hit; ++k) hit = near(e[a], e[k]);
-        for (std::size_t k = end; k < total && e[k].key == key + 1 && !hit; ++k) hit = near(e[a], e[k]);
+        for (std::size_t k = a + 1; k < end && !hit; ++k) pair(e[a], e[k]);
+        for (std::size_t k = end; k < total && e[k].key == key + 1 && !hit; ++k) pair(e[a], e[k]);
       }
       const std::uint64_t column = key & 0xFFFFFFFFu;
       const std::uint64_t row_above = (key >> 32) + 1;
@@ -137,12 +150,18 @@ bool AnyPairNearOf(std::int32_t n, const Plan& plan, const Used& used, double ra
       const std::uint64_t hi = row_above << 32 | (column + 1);
       while (up < total && e[up].key < lo) ++up;
       for (std::size_t k = up; k < total && e[k].key <= hi && !hit; ++k) {
-        for (std::size_t a = b; a < end && !hit; ++a) hit = near(e[a], e[k]);
+        for (std::size_t a = b; a < end && !hit; ++a) pair(e[a], e[k]);
       }
       if (hit) found.store(true, std::memory_order_relaxed);
     }
   });
-  return found.load();
+  if (!every) return found.load();
+  bool any = false;
+  for (const std::vector<std::uint32_t>& m : met) {
+    for (const std::uint32_t i : m) (*partners)[i] = 1;
+    any = any || !m.empty();
+  }
+  return any;
 }
 
 }  // namespace
@@ -166,6 +185,19 @@ bool AnyPairNear(const PointTable& points, double radius) {
   const auto used = [&](std::size_t i) { return std::isfinite(p[i].X) && std::isfinite(p[i].Y); };
   const auto plan = [&](std::size_t i) -> const PointXyz& { return p[i]; };
   return AnyPairNearOf(static_cast<std::int32_t>(points.size() - 1), plan, used, radius);
+}
+
+std::vector<char> NearPartners(const PointTable& points, const std::vector<char>& skipped, double radius) {
+  std::vector<char> partners(points.size(), 0);
+  if (!(radius > 0) || points.size() < 2) return partners;
+  // Points 1..n as 0..n-1, marked at their own index.
+  const PointXyz* p = points.XyzData() + 1;
+  const auto used = [&](std::size_t i) { return skipped[i + 1] == 0 && std::isfinite(p[i].X) && std::isfinite(p[i].Y); };
+  const auto plan = [&](std::size_t i) -> const PointXyz& { return p[i]; };
+  std::vector<char> from0(points.size() - 1, 0);
+  AnyPairNearOf(static_cast<std::int32_t>(points.size() - 1), plan, used, radius, &from0);
+  std::copy(from0.begin(), from0.end(), partners.begin() + 1);
+  return partners;
 }
 
 }  // namespace mdv::terrain

@@ -4,6 +4,7 @@
 // volume commands.
 
 #include <span>
+#include <vector>
 
 #include "terrain/model/terrain_types.h"
 
@@ -22,5 +23,9 @@ bool AnyPairNear(std::span<const TerrainPoint> pts, std::span<const char> take, 
                  bool skip_marked = true);
 // The same for points 1..n of a list's table, every point taking part, no mark read.
 bool AnyPairNear(const PointTable& points, double radius);
+// By index 0..n of a list's table: 1 for each of points 1..n that lies near another
+// (as AnyPairNear, plan only), points with skipped[i] != 0 taking no part. A point
+// without a mark is near no other point: a greedy walk needs only the marked ones.
+std::vector<char> NearPartners(const PointTable& points, const std::vector<char>& skipped, double radius);
 
 }  // namespace mdv::terrain

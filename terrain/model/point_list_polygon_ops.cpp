@@ -54,7 +54,7 @@ class PointGrid {
   // Half-widths per axis; hz is used only when use_z. Half-widths must be > 0 (they
   // may be infinite: the axis then has one cell).
   PointGrid(const PointTable& pts, std::int32_t n, double hx, double hy, double hz,
-            bool use_z, Nearness nearness)
+            bool use_z, Nearness nearness, std::int32_t inserted)
       : pts_(pts),
         use_z_(use_z),
         nearness_(nearness),
@@ -86,7 +86,7 @@ class PointGrid {
     // Room for every point at half load from the start: growing on the way would
     // rehash the table a dozen times.
     std::size_t cap = 1024;
-    while (cap < 2 * static_cast<std::size_t>(std::max<std::int32_t>(n, 0))) cap *= 2;
+    while (cap < 2 * static_cast<std::size_t>(std::max<std::int32_t>(inserted, 0))) cap *= 2;
     slots_.resize(cap);
     mask_ = slots_.size() - 1;
   }
@@ -213,7 +213,9 @@ std::int32_t GreedyOwners(const PointTable& pts, std::int32_t n,
                           const std::vector<char>& skipped, const GreedyRule& rule,
                           std::vector<std::int32_t>& owner, bool first_only = false) {
   owner.assign(static_cast<std::size_t>(n) + 1, 0);
-  PointGrid grid(pts, n, rule.hx, rule.hy, rule.hz, rule.use_z, rule.nearness);
+  const auto taking =
+      static_cast<std::int32_t>(std::count(skipped.begin() + 1, skipped.begin() + n + 1, char{0}));
+  PointGrid grid(pts, n, rule.hx, rule.hy, rule.hz, rule.use_z, rule.nearness, taking);
   std::int32_t owned = 0;
   for (std::int32_t k = 1; k <= n; ++k) {
     if (skipped[static_cast<std::size_t>(k)]) continue;
@@ -446,7 +448,7 @@ std::int32_t PointList::Reduce(std::int32_t Mode, double xTol, double yTol, doub
     GreedyOwners(points_, n, skipped, GreedyRule{r, r, 0, false, Nearness::kDisc}, owner);
   } else {
     lonely.assign(static_cast<std::size_t>(n) + 1, 0);
-    PointGrid grid(points_, n, r, r, 0, false, Nearness::kDisc);
+    PointGrid grid(points_, n, r, r, 0, false, Nearness::kDisc, n);
     for (std::int32_t i = n; i >= 1; --i) {
       const auto ui = static_cast<std::size_t>(i);
       if (skipped[ui]) continue;
@@ -617,7 +619,11 @@ std::int32_t PointList::CheckForDuplicates(double Radius, bool VerifyZ, bool Che
   }
   std::int32_t count = 0;
   if (Positive(Radius)) {
-    count = GreedyOwners(points_, n, skipped, rule, owner);
+    // A point near no other in plan (most of a survey) owns none and is owned by none:
+    // the walk, on one thread, takes only those near another, found on the threads.
+    std::vector<char> alone = NearPartners(points_, skipped, Radius);
+    for (std::size_t i = 1; i < alone.size(); ++i) alone[i] = skipped[i] != 0 || alone[i] == 0;
+    count = GreedyOwners(points_, n, alone, rule, owner);
   } else {
     owner.assign(static_cast<std::size_t>(n) + 1, 0);
   }

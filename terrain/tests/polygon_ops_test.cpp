@@ -762,10 +762,16 @@ TEST(PointListCheckForDuplicates, OnThreadsSaysWhatThePlainScanSays) {
         if (c.want >= 0) {
           EXPECT_EQ(plain, c.want);
         }
+        // The count and the list, whose walk takes only the points the threads found
+        // near another.
+        const PlainDup all = PlainCheckForDuplicates(pts, tol, false, true);
         auto list = MakeList(Points(pts.begin() + 1, pts.end()), tdPoint);
         for (const unsigned threads : {1u, 5u}) {  // 5: runs merged unevenly
           SetTriangulationThreads(threads, 64);
           EXPECT_EQ(list->CheckForDuplicates(tol, false, false), plain) << threads << " threads";
+          std::string dup;
+          EXPECT_EQ(list->CheckForDuplicates(tol, false, true, &dup), all.result) << threads << " threads";
+          EXPECT_EQ(dup, all.indexes) << threads << " threads";
         }
       }
     }

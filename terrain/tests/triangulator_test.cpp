@@ -1,6 +1,7 @@
 #include "terrain/analysis/triangulator.h"
 
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -439,9 +440,17 @@ TEST(TriangulationCore, MatchesTheReferenceOnUnconstrainedInputs) {
     twins.push_back({25, k * 0.5, 1, 0});
     twins.push_back({25.0002, k * 0.5 - 0.0004, 2, 0});
   }
+  // The same with each twin above its point, in the next cell of 0.002 up (the point in
+  // its cell's upper half): the point lies in the cell below the twin's.
+  std::vector<TerrainPoint> twins_above = Uniform(600, 50, 0, 0, 16);
+  for (int k = 0; k < 80; ++k) {
+    twins_above.push_back({25, k * 0.5 + 0.0015, 1, 0});
+    twins_above.push_back({25.0002, k * 0.5 + 0.0023, 2, 0});
+  }
   const Case cases[] = {
       {"uniform", Uniform(2000, 100, 0, 0, 1)},
       {"column with twins", twins},
+      {"column with twins above", twins_above},
       {"round outline", tank},
       {"column a hair apart in X", column},
       {"signed zeros", zeros},
@@ -513,8 +522,15 @@ TEST(TriangulationCore, CancelStopsTheSweepAtThatVertex) {
 }
 
 // The passes after the insertion report too (every 2^16 items, so only a large survey
-// shows it), and Esc there stops the run as in the insertion: no mesh.
+// shows it), and Esc there stops the run as in the insertion: no mesh. On one thread:
+// on several, how many reports the calling thread makes depends on how the chunks
+// fell to the threads, so a call number picked from one run means nothing in another
+// (the threads have their test below).
 TEST(TriangulationCore, EscWhileTheResultIsWrittenGivesNoMesh) {
+  struct Reset {
+    ~Reset() { SetTriangulationThreads(0); }
+  } reset;
+  SetTriangulationThreads(1);
   const TriangulationSetup setup = SetupOf(Uniform(40000, 1000, 0, 0, 23));
   const Result whole = RunFast(setup);
   ASSERT_TRUE(whole.outcome.has_mesh);
@@ -725,6 +741,38 @@ TEST(TriangulationCore, KeptVerticesAreTheOneThreads) {
     }
   }
 }
+
+#if defined(__linux__)
+// Without a set count, the triangulation takes the cores the process may run on, not
+// every processor of the machine: held to one core it runs as one thread.
+TEST(TriangulationCore, ThreadsAreTheCoresOfTheMask) {
+  cpu_set_t all;
+  ASSERT_EQ(sched_getaffinity(0, sizeof(all), &all), 0);
+  struct Restore {
+    cpu_set_t mask;
+    ~Restore() {
+      sched_setaffinity(0, sizeof(mask), &mask);
+      SetTriangulationThreads(0);
+    }
+  } restore{all};
+  SetTriangulationThreads(0);
+  std::vector<int> cpus;
+  for (int c = 0; c < CPU_SETSIZE; ++c)
+    if (CPU_ISSET(c, &all)) cpus.push_back(c);
+  EXPECT_EQ(TriangulationThreads(), cpus.size());
+  for (const size_t count : {size_t{1}, size_t{2}}) {
+    if (count > cpus.size()) break;
+    cpu_set_t some;
+    CPU_ZERO(&some);
+    for (size_t k = 0; k < count; ++k) CPU_SET(cpus[k], &some);
+    ASSERT_EQ(sched_setaffinity(0, sizeof(some), &some), 0);
+    EXPECT_EQ(TriangulationThreads(), count);
+  }
+  // A count set wins over the mask.
+  SetTriangulationThreads(5);
+  EXPECT_EQ(TriangulationThreads(), 5u);
+}
+#endif
 
 // --- Constrained inputs through Initialise -------------------------------------------------
 

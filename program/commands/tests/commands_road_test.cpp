@@ -35,7 +35,10 @@
 #include "program/commands/layer_commands.h"
 #include "program/commands/point_input.h"
 #include "program/commands/tests/csv_format.h"
+#include "drawing/canvas/daviv3i.h"
+#include "platform/host_objects.h"
 #include "program/drawing_window/graf_window.h"
+#include "program/drawing_window/preview3d.h"
 #include "program/services/install_folder.h"
 #include "program/services/layers.h"
 #include "program/services/number_text.h"
@@ -1190,6 +1193,55 @@ TEST(CommandsRoad, TriangulationAndContoursShowTheirWorkFromTheClick) {
   EXPECT_FALSE(bar.Visible());
   EXPECT_FALSE(env.doc().ActiveMesh->Levels.empty());
   program::SetProgressBar(nullptr);
+}
+
+// The preview's thinning of a large TIN took longer than its triangulation, inside the
+// command: a TIN the preview thins (over 18,000 triangles) is put in once the command
+// has returned, the scene the same as built at once; a smaller one at once. A command
+// running when it comes due (its pump runs timers) holds it back to the next tick.
+TEST(CommandsRoad, ALargeTinsPreviewComesAfterTheCommandTheSameAsAtOnce) {
+  // Each vertex's model position, then each polygon's colour and corners.
+  const auto scene = [](const drawing::Daviv3I& v) {
+    std::vector<double> out;
+    for (std::int32_t o = 1; o <= v.Count; ++o) {
+      const drawing::SceneObject& obj = v.SceneObjectAt(o);
+      for (const drawing::SceneVertex& p : obj.Vertices) out.insert(out.end(), {p.ModelPos.X, p.ModelPos.Y, p.ModelPos.Z});
+      for (const drawing::ScenePolygon& poly : obj.Polygons) {
+        out.push_back(poly.Color);
+        for (std::int32_t k = 1; k <= poly.VertexCount; ++k) out.push_back(obj.Corner(poly, k));
+      }
+    }
+    return out;
+  };
+  for (const double e : {0.0, 2618400.0}) {
+    for (const auto& [side, later] : {std::pair{110, true}, {40, false}}) {
+      SCOPED_TRACE(::testing::Message() << side << " x " << side << " at " << e);
+      Env env;
+      auto box = std::make_shared<platform::HeadlessPictureBox>(200, 150);
+      env.graf->P3D.Surface(box.get());
+      env.graf->preview3d().BoxReady();
+      env.graf->P3D.Visible(true);
+      for (int j = 0; j < side; ++j) {
+        for (int i = 0; i < side; ++i) env.pt().AddVertex(e + i * 2.0 + (j % 3) * 0.1, 1187300 + j * 2.0, 100 + std::sin(i * 0.2) * j * 0.1);
+      }
+      env.graf->DoAction("ID_Triangolazione");
+      ASSERT_GT(env.doc().ActiveMesh->Tr->TriangleCount(), later ? 18000 : 1000);
+      drawing::Daviv3I& v = *env.graf->preview3d().Viewer();
+      EXPECT_EQ(env.graf->PreviewTimer.Enabled(), later);
+      if (later) {
+        EXPECT_EQ(v.Count, 0);
+        EXPECT_TRUE(env.graf->RunUnlessBusy([&] { env.host.AdvanceClock(1000); }));
+        EXPECT_EQ(v.Count, 0);
+        EXPECT_TRUE(env.graf->PreviewTimer.Enabled());
+        env.host.AdvanceClock(1000);
+        EXPECT_FALSE(env.graf->PreviewTimer.Enabled());
+      }
+      const std::vector<double> shown = scene(v);
+      EXPECT_FALSE(shown.empty());
+      env.graf->RunSeam("Send3D");
+      EXPECT_EQ(shown, scene(v));
+    }
+  }
 }
 
 // A triangulation stopped by Esc showed its refusal under "Triangulation done", and the

@@ -255,7 +255,9 @@ TEST(Importa, AnImportThatBringsNothingLeavesNoUndoStepAndNoChange) {
 // A wrong file picked (a disk image, a zero-filled download) is one line hundreds of MB
 // long: it was held whole and read for minutes with Esc read once. It is refused once
 // the line is longer than any survey line (4 MB), a few MB into the file; Esc is read
-// while the line is gathered. Sparse files: 500 MB that cost no disk.
+// while the line is gathered. Sparse files: 500 MB that cost no disk. With 1 GB free
+// (a capped address space): the two survey lines before the long one do not foresee
+// 500 MB of such lines, too many points for the memory.
 TEST(ImportaFromASCII, ALineLongerThanAnySurveyLineIsRefusedEarly) {
   const struct {
     const char* name;
@@ -270,6 +272,7 @@ TEST(ImportaFromASCII, ALineLongerThanAnySurveyLineIsRefusedEarly) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Env env;
+    ImportMemoryFree = [] { return std::uint64_t{1} << 30; };
     const std::string path = env.dir.File("image.csv");
     std::ofstream(path, std::ios::binary) << c.head;
     std::error_code ec;
