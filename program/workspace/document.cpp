@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <new>
 #include <ostream>
@@ -318,8 +319,12 @@ struct StoredEntry {
 };
 
 // The entries of the property tables `in` stands at (`sets` per-element sets, then
-// `entries` list-wide entries), in file order, into `found`.
-void ReadStoredEntries(base::BinaryReader& in, std::int32_t sets, std::int32_t entries, std::vector<StoredEntry>& found) {
+// `entries` list-wide entries), in file order, a table at a time: `table` hears the
+// entries of each set that holds any, then the list-wide ones. A survey's tables are
+// never held whole.
+template <class Table>
+void ReadStoredTables(base::BinaryReader& in, std::int32_t sets, std::int32_t entries, Table&& table) {
+  std::vector<StoredEntry> found;
   std::string key;
   base::Variant value;
   const auto entry = [&](std::int32_t set, std::size_t k) {
@@ -338,7 +343,8 @@ void ReadStoredEntries(base::BinaryReader& in, std::int32_t sets, std::int32_t e
   // A set's entries are its table's records from subscript 1 on, as many as its count,
   // as the reader takes them (a table from subscript 1 gives its slot 0 as the first).
   for (std::int32_t s = 0; sets > 0 && s <= sets; ++s) {
-    const std::size_t before = found.size();
+    found.clear();
+    const std::size_t before = 0;
     std::int32_t lower = 0;
     if (in.U16() != 0) {
       const std::int32_t records = in.I32();  // slot 0 included
@@ -357,11 +363,20 @@ void ReadStoredEntries(base::BinaryReader& in, std::int32_t sets, std::int32_t e
     found.erase(found.begin() + static_cast<std::ptrdiff_t>(before),
                 found.begin() + static_cast<std::ptrdiff_t>(before + static_cast<std::size_t>(first)));
     for (std::size_t k = before; k < found.size(); ++k) found[k].k = k - before;
+    if (!found.empty()) table(std::span<const StoredEntry>(found));
   }
   if (entries > 0) {
+    found.clear();
     in.PropertyEntry(key, value);
     for (std::int32_t k = 0; k < entries; ++k) entry(0, static_cast<std::size_t>(k));
+    table(std::span<const StoredEntry>(found));
   }
+}
+
+// The same, every table into `found`.
+void ReadStoredEntries(base::BinaryReader& in, std::int32_t sets, std::int32_t entries, std::vector<StoredEntry>& found) {
+  ReadStoredTables(in, sets, entries,
+                   [&found](std::span<const StoredEntry> t) { found.insert(found.end(), t.begin(), t.end()); });
 }
 
 // The property entries of the point list that `in` stands at, in file order; none
@@ -486,7 +501,7 @@ constexpr EntryTexts kTinTexts{
 // file's order). A layer's name holding a NUL, which no command writes, is said too
 // (15107); `renamed` takes the entry and its name without it.
 template <class Known, class Renamed>
-std::vector<const StoredEntry*> CheckEntries(const ChunkRef& c, const std::vector<StoredEntry>& stored, Known known,
+std::vector<const StoredEntry*> CheckEntries(const ChunkRef& c, std::span<const StoredEntry> stored, Known known,
                                              bool exact, const EntryTexts& texts, Renamed renamed,
                                              std::vector<std::string>& flaws) {
   std::vector<const StoredEntry*> left_out;
@@ -498,8 +513,8 @@ std::vector<const StoredEntry*> CheckEntries(const ChunkRef& c, const std::vecto
     const std::optional<Holds> holds = known(e);
     bool again = false;
     for (std::size_t j = i; j-- > 0 && stored[j].set == e.set;) again = again || same(stored[j].key, e.key);
-    const std::string name = c.tag + ": " + (e.set != 0 ? std::to_string(e.set) + ", " : std::string()) + e.key;
     const auto said = [&](int text, const char* what, std::size_t at, bool leave_out) {
+      const std::string name = c.tag + ": " + (e.set != 0 ? std::to_string(e.set) + ", " : std::string()) + e.key;
       flaws.push_back(program::GetLangString(text, what) + " " + std::to_string(PayloadFileByte(c, at)) + " (\"" +
                       name + "\")");
       if (leave_out) left_out.push_back(&e);
@@ -559,9 +574,10 @@ void CheckLineEntries(const ChunkRef& c, const std::vector<StoredEntry>& stored,
   }
 }
 
-// The same for a survey's points (kSurveyPointKeys): a "LayerVisible" one letter off
-// ("KayerVisible") had opened whole, the point shown on a hidden layer.
-void CheckSurveyEntries(const ChunkRef& c, const std::vector<StoredEntry>& stored, terrain::PointList& l,
+// The same for a survey's points (kSurveyPointKeys), read a table at a time from the
+// list that `list_at` stands at: a "LayerVisible" one letter off ("KayerVisible") had
+// opened whole, the point shown on a hidden layer.
+void CheckSurveyEntries(const ChunkRef& c, base::BinaryReader list_at, terrain::PointList& l,
                         std::vector<std::string>& flaws) {
   const auto known = [](const StoredEntry& e) -> std::optional<Holds> {
     if (e.set == 0) return std::nullopt;
@@ -570,8 +586,17 @@ void CheckSurveyEntries(const ChunkRef& c, const std::vector<StoredEntry>& store
     }
     return std::nullopt;
   };
-  for (const StoredEntry* e : CheckEntries(c, stored, known, false, kSurveyTexts, RenameInList(l), flaws)) {
-    l.RemoveProperty(e->set, e->k);
+  try {
+    SkipToPointCounts(list_at);
+    const std::int32_t count = list_at.I32(), sets = list_at.I32(), entries = list_at.I32();
+    list_at.Skip((static_cast<std::size_t>(count) + 1) * 32);
+    ReadStoredTables(list_at, sets, entries, [&](std::span<const StoredEntry> table) {
+      for (const StoredEntry* e : CheckEntries(c, table, known, false, kSurveyTexts, RenameInList(l), flaws)) {
+        l.RemoveProperty(e->set, e->k);
+      }
+    });
+  } catch (const std::exception&) {
+    // The list read: what does not read here was said by its own reading.
   }
 }
 
@@ -1541,7 +1566,7 @@ OpenResult Document::OpenPrj(const std::string& File, bool FromUndo) {
           if (tag != "pt") {
             CheckLineEntries(c, StoredEntries(list_at), *l, flaws);
           } else {
-            CheckSurveyEntries(c, StoredEntries(list_at), *l, flaws);
+            CheckSurveyEntries(c, list_at, *l, flaws);
           }
           CheckListNumbers(c, list_at, *l, table_at, flaws);
           CheckSetCounts(c, list_at, flaws);
