@@ -18,7 +18,8 @@
 //     and, when AGAIN is named, saves what it opened there after the timed part, so
 //     that a change meant only for speed can be checked byte for byte.
 // Both add gap_ms (the longest time without a progress report, the start and the end
-// counted as reports) and reports (how many).
+// counted as reports) and reports (how many). MDV_PROJECT_TRACE=1 adds each report's
+// time from the start and its percentage on stderr.
 //
 // The save pays for its first payload buffer, as a program's first save does. No
 // allocator tuning: whatever the timed part touches first, it pays for.
@@ -53,11 +54,18 @@ struct Timed {
 
 using Clock = std::chrono::steady_clock;
 std::vector<Clock::time_point> Reports;
+std::vector<std::int32_t> Percents;
 
 // The longest wait between the reports of the timed part, its start and end counted.
 double GapMs(Clock::time_point start, Clock::time_point end) {
   double gap = 0;
   Clock::time_point last = start;
+  if (std::getenv("MDV_PROJECT_TRACE") != nullptr) {
+    for (std::size_t i = 0; i < Reports.size(); ++i) {
+      std::fprintf(stderr, "%.0f:%d ", std::chrono::duration<double, std::milli>(Reports[i] - start).count(), Percents[i]);
+    }
+    std::fprintf(stderr, "end %.0f\n", std::chrono::duration<double, std::milli>(end - start).count());
+  }
   for (const Clock::time_point t : Reports) {
     gap = std::max(gap, std::chrono::duration<double, std::milli>(t - last).count());
     last = t;
@@ -131,7 +139,10 @@ int main(int argc, char** argv) {
   }
   const std::string file = argv[2];
   mdv::terrain::Status status;
-  status.Progress = [](std::int32_t) { Reports.push_back(Clock::now()); };
+  status.Progress = [](std::int32_t percent) {
+    Reports.push_back(Clock::now());
+    Percents.push_back(percent);
+  };
   status.Listen();
   Document doc;
   const double heap0 = HeapBytes();
@@ -145,6 +156,7 @@ int main(int argc, char** argv) {
     }
     const double held = HeapBytes() - heap0;
     Reports.clear();
+    Percents.clear();
     const Clock::time_point start = Clock::now();
     const Timed t = Time([&] { doc.SavePrj(file, false); });
     std::printf("save_ms=%.3f save_cpu_ms=%.3f minflt=%ld maxrss_kb=%ld gap_ms=%.0f reports=%zu", t.ms,
@@ -155,6 +167,7 @@ int main(int argc, char** argv) {
   }
   mdv::workspace::OpenResult result = mdv::workspace::OpenResult::kRefused;
   Reports.clear();
+  Percents.clear();
   const Clock::time_point start = Clock::now();
   const Timed t = Time([&] { result = doc.OpenPrj(file, false); });
   const double gap = GapMs(start, Clock::now());
