@@ -1440,6 +1440,7 @@ OpenResult Document::OpenPrj(const std::string& File, bool FromUndo) {
   if (!FromUndo && OnProgressStart) OnProgressStart(static_cast<double>(file->size()));
   bar_from = 10;
   bar_to = 99;
+  reached = 0;
   // What is read goes here first; the project takes it only once the reading is over,
   // so that Esc leaves the project as it was. A project without volumes must not show
   // the last project's.

@@ -144,6 +144,15 @@ TEST(ProjectFile, PayloadsAndOffsetsPastTheFieldLimitReadBackWhole) {
     std::memcpy(&v, file.data() + at, 4);
     return v;
   };
+  // A record that begins at the limit keeps its pos; one byte further, -1.
+  for (const std::int64_t before : {std::int64_t{2999}, std::int64_t{3000}}) {
+    std::ostringstream out;
+    std::int64_t length = before;
+    WriteChunk(out, "a", "x", length);
+    std::int32_t pos;
+    std::memcpy(&pos, out.str().data() + 3, 4);
+    EXPECT_EQ(pos, before == 2999 ? 3000 : -1);
+  }
   const std::string path = env.dir.File("long.mdv");
   WriteAll(path, file);
   ProjectFileReader reader(path);
@@ -291,12 +300,11 @@ TEST(ProjectFile, AProjectPastTheFieldLimitSavesAndOpensWhole) {
   EXPECT_EQ(FirstDifference(ReadAll(env.dir.File("again.mdv")), bytes), "none");
 }
 
-// A reporter that confirms Esc and hears every report (the clock moves a second at each
-// reading, so each one is due).
+// A reporter that hears every report (the clock moves a second at each reading, so
+// each one is due); Save and Open confirm Esc themselves.
 struct EscReporter {
   explicit EscReporter(WorkspaceEnv& env) {
     status.Progress = [this](std::int32_t percent) { percents.push_back(percent); };
-    status.EscKeyPressed = [](bool& cancel) { cancel = true; };
     status.Listen();
     env.host.SetClockStep(1000);
   }
@@ -371,6 +379,11 @@ TEST(ProjectFile, EscDuringAnOpenLeavesTheProjectAsItWas) {
   }
   const std::size_t reads = env.host.calls("EscKeyDown").size();
   ASSERT_GE(reads, 10u);
+  // The bar moves on with the bytes read: through the listing's tenth, then on.
+  const std::vector<std::int32_t>& bar = reporter.percents;
+  EXPECT_TRUE(std::is_sorted(bar.begin(), bar.end()));
+  EXPECT_GE(std::count_if(bar.begin(), bar.end(), [](std::int32_t p) { return p > 0 && p < 10; }), 2);
+  EXPECT_GE(std::count_if(bar.begin(), bar.end(), [](std::int32_t p) { return p > 10 && p < 90; }), 3);
   for (const std::size_t at : {std::size_t{1}, reads / 2, reads}) {
     SCOPED_TRACE(at);
     for (std::size_t k = 1; k < at; ++k) env.host.QueueEscKey(false);
