@@ -574,6 +574,57 @@ void CheckLineEntries(const ChunkRef& c, const std::vector<StoredEntry>& stored,
   }
 }
 
+// Whether the survey's property tables as read (`l`, from the list `list_at` stands at)
+// hold only what CheckSurveyEntries passes: checked in memory, the keys of a run of sets once (a survey's sets share
+// them), so that a survey as the commands wrote it is not read a second time (12 s of
+// an open's 36 at 10M points). A survey that holds anything else is read again to say
+// what and where.
+bool SurveyEntriesAsWritten(base::BinaryReader list_at, const terrain::PointList& l) {
+  if (!l.ClassProperties().empty()) return false;
+  // Slot 0 of the sets, which the list drops, as the writer writes it: without entries.
+  try {
+    SkipToPointCounts(list_at);
+    const std::int32_t count = list_at.I32(), sets = list_at.I32();
+    list_at.Skip(4 + (static_cast<std::size_t>(count) + 1) * 32);
+    if (sets > 0 && list_at.U16() != 0) return false;
+  } catch (const std::exception&) {
+    return false;
+  }
+  const std::string* checked = nullptr;  // the first key of the keys last checked
+  std::size_t checked_count = 0;
+  std::vector<bool> layer;  // per entry of those keys: a layer's name
+  base::Variant spare;
+  for (std::int32_t i = 1;; ++i) {
+    const terrain::PropertySet* set = l.PointProperties(i);
+    if (set == nullptr) return true;
+    const auto n = static_cast<std::size_t>(set->Count());
+    if (n == 0) continue;
+    if (&set->Key(0) != checked || n != checked_count) {
+      layer.assign(n, false);
+      for (std::size_t k = 0; k < n; ++k) {
+        const std::string& key = set->Key(k);
+        if (std::none_of(std::begin(kSurveyPointKeys), std::end(kSurveyPointKeys),
+                         [&key](const char* known) { return base::EqualsNoCase(key, known); })) {
+          return false;
+        }
+        for (std::size_t j = 0; j < k; ++j) {
+          if (base::EqualsNoCase(set->Key(j), key)) return false;
+        }
+        layer[k] = base::EqualsNoCase(key, "Layer") || base::EqualsNoCase(key, "SimbLay");
+      }
+      checked = &set->Key(0);
+      checked_count = n;
+    }
+    for (std::size_t k = 0; k < n; ++k) {
+      const base::Variant& v = set->ValueOnce(k, spare);
+      const int type = v.VarType();
+      if (!HoldsType(Holds::kAny, static_cast<std::uint16_t>(type))) return false;
+      if (type == 5 && !(std::isfinite(v.ToDouble()) && StorableNumber(v.ToDouble()))) return false;
+      if (type == 8 && layer[k] && v.StringValue().find('\0') != std::string::npos) return false;
+    }
+  }
+}
+
 // The same for a survey's points (kSurveyPointKeys), read a table at a time from the
 // list that `list_at` stands at: a "LayerVisible" one letter off ("KayerVisible") had
 // opened whole, the point shown on a hidden layer.
@@ -586,6 +637,7 @@ void CheckSurveyEntries(const ChunkRef& c, base::BinaryReader list_at, terrain::
     }
     return std::nullopt;
   };
+  if (SurveyEntriesAsWritten(list_at, l)) return;
   try {
     SkipToPointCounts(list_at);
     const std::int32_t count = list_at.I32(), sets = list_at.I32(), entries = list_at.I32();

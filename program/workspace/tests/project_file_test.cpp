@@ -902,6 +902,73 @@ void ExpectPartialAndSavedWhole(WorkspaceEnv& env, const std::string& bytes, int
   EXPECT_EQ(env.host.calls("MessageBox").size(), 0u);
 }
 
+// A survey point's value of a type or content no command writes there opens partial,
+// naming it, whichever point holds it: a survey's sets are checked in memory first, and
+// one such value sends it to the reading that says where.
+TEST(ProjectFile, ASurveyPointValueNoCommandWritesOpensPartialNamingIt) {
+  WorkspaceEnv env;
+  NumberedTexts numbered;
+  struct Case {
+    const char* name;
+    const char* key;
+    base::Variant value;
+    int text;
+  };
+  const Case cases[] = {
+      {"a Single", "Type", base::Variant(1.5f), 16705},
+      {"not finite", "Color", base::Variant(std::nan("")), 14804},
+      {"beyond any written", "Color", base::Variant(1e300), 15105},
+      {"a NUL in a layer", "Layer", base::Variant(std::string("A\0B", 3)), 15107},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Document doc;
+    terrain::PointList& pt = *doc.ActiveMesh->pt;
+    FillGridTin(*doc.ActiveMesh, 3, 0, 0, [](int i, int j) { return 100.0 + i + 2 * j; });
+    for (std::int32_t k = 1; k <= pt.Count(); ++k) {
+      pt.PointProperty(k, "Name", base::Variant(std::to_string(k)));
+      pt.PointProperty(k, "Layer", base::Variant(std::string("PNT")));
+    }
+    pt.PointProperty(5, c.key, c.value);
+    const std::string path = env.dir.File("odd.mdv");
+    doc.SavePrj(path, true);
+    Document opened;
+    const std::string said = OpenThroughTheDialog(env, opened, env.dir.File("odd-copy.mdv"), ReadAll(path));
+    EXPECT_NE(said.find(std::to_string(c.text) + "-"), std::string::npos) << said;
+    EXPECT_EQ(opened.ProjectFileName, "");
+  }
+
+  // Nor entries in slot 0 of the sets, which the list drops: written again with an
+  // entry there, the survey opens partial all the same.
+  Document doc;
+  FillGridTin(*doc.ActiveMesh, 3, 0, 0, [](int i, int j) { return 100.0 + i + 2 * j; });
+  for (std::int32_t k = 1; k <= doc.ActiveMesh->pt->Count(); ++k) {
+    doc.ActiveMesh->pt->PointProperty(k, "Name", base::Variant(std::to_string(k)));
+  }
+  const std::string path = env.dir.File("slot.mdv");
+  doc.SavePrj(path, true);
+  const std::string good = ReadAll(path);
+  std::string bytes, payload;
+  for (const ChunkRef& c : ListChunks(good)) {
+    ChunkPayload(good, c, payload);
+    if (c.tag == "pt") {
+      const std::size_t slot0 = 4 + 64 + 2 + 4 + 8 + 4 + 4 + 4 + 10 * 32;
+      ASSERT_EQ(payload.substr(slot0, 8), std::string(8, '\0'));
+      base::BinaryWriter set;
+      set.TableDescriptor(1);
+      set.EmptyPropertyEntry();
+      set.PropertyEntry("Name", base::Variant(std::string("x")));
+      set.I32(1);
+      set.I16(0);
+      payload.replace(slot0, 8, set.Buffer());
+    }
+    WriteChunk(bytes, c.tag, payload);
+  }
+  Document opened;
+  const std::string said = OpenThroughTheDialog(env, opened, env.dir.File("slot-copy.mdv"), bytes);
+  EXPECT_NE(said.find("15100-"), std::string::npos) << said;
+}
+
 // One byte that still read opened the two-model project whole with other content: a
 // triangle naming one corner twice (the TIN covered half its area), a text length that
 // cut a name or took in its padding, a key length 0 (a new random key), a section read
