@@ -63,10 +63,13 @@ fs::path FinalTarget(const std::string& path) {
 }
 
 // An output buffer straight onto a file descriptor that keeps the first write error, so
-// a failed save can say why (a full disk, a quota).
+// a failed save can say why (a full disk, a quota). A file to be flushed (`paced`) is
+// sent to disk as it is written, a few tens of MB behind: the flush at the end then
+// waits for little (a 3 GB project had waited seconds there, reporting nothing), and the
+// waits fall between the writer's own reports.
 class DescriptorBuffer final : public std::streambuf {
  public:
-  explicit DescriptorBuffer(int fd) : fd_(fd), buffer_(new char[kSize]) {
+  DescriptorBuffer(int fd, bool paced) : fd_(fd), paced_(paced), buffer_(new char[kSize]) {
     setp(buffer_.get(), buffer_.get() + kSize);
   }
   int error() const { return error_; }
@@ -111,13 +114,33 @@ class DescriptorBuffer final : public std::streambuf {
       }
       p += done;
       n -= static_cast<std::size_t>(done);
+      written_ += static_cast<std::uint64_t>(done);
     }
+    if (paced_ && written_ - sent_ >= kPace) Pace();
     return true;
   }
+  // Starts the disk writes of what was written since the last call and waits for those
+  // started at the call before. Errors are left to the flush, which sees them all.
+  void Pace() {
+    if (waiting_len_ > 0) {
+      ::sync_file_range(fd_, static_cast<off_t>(waiting_at_), static_cast<off_t>(waiting_len_),
+                        SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER);
+    }
+    waiting_at_ = sent_;
+    waiting_len_ = written_ - sent_;
+    ::sync_file_range(fd_, static_cast<off_t>(waiting_at_), static_cast<off_t>(waiting_len_),
+                      SYNC_FILE_RANGE_WRITE);
+    sent_ = written_;
+  }
+
+  static constexpr std::uint64_t kPace = std::uint64_t{32} << 20;
 
   int fd_;
+  bool paced_;
   std::unique_ptr<char[]> buffer_;
   int error_ = 0;
+  std::uint64_t written_ = 0, sent_ = 0;
+  std::uint64_t waiting_at_ = 0, waiting_len_ = 0;
 };
 
 // A temporary of `name`'s saves: "<name>.saving" or "<name>.<8 hex digits>.saving".
@@ -330,7 +353,7 @@ void WriteFileAtomic(const std::string& path, const std::function<void(std::ostr
                      FileSync sync) {
   AtomicFileWriter file(path, sync);
   {
-    DescriptorBuffer buffer(file.descriptor());
+    DescriptorBuffer buffer(file.descriptor(), sync == FileSync::kDurable);
     std::ostream out(&buffer);
     write(out);
     out.flush();

@@ -232,7 +232,7 @@ void GrafWindow::Form_Activate() {
   Document& d = doc();
   d.IgnoreScroll = true;
   const workspace::OpenResult result = d.OpenPrj(path, false);
-  if (result == workspace::OpenResult::kRefused) {
+  if (result == workspace::OpenResult::kRefused || result == workspace::OpenResult::kStopped) {
     d.IgnoreScroll = false;
     return;
   }

@@ -573,7 +573,7 @@ void GrafWindow::P_OLEDragDrop(const std::vector<std::string>& Files) {
   if (d.CheckChanges()) return;
   IgnoreScrollScope ignore(d);
   const workspace::OpenResult result = d.OpenPrj(file, false);
-  if (result == workspace::OpenResult::kRefused) return;
+  if (result == workspace::OpenResult::kRefused || result == workspace::OpenResult::kStopped) return;
   d.ProjectTitle = file;
   // A project read only in part keeps no path, so Save cannot write the part over it.
   d.ProjectFileName = result == workspace::OpenResult::kOpened ? file : std::string();

@@ -16,6 +16,7 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <new>
 #include <ostream>
@@ -358,8 +359,12 @@ struct StoredEntry {
 };
 
 // The entries of the property tables `in` stands at (`sets` per-element sets, then
-// `entries` list-wide entries), in file order, into `found`.
-void ReadStoredEntries(base::BinaryReader& in, std::int32_t sets, std::int32_t entries, std::vector<StoredEntry>& found) {
+// `entries` list-wide entries), in file order, a table at a time: `table` hears the
+// entries of each set that holds any, then the list-wide ones. A survey's tables are
+// never held whole.
+template <class Table>
+void ReadStoredTables(base::BinaryReader& in, std::int32_t sets, std::int32_t entries, Table&& table) {
+  std::vector<StoredEntry> found;
   std::string key;
   base::Variant value;
   const auto entry = [&](std::int32_t set, std::size_t k) {
@@ -379,7 +384,8 @@ void ReadStoredEntries(base::BinaryReader& in, std::int32_t sets, std::int32_t e
   // A set's entries are its table's records from subscript 1 on, as many as its count,
   // as the reader takes them (a table from subscript 1 gives its slot 0 as the first).
   for (std::int32_t s = 0; sets > 0 && s <= sets; ++s) {
-    const std::size_t before = found.size();
+    found.clear();
+    const std::size_t before = 0;
     std::int32_t lower = 0;
     if (in.U16() != 0) {
       const std::int32_t records = in.I32();  // slot 0 included
@@ -398,11 +404,20 @@ void ReadStoredEntries(base::BinaryReader& in, std::int32_t sets, std::int32_t e
     found.erase(found.begin() + static_cast<std::ptrdiff_t>(before),
                 found.begin() + static_cast<std::ptrdiff_t>(before + static_cast<std::size_t>(first)));
     for (std::size_t k = before; k < found.size(); ++k) found[k].k = k - before;
+    if (!found.empty()) table(std::span<const StoredEntry>(found));
   }
   if (entries > 0) {
+    found.clear();
     in.PropertyEntry(key, value);
     for (std::int32_t k = 0; k < entries; ++k) entry(0, static_cast<std::size_t>(k));
+    table(std::span<const StoredEntry>(found));
   }
+}
+
+// The same, every table into `found`.
+void ReadStoredEntries(base::BinaryReader& in, std::int32_t sets, std::int32_t entries, std::vector<StoredEntry>& found) {
+  ReadStoredTables(in, sets, entries,
+                   [&found](std::span<const StoredEntry> t) { found.insert(found.end(), t.begin(), t.end()); });
 }
 
 // The property entries of the point list that `in` stands at, in file order; none
@@ -556,7 +571,7 @@ constexpr EntryTexts kTinTexts{
 // file's order). A layer's name holding a NUL, which no command writes, is said too
 // (15107); `renamed` takes the entry and its name without it.
 template <class Known, class Renamed>
-std::vector<const StoredEntry*> CheckEntries(const ChunkRef& c, const std::vector<StoredEntry>& stored, Known known,
+std::vector<const StoredEntry*> CheckEntries(const ChunkRef& c, std::span<const StoredEntry> stored, Known known,
                                              bool exact, const EntryTexts& texts, Renamed renamed,
                                              std::vector<std::string>& flaws) {
   std::vector<const StoredEntry*> left_out;
@@ -568,8 +583,8 @@ std::vector<const StoredEntry*> CheckEntries(const ChunkRef& c, const std::vecto
     const std::optional<Holds> holds = known(e);
     bool again = false;
     for (std::size_t j = i; j-- > 0 && stored[j].set == e.set;) again = again || same(stored[j].key, e.key);
-    const std::string name = c.tag + ": " + (e.set != 0 ? std::to_string(e.set) + ", " : std::string()) + e.key;
     const auto said = [&](int text, const char* what, std::size_t at, bool leave_out) {
+      const std::string name = c.tag + ": " + (e.set != 0 ? std::to_string(e.set) + ", " : std::string()) + e.key;
       flaws.push_back(program::GetLangString(text, what) + " " + std::to_string(PayloadFileByte(c, at)) + " (\"" +
                       name + "\")");
       if (leave_out) left_out.push_back(&e);
@@ -639,9 +654,61 @@ void CheckLineEntries(const ChunkRef& c, const std::vector<StoredEntry>& stored,
   }
 }
 
-// The same for a survey's points (kSurveyPointKeys): a "LayerVisible" one letter off
-// ("KayerVisible") had opened whole, the point shown on a hidden layer.
-void CheckSurveyEntries(const ChunkRef& c, const std::vector<StoredEntry>& stored, terrain::PointList& l,
+// Whether the survey's property tables as read (`l`, from the list `list_at` stands at)
+// hold only what CheckSurveyEntries passes: checked in memory, the keys of a run of sets once (a survey's sets share
+// them), so that a survey as the commands wrote it is not read a second time (12 s of
+// an open's 36 at 10M points). A survey that holds anything else is read again to say
+// what and where.
+bool SurveyEntriesAsWritten(base::BinaryReader list_at, const terrain::PointList& l) {
+  if (!l.ClassProperties().empty()) return false;
+  // Slot 0 of the sets, which the list drops, as the writer writes it: without entries.
+  try {
+    SkipToPointCounts(list_at);
+    const std::int32_t count = list_at.I32(), sets = list_at.I32();
+    list_at.Skip(4 + (static_cast<std::size_t>(count) + 1) * 32);
+    if (sets > 0 && list_at.U16() != 0) return false;
+  } catch (const std::exception&) {
+    return false;
+  }
+  const std::string* checked = nullptr;  // the first key of the keys last checked
+  std::size_t checked_count = 0;
+  std::vector<bool> layer;  // per entry of those keys: a layer's name
+  base::Variant spare;
+  for (std::int32_t i = 1;; ++i) {
+    const terrain::PropertySet* set = l.PointProperties(i);
+    if (set == nullptr) return true;
+    const auto n = static_cast<std::size_t>(set->Count());
+    if (n == 0) continue;
+    if (&set->Key(0) != checked || n != checked_count) {
+      layer.assign(n, false);
+      for (std::size_t k = 0; k < n; ++k) {
+        const std::string& key = set->Key(k);
+        if (std::none_of(std::begin(kSurveyPointKeys), std::end(kSurveyPointKeys),
+                         [&key](const char* known) { return base::EqualsNoCase(key, known); })) {
+          return false;
+        }
+        for (std::size_t j = 0; j < k; ++j) {
+          if (base::EqualsNoCase(set->Key(j), key)) return false;
+        }
+        layer[k] = base::EqualsNoCase(key, "Layer") || base::EqualsNoCase(key, "SimbLay");
+      }
+      checked = &set->Key(0);
+      checked_count = n;
+    }
+    for (std::size_t k = 0; k < n; ++k) {
+      const base::Variant& v = set->ValueOnce(k, spare);
+      const int type = v.VarType();
+      if (!HoldsType(Holds::kAny, static_cast<std::uint16_t>(type))) return false;
+      if (type == 5 && !(std::isfinite(v.ToDouble()) && StorableNumber(v.ToDouble()))) return false;
+      if (type == 8 && layer[k] && v.StringValue().find('\0') != std::string::npos) return false;
+    }
+  }
+}
+
+// The same for a survey's points (kSurveyPointKeys), read a table at a time from the
+// list that `list_at` stands at: a "LayerVisible" one letter off ("KayerVisible") had
+// opened whole, the point shown on a hidden layer.
+void CheckSurveyEntries(const ChunkRef& c, base::BinaryReader list_at, terrain::PointList& l,
                         std::vector<std::string>& flaws) {
   const auto known = [](const StoredEntry& e) -> std::optional<Holds> {
     if (e.set == 0) return std::nullopt;
@@ -655,8 +722,18 @@ void CheckSurveyEntries(const ChunkRef& c, const std::vector<StoredEntry>& store
     }
     return std::nullopt;
   };
-  for (const StoredEntry* e : CheckEntries(c, stored, known, false, kSurveyTexts, RenameInList(l), flaws)) {
-    l.RemoveProperty(e->set, e->k);
+  if (SurveyEntriesAsWritten(list_at, l)) return;
+  try {
+    SkipToPointCounts(list_at);
+    const std::int32_t count = list_at.I32(), sets = list_at.I32(), entries = list_at.I32();
+    list_at.Skip((static_cast<std::size_t>(count) + 1) * 32);
+    ReadStoredTables(list_at, sets, entries, [&](std::span<const StoredEntry> table) {
+      for (const StoredEntry* e : CheckEntries(c, table, known, false, kSurveyTexts, RenameInList(l), flaws)) {
+        l.RemoveProperty(e->set, e->k);
+      }
+    });
+  } catch (const std::exception&) {
+    // The list read: what does not read here was said by its own reading.
   }
 }
 
@@ -1207,19 +1284,38 @@ void Document::WithAppGroup(const std::function<void()>& fn, bool draw_after) {
 
 namespace {
 
-// A large project takes seconds to write. For a snapshot (Undo_Add) the bar moves with
-// the bytes as they go out (about as many as the tables hold); only a command that lets
-// Esc stop its snapshot has Esc looked at (it asks afterwards): the other commands' key
-// is left to their own run. Saving the project reports nothing of its own, as before
-// (what the library puts together before writing reports where the bar stands).
+// Esc read while a project is read: the open stops, the project as it was. No
+// std::exception, so that no chunk's reading takes it for a chunk that fails.
+struct OpenStopped {};
+
+// While alive and `on`, Esc read by the reporter stops the work that reads it (a save or
+// an open has no command around it whose Esc would).
+class EscConfirms {
+ public:
+  explicit EscConfirms(bool on) : status_(terrain::CurrentStatus()), saved_(status_.EscKeyPressed) {
+    if (on && !saved_) status_.EscKeyPressed = [](bool& cancel) { cancel = true; };
+  }
+  ~EscConfirms() { status_.EscKeyPressed = saved_; }
+  EscConfirms(const EscConfirms&) = delete;
+  EscConfirms& operator=(const EscConfirms&) = delete;
+
+ private:
+  terrain::Status& status_;
+  std::function<void(bool&)> saved_;
+};
+
+// A large project takes seconds to write: the bar moves with the bytes as they go out
+// (about as many as the tables hold). A plain save reads Esc and stops there, before its
+// file replaces the old one; a snapshot reads it only for a command that lets Esc stop
+// its snapshot (it asks afterwards): the other commands' key is left to their own run.
 class SaveProgress {
  public:
   // The time a point's name takes to put together, and a triangle's re-index, as bytes
   // written would take.
   static constexpr double kNameWork = 40, kReindexWork = 40;
 
-  SaveProgress(const std::vector<MeshPtr>& meshes, bool reports, bool reads_esc)
-      : reports_(reports), reads_esc_(reads_esc) {
+  SaveProgress(const std::vector<MeshPtr>& meshes, bool reports, bool reads_esc, bool esc_throws)
+      : reports_(reports), reads_esc_(reads_esc), esc_throws_(esc_throws) {
     for (const MeshPtr& m : meshes) {
       // Each byte is put together, then written.
       total_ += 2 * (48.0 * m->pt->Count() + 20.0 * m->Tr->TriangleCount() + 32.0 * m->Tr->PointCount());
@@ -1239,6 +1335,7 @@ class SaveProgress {
     }
     terrain::CurrentStatus().SendEvents(Percent(), true);
     if (terrain::TakeCancel()) stopped_ = true;
+    if (stopped_ && esc_throws_) throw base::Error(base::kErrInvalidCall, program::ProcessErrorText(terrain::ecInterruptByUser));
   }
   // Work that writes no byte (a list's names put together, a TIN's re-index), which the
   // library reports itself, takes the bar's share that `bytes` more would.
@@ -1255,7 +1352,7 @@ class SaveProgress {
     return static_cast<std::int32_t>(total_ > 0 ? std::min(99.0, 100 * done_ / total_) : 0);
   }
 
-  bool reports_, reads_esc_;
+  bool reports_, reads_esc_, esc_throws_;
   double total_ = 0, done_ = 0;
   bool stopped_ = false;
 };
@@ -1265,7 +1362,8 @@ class SaveProgress {
 void Document::SavePrj(const std::string& File, bool FromUndo) {
   platform::HostServices& host = platform::Host();
   if (!FromUndo) host.SetCursor(platform::Cursor::kHourglass);
-  SaveProgress progress(MeshCollection, FromUndo, save_reads_esc_);
+  SaveProgress progress(MeshCollection, true, !FromUndo || save_reads_esc_, !FromUndo);
+  const EscConfirms esc(!FromUndo);
   save_stopped_ = false;
   try {
     // The settings chunk holds the program settings whatever page the panel shows.
@@ -1399,8 +1497,34 @@ OpenResult Document::OpenPrj(const std::string& File, bool FromUndo) {
     return program::GetLangString(12690, "A chunk tag is damaged (none this program writes), at byte") +
            " " + std::to_string(c.at + 2) + " (\"" + c.tag + "\")";
   };
+  // The bar moves with the bytes read: the listing of the chunks (which reads the file
+  // through) takes its first tenth. Esc read there or in any payload stops the open,
+  // the project as it was.
+  const EscConfirms esc(!FromUndo);
+  std::uint64_t reached = 0;
+  double bar_from = 0, bar_to = 10;
+  const auto heard = [&](std::uint64_t at) {
+    reached = std::max(reached, at);
+    const double size = static_cast<double>(std::max<std::uint64_t>(file->size(), 1));
+    const auto percent = static_cast<std::int32_t>(bar_from + (bar_to - bar_from) * static_cast<double>(reached) / size);
+    if (FromUndo) {
+      terrain::CurrentStatus().SendProgress(percent, true);
+      return;
+    }
+    terrain::CurrentStatus().SendEvents(percent, true);
+    if (terrain::TakeCancel()) throw OpenStopped{};
+  };
+  const auto stopped = [&] {
+    if (!FromUndo) {
+      SetPanel(2, "");
+      if (OnProgressValue) OnProgressValue(0);
+      host.SetCursor(platform::Cursor::kDefault);
+    }
+    return OpenResult::kStopped;
+  };
   try {
     file = std::make_unique<ProjectFileReader>(File);
+    file->OnRead(heard);
     ChunkListing listing = file->ListWhole();
     chunks = std::move(listing.chunks);
     damage = std::move(listing.damage);
@@ -1431,6 +1555,8 @@ OpenResult Document::OpenPrj(const std::string& File, bool FromUndo) {
     if (!model && !unknown.empty()) throw base::Error(base::kErrTypeMismatch, unknown_text(*unknown.front()));
     if (!model)
       throw base::Error(base::kErrInvalidCall, program::GetLangString(12926, "it holds no terrain model"));
+  } catch (const OpenStopped&) {
+    return stopped();
   } catch (const base::Error& e) {
     Message(program::GetLangString(12915, "The file") + " " + File + " " +
                 program::GetLangString(12916, "is not a project that can be opened:") + " " + e.description(),
@@ -1447,13 +1573,18 @@ OpenResult Document::OpenPrj(const std::string& File, bool FromUndo) {
   if (!FromUndo) {
     host.SetCursor(platform::Cursor::kHourglass);
     SetPanel(2, program::GetLangString(10698));
-    Undo_Init();
   }
-  AzzeraDisegno(false);
-  MeshCollection.erase(MeshCollection.begin());
-  // A project without volumes must not show the last project's.
-  VolumeRecord = VolumeData{};
   if (!FromUndo && OnProgressStart) OnProgressStart(static_cast<double>(file->size()));
+  bar_from = 10;
+  bar_to = 99;
+  reached = 0;
+  // What is read goes here first; the project takes it only once the reading is over,
+  // so that Esc leaves the project as it was. A project without volumes must not show
+  // the last project's.
+  std::vector<MeshPtr> meshes;
+  std::vector<DrawingObject> objects;
+  std::vector<std::pair<std::string, base::Variant>> settings;
+  VolumeData volumes;
 
   OpenResult result = OpenResult::kOpened;
   // What the chunks hold that no save of ours writes, each said with its byte: the
@@ -1475,259 +1606,270 @@ OpenResult Document::OpenPrj(const std::string& File, bool FromUndo) {
   // The model chunks after a damaged "mesh" tag are that model's, not the one read before
   // it: they are passed over too.
   bool orphaned = false;
-  for (const ChunkRef& c : chunks) {
-    if (!IsProjectChunk(c.tag)) {
-      if (OneByteFrom(c.tag, "mesh") || !current) orphaned = true;
-      continue;
-    }
-    if (base::EqualsNoCase(c.tag, "mesh")) orphaned = false;
-    if (orphaned && IsModelChunk(c.tag)) continue;
-    // The point lists and the TIN read their tables straight from the file; the
-    // other payloads are small and read whole.
-    base::BinaryReader in = file->Payload(c);
-    // A chunk that fails is said as such, not by what it held before the failure.
-    const std::size_t flaws_before = flaws.size();
-    try {
-      total += static_cast<double>(c.len);
-      if (!FromUndo && OnProgressValue) OnProgressValue(total);
-      const std::string tag = base::FoldCase(c.tag);
-      if (!FromUndo) {
-        static const std::pair<const char*, int> kTexts[] = {
-            {"mesh", 10699}, {"pt2d", 10700},  {"ptsez", 10701}, {"pt", 10702}, {"tr", 10703},
-            {"lvl", 10704},  {"plobj", 10705}, {"obj", 10706},   {"vor", 10707}};
-        for (const auto& [t, n] : kTexts) {
-          if (tag == t) SetPanel(2, program::GetLangString(n));
-        }
+  try {
+    for (const ChunkRef& c : chunks) {
+      if (!IsProjectChunk(c.tag)) {
+        if (OneByteFrom(c.tag, "mesh") || !current) orphaned = true;
+        continue;
       }
-      // What the chunk gives is taken only once its reading reached the chunk's end.
-      std::function<void()> commit;
-      if (tag == "app") {
-        const std::int32_t n = in.I32();
-        in.CheckCount(n, 4);
-        std::string key;
-        base::Variant value;
-        std::vector<std::string> held;  // the keys read, folded
-        std::vector<std::pair<std::string, base::Variant>> taken;
-        for (std::int32_t i = 0; i < n; ++i) {
-          const std::size_t at = in.Position();
-          base::BinaryReader ahead = in;
-          const std::size_t type_at = at + 2 + ahead.U16();
-          // A yes/no as a save writes it: -1 or 0 (1, 32 or 255 had read as yes).
-          ahead.Skip(type_at - at - 2);
-          const std::uint16_t type = ahead.U16();
-          const bool yes_no = type != 11 || ahead.Remaining() < 2 || [&] {
-            const std::int16_t v = ahead.I16();
-            return v == 0 || v == -1;
-          }();
-          in.PropertyEntry(key, value);
-          const std::string folded = base::FoldCase(key);
-          const bool again = std::find(held.begin(), held.end(), folded) != held.end();
-          held.push_back(folded);
-          // A key this program does not have, one the record already holds (a zMin one
-          // byte off read as a second yMin), a value of another type than the setting's
-          // (a Double read as a Currency is another number) and one the setting cannot
-          // hold (a choice beyond its list, a number that is none, a colour that is
-          // none, a yes/no that is neither) are damage: the setting keeps its usual
-          // value, or the value first read. One that acts only at start keeps the
-          // user's, which the panel then shows.
-          if (!panel_->Declared(key)) {
-            flaw(c, at, 13705, "A setting this program does not have, at byte", key);
-          } else if (again) {
-            flaw(c, at, 14208, "A setting the record already holds, at byte", key);
-          } else if (!panel_->OfItsType(key, value)) {
-            flaw(c, type_at, 13704, "A setting of a type this program does not write for it, at byte", key);
-          } else if (!yes_no || !panel_->Acceptable(key, value)) {
-            flaw(c, type_at + 2, 14209, "A setting of a value this program does not write for it, at byte", key);
-          } else if (!ActsAtStartOnly(key)) {
-            taken.emplace_back(key, value);
+      if (base::EqualsNoCase(c.tag, "mesh")) orphaned = false;
+      if (orphaned && IsModelChunk(c.tag)) continue;
+      // The point lists and the TIN read their tables straight from the file; the
+      // other payloads are small and read whole.
+      base::BinaryReader in = file->Payload(c);
+      // A chunk that fails is said as such, not by what it held before the failure.
+      const std::size_t flaws_before = flaws.size();
+      try {
+        total += static_cast<double>(c.len);
+        if (!FromUndo && OnProgressValue) OnProgressValue(total);
+        const std::string tag = base::FoldCase(c.tag);
+        if (!FromUndo) {
+          static const std::pair<const char*, int> kTexts[] = {
+              {"mesh", 10699}, {"pt2d", 10700},  {"ptsez", 10701}, {"pt", 10702}, {"tr", 10703},
+              {"lvl", 10704},  {"plobj", 10705}, {"obj", 10706},   {"vor", 10707}};
+          for (const auto& [t, n] : kTexts) {
+            if (tag == t) SetPanel(2, program::GetLangString(n));
           }
         }
-        commit = [&, taken = std::move(taken)] {
-          for (const auto& [k, v] : taken) panel_->Value(k, v);
-        };
-      } else if (tag == "mesh") {
-        auto m = std::make_shared<Mesh>();
-        // A damaged length is said, and its field read as it shows: the record has a
-        // fixed size, so the model and everything after it still open.
-        std::vector<RecordFlaw> found;
-        m->LoadFromReader(in, &found);
-        for (const RecordFlaw& f : found) {
-          flaws.push_back(program::GetLangString(14204, "The survey record of") + " \"" + m->Name + "\": " +
-                          FieldFaultText(f.text) + " " + f.name + ", " + program::GetLangString(13251, "at byte") +
-                          " " + std::to_string(PayloadFileByte(c, f.at)));
-        }
-        commit = [&, m, key_at = PayloadFileByte(c, 104)] {
-          MeshCollection.push_back(m);
-          current = m;
-          keys_at.push_back(key_at);
-        };
-      } else if (tag == "pt" || tag == "pt2d" || tag == "ptsez") {
-        PointListPtr& list = tag == "pt"     ? current->pt
-                             : tag == "pt2d" ? current->sec.PT2D
-                                             : current->sec.PTSez;
-        auto l = std::make_shared<terrain::PointList>();
-        const std::size_t table_at = PointTableAt(in);
-        const base::BinaryReader list_at = in;
-        l->LoadFromReader(in);
-        if (tag != "pt") {
-          CheckLineEntries(c, StoredEntries(list_at), *l, flaws);
-        } else {
-          CheckSurveyEntries(c, StoredEntries(list_at), *l, flaws);
-        }
-        CheckListNumbers(c, list_at, *l, table_at, flaws);
-        CheckSetCounts(c, list_at, flaws);
-        CheckListTag(c, list_at, *l, flaws);
-        CheckList(c, tag, *l, table_at, flaws);
-        commit = [&list, l] { list = l; };
-      } else if (tag == "tr") {
-        auto t = std::make_shared<terrain::TriangleMesh>();
-        const base::BinaryReader tr_at = in;
-        if (!t->LoadFromReader(in, true))
-          throw base::Error(base::kErrTypeMismatch, program::GetLangString(12927, "the TIN does not read"));
-        CheckTin(c, tr_at, *t, current->Name, flaws);
-        if (t->DroppedTriangles() > 0) {
-          dropped += "\r\n" + current->Name + ": " + std::to_string(t->DroppedTriangles()) + " (" +
-                     program::GetLangString(13251, "at byte") + " " +
-                     std::to_string(PayloadFileByte(c, t->Findings().dropped_at)) + ")";
-        }
-        // A save writes neither: a damaged corner number gives one or the other.
-        const terrain::TriangleMesh::ReadFindings& found = t->Findings();
-        if (found.beyond > 0) {
-          flaw(c, found.beyond_at, 14205, "Triangles that name a point beyond the TIN's points, left out, the first at byte",
-               current->Name + ": " + std::to_string(found.beyond));
-        }
-        if (found.repeated > 0) {
-          flaw(c, found.repeated_at, 13710, "Triangles that name one corner twice, left out, the first at byte",
-               current->Name + ": " + std::to_string(found.repeated));
-        }
-        // Earlier saves that wrote point 0 for a vertex left its point unnamed: the
-        // triangles left out say it.
-        if (found.unused > 0 && t->DroppedTriangles() == 0) {
-          flaw(c, found.unused_at, 13711, "Points of the TIN in no triangle, left out, the first at byte",
-               current->Name + ": " + std::to_string(found.unused));
-        }
-        commit = [&, t] {
-          t->Reindex();
-          current->Tr = t;
-        };
-      } else if (tag == "lvl" || tag == "vor") {
-        auto l = std::make_shared<terrain::PointList>();
-        const std::size_t table_at = PointTableAt(in);
-        const base::BinaryReader list_at = in;
-        l->LoadFromReader(in);
-        CheckListNumbers(c, list_at, *l, table_at, flaws);
-        CheckSetCounts(c, list_at, flaws);
-        CheckListTag(c, list_at, *l, flaws);
-        if (CheckList(c, tag, *l, table_at, flaws))
-          commit = [&, l, levels = tag == "lvl"] { (levels ? current->Levels : current->Vor).push_back(l); };
-      } else if (tag == "plobj") {
-        auto l = std::make_shared<terrain::PointList>();
-        const std::size_t table_at = PointTableAt(in);
-        const base::BinaryReader list_at = in;
-        l->LoadFromReader(in);
-        const std::vector<StoredEntry> stored = StoredEntries(list_at);
-        CheckLineEntries(c, stored, *l, flaws);
-        CheckListNumbers(c, list_at, *l, table_at, flaws);
-        CheckSetCounts(c, list_at, flaws);
-        CheckListTag(c, list_at, *l, flaws);
-        // Where its binding to a survey lies, should that name none.
-        std::size_t bound_at = PayloadFileByte(c, 0);
-        for (const StoredEntry& e : stored) {
-          if (e.set == 0 && base::EqualsNoCase(e.key, "TIN-ID")) bound_at = PayloadFileByte(c, e.at);
-        }
-        // A kind no command gives a line (a breakline's 1300 one off) would neither
-        // draw nor shape a TIN as the line it was: the line is left out.
-        if (CheckList(c, tag, *l, table_at, flaws)) {
-          commit = [&, l, bound_at] {
-            DrawingObjects.emplace_back(l);
-            links.emplace_back(DrawingObjects.size() - 1, bound_at);
-          };
-        }
-      } else if (tag == "obj") {
-        auto o = std::make_shared<cObj>();
-        std::vector<RecordFlaw> found;
-        const base::BinaryReader record_at = in;
-        o->LoadFromReader(in, &found);
-        // Where its link to a survey lies, should that name none.
-        std::size_t link_at = PayloadFileByte(c, 0);
-        try {
+        // What the chunk gives is taken only once its reading reached the chunk's end.
+        std::function<void()> commit;
+        if (tag == "app") {
+          const std::int32_t n = in.I32();
+          in.CheckCount(n, 4);
           std::string key;
           base::Variant value;
-          for (base::BinaryReader w = record_at; !w.AtEnd();) {
-            const std::size_t at = w.Position();
-            w.PropertyEntry(key, value);
-            if (base::EqualsNoCase(key, "LinkedMesh")) link_at = PayloadFileByte(c, at);
+          std::vector<std::string> held;  // the keys read, folded
+          std::vector<std::pair<std::string, base::Variant>> taken;
+          for (std::int32_t i = 0; i < n; ++i) {
+            const std::size_t at = in.Position();
+            base::BinaryReader ahead = in;
+            const std::size_t type_at = at + 2 + ahead.U16();
+            // A yes/no as a save writes it: -1 or 0 (1, 32 or 255 had read as yes).
+            ahead.Skip(type_at - at - 2);
+            const std::uint16_t type = ahead.U16();
+            const bool yes_no = type != 11 || ahead.Remaining() < 2 || [&] {
+              const std::int16_t v = ahead.I16();
+              return v == 0 || v == -1;
+            }();
+            in.PropertyEntry(key, value);
+            const std::string folded = base::FoldCase(key);
+            const bool again = std::find(held.begin(), held.end(), folded) != held.end();
+            held.push_back(folded);
+            // A key this program does not have, one the record already holds (a zMin one
+            // byte off read as a second yMin), a value of another type than the setting's
+            // (a Double read as a Currency is another number) and one the setting cannot
+            // hold (a choice beyond its list, a number that is none, a colour that is
+            // none, a yes/no that is neither) are damage: the setting keeps its usual
+            // value, or the value first read. One that acts only at start keeps the
+            // user's, which the panel then shows.
+            if (!panel_->Declared(key)) {
+              flaw(c, at, 13705, "A setting this program does not have, at byte", key);
+            } else if (again) {
+              flaw(c, at, 14208, "A setting the record already holds, at byte", key);
+            } else if (!panel_->OfItsType(key, value)) {
+              flaw(c, type_at, 13704, "A setting of a type this program does not write for it, at byte", key);
+            } else if (!yes_no || !panel_->Acceptable(key, value)) {
+              flaw(c, type_at + 2, 14209, "A setting of a value this program does not write for it, at byte", key);
+            } else if (!ActsAtStartOnly(key)) {
+              taken.emplace_back(key, value);
+            }
           }
-        } catch (const std::exception&) {
-        }
-        // An object of no kind the program draws is left out; other damage is said and
-        // the values are read as they stand.
-        bool known_kind = true;
-        for (const RecordFlaw& f : found) {
-          static const char* const kTexts[] = {
-              "A value of a drawing object in a type this program does not write for it, at byte",
-              "A record of a drawing object that this program does not write, at byte",
-              "A drawing object of a kind this program does not write, left out, at byte"};
-          flaw(c, f.at, f.text,
-               f.text == 14802   ? "A yes or no of a drawing object that is neither, read as its usual value, at byte"
-               : f.text == 14804 ? "A number that is not finite, given its usual value, at byte"
-               : f.text == 15105 ? "A number larger than any this program writes, given its usual value, at byte"
-               : f.text == 15107 ? "A character no layer or font name holds (NUL), left out, at byte"
-               : f.text == 16752 ? "A character no name holds (a control character), left out, at byte"
-                                 : kTexts[f.text - 13706],
-               f.name);
-          known_kind = known_kind && f.text != 13708;
-        }
-        if (known_kind) {
-          commit = [&, o, link_at] {
-            DrawingObjects.emplace_back(o);
-            links.emplace_back(DrawingObjects.size() - 1, link_at);
+          commit = [&, taken = std::move(taken)] {
+            for (const auto& [k, v] : taken) settings.emplace_back(k, v);
           };
-        }
-      } else if (tag == "volumi") {
-        VolumeData v;
-        LoadVolumeRecord(in, v);
-        // Eleven records of 12 bytes, each value after its empty key and type code. A
-        // value that is not finite takes the usual 0 (an infinite volume had shown as
-        // "inf" in the form), and so does one beyond any the program writes: the plane's
-        // points past kMostStoredNumber, the volumes past kMostStoredVolume.
-        double* const fields[] = {&v.X1, &v.Y1, &v.Z1, &v.X2, &v.Y2, &v.Z2, &v.X3, &v.Y3, &v.Z3, &v.VolPos, &v.VolNeg};
-        for (std::size_t i = 0; i < std::size(fields); ++i) {
-          const double most = i < 9 ? kMostStoredNumber : kMostStoredVolume;
-          if (std::isfinite(*fields[i]) && std::fabs(*fields[i]) <= most) continue;
-          if (std::isfinite(*fields[i])) {
-            flaw(c, 12 * i + 4, 15105, "A number larger than any this program writes, given its usual value, at byte",
-                 std::to_string(i + 1));
-          } else {
-            flaw(c, 12 * i + 4, 14804, "A number that is not finite, given its usual value, at byte", std::to_string(i + 1));
+        } else if (tag == "mesh") {
+          auto m = std::make_shared<Mesh>();
+          // A damaged length is said, and its field read as it shows: the record has a
+          // fixed size, so the model and everything after it still open.
+          std::vector<RecordFlaw> found;
+          m->LoadFromReader(in, &found);
+          for (const RecordFlaw& f : found) {
+            flaws.push_back(program::GetLangString(14204, "The survey record of") + " \"" + m->Name + "\": " +
+                            FieldFaultText(f.text) + " " + f.name + ", " + program::GetLangString(13251, "at byte") +
+                            " " + std::to_string(PayloadFileByte(c, f.at)));
           }
-          *fields[i] = 0;
+          commit = [&, m, key_at = PayloadFileByte(c, 104)] {
+            meshes.push_back(m);
+            current = m;
+            keys_at.push_back(key_at);
+          };
+        } else if (tag == "pt" || tag == "pt2d" || tag == "ptsez") {
+          PointListPtr& list = tag == "pt"     ? current->pt
+                               : tag == "pt2d" ? current->sec.PT2D
+                                               : current->sec.PTSez;
+          auto l = std::make_shared<terrain::PointList>();
+          const std::size_t table_at = PointTableAt(in);
+          const base::BinaryReader list_at = in;
+          l->LoadFromReader(in);
+          if (tag != "pt") {
+            CheckLineEntries(c, StoredEntries(list_at), *l, flaws);
+          } else {
+            CheckSurveyEntries(c, list_at, *l, flaws);
+          }
+          CheckListNumbers(c, list_at, *l, table_at, flaws);
+          CheckSetCounts(c, list_at, flaws);
+          CheckListTag(c, list_at, *l, flaws);
+          CheckList(c, tag, *l, table_at, flaws);
+          commit = [&list, l] { list = l; };
+        } else if (tag == "tr") {
+          auto t = std::make_shared<terrain::TriangleMesh>();
+          const base::BinaryReader tr_at = in;
+          if (!t->LoadFromReader(in, true))
+            throw base::Error(base::kErrTypeMismatch, program::GetLangString(12927, "the TIN does not read"));
+          CheckTin(c, tr_at, *t, current->Name, flaws);
+          if (t->DroppedTriangles() > 0) {
+            dropped += "\r\n" + current->Name + ": " + std::to_string(t->DroppedTriangles()) + " (" +
+                       program::GetLangString(13251, "at byte") + " " +
+                       std::to_string(PayloadFileByte(c, t->Findings().dropped_at)) + ")";
+          }
+          // A save writes neither: a damaged corner number gives one or the other.
+          const terrain::TriangleMesh::ReadFindings& found = t->Findings();
+          if (found.beyond > 0) {
+            flaw(c, found.beyond_at, 14205, "Triangles that name a point beyond the TIN's points, left out, the first at byte",
+                 current->Name + ": " + std::to_string(found.beyond));
+          }
+          if (found.repeated > 0) {
+            flaw(c, found.repeated_at, 13710, "Triangles that name one corner twice, left out, the first at byte",
+                 current->Name + ": " + std::to_string(found.repeated));
+          }
+          // Earlier saves that wrote point 0 for a vertex left its point unnamed: the
+          // triangles left out say it.
+          if (found.unused > 0 && t->DroppedTriangles() == 0) {
+            flaw(c, found.unused_at, 13711, "Points of the TIN in no triangle, left out, the first at byte",
+                 current->Name + ": " + std::to_string(found.unused));
+          }
+          commit = [&, t] {
+            t->Reindex();
+            current->Tr = t;
+          };
+        } else if (tag == "lvl" || tag == "vor") {
+          auto l = std::make_shared<terrain::PointList>();
+          const std::size_t table_at = PointTableAt(in);
+          const base::BinaryReader list_at = in;
+          l->LoadFromReader(in);
+          CheckListNumbers(c, list_at, *l, table_at, flaws);
+          CheckSetCounts(c, list_at, flaws);
+          CheckListTag(c, list_at, *l, flaws);
+          if (CheckList(c, tag, *l, table_at, flaws))
+            commit = [&, l, levels = tag == "lvl"] { (levels ? current->Levels : current->Vor).push_back(l); };
+        } else if (tag == "plobj") {
+          auto l = std::make_shared<terrain::PointList>();
+          const std::size_t table_at = PointTableAt(in);
+          const base::BinaryReader list_at = in;
+          l->LoadFromReader(in);
+          const std::vector<StoredEntry> stored = StoredEntries(list_at);
+          CheckLineEntries(c, stored, *l, flaws);
+          CheckListNumbers(c, list_at, *l, table_at, flaws);
+          CheckSetCounts(c, list_at, flaws);
+          CheckListTag(c, list_at, *l, flaws);
+          // Where its binding to a survey lies, should that name none.
+          std::size_t bound_at = PayloadFileByte(c, 0);
+          for (const StoredEntry& e : stored) {
+            if (e.set == 0 && base::EqualsNoCase(e.key, "TIN-ID")) bound_at = PayloadFileByte(c, e.at);
+          }
+          // A kind no command gives a line (a breakline's 1300 one off) would neither
+          // draw nor shape a TIN as the line it was: the line is left out.
+          if (CheckList(c, tag, *l, table_at, flaws)) {
+            commit = [&, l, bound_at] {
+              objects.emplace_back(l);
+              links.emplace_back(objects.size() - 1, bound_at);
+            };
+          }
+        } else if (tag == "obj") {
+          auto o = std::make_shared<cObj>();
+          std::vector<RecordFlaw> found;
+          const base::BinaryReader record_at = in;
+          o->LoadFromReader(in, &found);
+          // Where its link to a survey lies, should that name none.
+          std::size_t link_at = PayloadFileByte(c, 0);
+          try {
+            std::string key;
+            base::Variant value;
+            for (base::BinaryReader w = record_at; !w.AtEnd();) {
+              const std::size_t at = w.Position();
+              w.PropertyEntry(key, value);
+              if (base::EqualsNoCase(key, "LinkedMesh")) link_at = PayloadFileByte(c, at);
+            }
+          } catch (const std::exception&) {
+          }
+          // An object of no kind the program draws is left out; other damage is said and
+          // the values are read as they stand.
+          bool known_kind = true;
+          for (const RecordFlaw& f : found) {
+            static const char* const kTexts[] = {
+                "A value of a drawing object in a type this program does not write for it, at byte",
+                "A record of a drawing object that this program does not write, at byte",
+                "A drawing object of a kind this program does not write, left out, at byte"};
+            flaw(c, f.at, f.text,
+                 f.text == 14802   ? "A yes or no of a drawing object that is neither, read as its usual value, at byte"
+                 : f.text == 14804 ? "A number that is not finite, given its usual value, at byte"
+                 : f.text == 15105 ? "A number larger than any this program writes, given its usual value, at byte"
+                 : f.text == 15107 ? "A character no layer or font name holds (NUL), left out, at byte"
+                 : f.text == 16752 ? "A character no name holds (a control character), left out, at byte"
+                                   : kTexts[f.text - 13706],
+                 f.name);
+            known_kind = known_kind && f.text != 13708;
+          }
+          if (known_kind) {
+            commit = [&, o, link_at] {
+              objects.emplace_back(o);
+              links.emplace_back(objects.size() - 1, link_at);
+            };
+          }
+        } else if (tag == "volumi") {
+          VolumeData v;
+          LoadVolumeRecord(in, v);
+          // Eleven records of 12 bytes, each value after its empty key and type code. A
+          // value that is not finite takes the usual 0 (an infinite volume had shown as
+          // "inf" in the form), and so does one beyond any the program writes: the plane's
+          // points past kMostStoredNumber, the volumes past kMostStoredVolume.
+          double* const fields[] = {&v.X1, &v.Y1, &v.Z1, &v.X2, &v.Y2, &v.Z2, &v.X3, &v.Y3, &v.Z3, &v.VolPos, &v.VolNeg};
+          for (std::size_t i = 0; i < std::size(fields); ++i) {
+            const double most = i < 9 ? kMostStoredNumber : kMostStoredVolume;
+            if (std::isfinite(*fields[i]) && std::fabs(*fields[i]) <= most) continue;
+            if (std::isfinite(*fields[i])) {
+              flaw(c, 12 * i + 4, 15105, "A number larger than any this program writes, given its usual value, at byte",
+                   std::to_string(i + 1));
+            } else {
+              flaw(c, 12 * i + 4, 14804, "A number that is not finite, given its usual value, at byte", std::to_string(i + 1));
+            }
+            *fields[i] = 0;
+          }
+          commit = [&, v] { volumes = v; };
         }
-        commit = [v] { VolumeRecord = v; };
+        // A record that reads yet leaves part of its chunk is damage all the same: a
+        // type code or a count one byte off reads on and gives a list with less.
+        if (!in.AtEnd()) {
+          throw base::Error(base::kErrTypeMismatch,
+                            program::GetLangString(13250, "the record ends there, before the end of its chunk at byte") +
+                                " " + std::to_string(PayloadFileByte(c, in.Size())));
+        }
+        if (commit) commit();
+      } catch (const std::exception& e) {
+        flaws.resize(flaws_before);
+        // Every chunk has its length: the one that fails is left out (a model's record
+        // with the chunks of its model) and the reading goes on with the next, so that
+        // everything whole is open. Where it failed: a reader that fails goes back to the
+        // record it read.
+        const bool model = base::EqualsNoCase(c.tag, "mesh");
+        if (model) orphaned = true;
+        flaws.push_back(
+            (model ? program::GetLangString(14201, "A survey record that does not read, left out with its points, TIN and lines, at byte")
+                   : program::GetLangString(14200, "A chunk that does not read, left out, at byte")) +
+            " " + std::to_string(PayloadFileByte(c, std::min(in.Position(), in.Size()))) + " (\"" + c.tag + "\": " +
+            ErrorText(e) + ")");
       }
-      // A record that reads yet leaves part of its chunk is damage all the same: a
-      // type code or a count one byte off reads on and gives a list with less.
-      if (!in.AtEnd()) {
-        throw base::Error(base::kErrTypeMismatch,
-                          program::GetLangString(13250, "the record ends there, before the end of its chunk at byte") +
-                              " " + std::to_string(PayloadFileByte(c, in.Size())));
-      }
-      if (commit) commit();
-    } catch (const std::exception& e) {
-      flaws.resize(flaws_before);
-      // Every chunk has its length: the one that fails is left out (a model's record
-      // with the chunks of its model) and the reading goes on with the next, so that
-      // everything whole is open. Where it failed: a reader that fails goes back to the
-      // record it read.
-      const bool model = base::EqualsNoCase(c.tag, "mesh");
-      if (model) orphaned = true;
-      flaws.push_back(
-          (model ? program::GetLangString(14201, "A survey record that does not read, left out with its points, TIN and lines, at byte")
-                 : program::GetLangString(14200, "A chunk that does not read, left out, at byte")) +
-          " " + std::to_string(PayloadFileByte(c, std::min(in.Position(), in.Size()))) + " (\"" + c.tag + "\": " +
-          ErrorText(e) + ")");
     }
+  } catch (const OpenStopped&) {
+    return stopped();
   }
+  file.reset();
+  if (!FromUndo) Undo_Init();
+  AzzeraDisegno(false);
+  MeshCollection = std::move(meshes);
+  DrawingObjects = std::move(objects);
+  for (const auto& [k, v] : settings) panel_->Value(k, v);
+  VolumeRecord = volumes;
   // A key one byte off: a second survey with the key of another takes a new one, and a
   // text or a line bound to a key no survey holds (never drawn again) is made free.
   // `held`: every key the surveys hold, folded; `seen`: those of the surveys gone through.
@@ -1897,7 +2039,7 @@ void Document::ApriProgetto() {
   IgnoreScroll = true;
   if (chosen.filter_index == 1) {
     const OpenResult result = OpenPrj(path, false);
-    if (result == OpenResult::kRefused) {
+    if (result == OpenResult::kRefused || result == OpenResult::kStopped) {
       IgnoreScroll = false;
       return;
     }
@@ -1935,7 +2077,7 @@ void Document::mnu_recent() {
   if (base::EqualsNoCase(path, "<Vuoto>") || !std::filesystem::is_regular_file(path, ec)) return;
   IgnoreScroll = true;
   const OpenResult result = OpenPrj(path, false);
-  if (result == OpenResult::kRefused) {
+  if (result == OpenResult::kRefused || result == OpenResult::kStopped) {
     IgnoreScroll = false;
     return;
   }

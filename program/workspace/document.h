@@ -49,6 +49,7 @@ enum class OpenResult {
   kOpened,   // the whole file was read
   kRefused,  // not a project (no chunk container, no model, unreadable): nothing changed
   kPartial,  // a payload failed: the project holds what was read before it
+  kStopped,  // Esc during the reading: nothing changed
 };
 
 inline constexpr int kUndoSlots = 5;

@@ -21,6 +21,9 @@ VolumeData VolumeRecord;
 namespace {
 
 constexpr std::int64_t kMaxLong = std::numeric_limits<std::int32_t>::max();
+std::int64_t chunk_field_limit = kMaxLong;
+// The len field of a record whose i64 length follows it.
+constexpr std::int32_t kLongLength = -1;
 // Blocks written between two reports of a chunk's writing: 16 MB.
 constexpr std::size_t kReportBlocks = 16384;
 
@@ -65,21 +68,34 @@ std::streamsize StringSink::xsputn(const char* p, std::streamsize n) {
   return n;
 }
 
+std::int64_t ChunkFieldLimit() { return chunk_field_limit; }
+
+ChunkFieldLimitForTests::ChunkFieldLimitForTests(std::int64_t limit) : was_(chunk_field_limit) {
+  chunk_field_limit = std::min(limit, kMaxLong);
+}
+
+ChunkFieldLimitForTests::~ChunkFieldLimitForTests() { chunk_field_limit = was_; }
+
 void WriteChunk(std::ostream& out, std::string_view tag, std::string_view payload,
                 std::int64_t& file_length, const std::function<void(std::size_t)>& written) {
   const std::string tag_bytes = base::Utf8ToCp1252(tag);
   const std::size_t nblocks = (payload.size() + kBlockBytes - 1) / kBlockBytes;
-  if (payload.size() > static_cast<std::size_t>(kMaxLong) || file_length + 1 > kMaxLong ||
-      tag_bytes.size() > 0xFFFF) {
+  if (nblocks > static_cast<std::size_t>(kMaxLong) || tag_bytes.size() > 0xFFFF) {
     throw base::Error(base::kErrOverflow, program::GetLangString(12932, "The chunk") + " \"" + std::string(tag) +
                                               "\" " +
-                                              program::GetLangString(12933, "passes the project file's 2 GB limit"));
+                                              program::GetLangString(12933, "passes the project file's limit"));
   }
+  const bool long_length = static_cast<std::int64_t>(payload.size()) > chunk_field_limit;
   std::string head;
   Put<std::uint16_t>(head, static_cast<std::uint16_t>(tag_bytes.size()));
   head.append(tag_bytes);
-  Put<std::int32_t>(head, static_cast<std::int32_t>(file_length + 1));
-  Put<std::int32_t>(head, static_cast<std::int32_t>(payload.size()));
+  Put<std::int32_t>(head, file_length + 1 > chunk_field_limit ? -1 : static_cast<std::int32_t>(file_length + 1));
+  if (long_length) {
+    Put<std::int32_t>(head, kLongLength);
+    Put<std::int64_t>(head, static_cast<std::int64_t>(payload.size()));
+  } else {
+    Put<std::int32_t>(head, static_cast<std::int32_t>(payload.size()));
+  }
   Put<std::uint16_t>(head, 1);
   Put<std::int32_t>(head, static_cast<std::int32_t>(nblocks));
   Put<std::int32_t>(head, 1);
@@ -131,11 +147,11 @@ ChunkListing ListWholeChunks(base::BinaryReader& in) {
       c.tag = base::Cp1252ToUtf8(in.Bytes(n));
       in.I32();  // pos: readers pass it over
       c.len = in.I32();
+      if (c.len == kLongLength) c.len = in.I64();
       const std::uint16_t dims = in.U16();
       c.nblocks = in.I32();
       in.I32();  // lower bound
-      if (c.len < 0 || c.nblocks < 0 || dims != 1 ||
-          static_cast<std::int64_t>(c.len) > static_cast<std::int64_t>(c.nblocks) * 1024) {
+      if (c.len < 0 || c.nblocks < 0 || dims != 1 || c.len > static_cast<std::int64_t>(c.nblocks) * 1024) {
         throw base::Error(base::kErrTypeMismatch, program::GetLangString(12930, "not a chunk record"));
       }
       in.CheckCount(c.nblocks, kBlockBytes + 2);
@@ -167,6 +183,7 @@ class ProjectFileReader::Source : public base::ByteSource {
       : file_(path), window_(std::make_unique_for_overwrite<char[]>(kWindowBytes)) {}
 
   const base::FileReader& file() const { return file_; }
+  void OnRead(std::function<void(std::uint64_t)> heard) { heard_ = std::move(heard); }
 
   void WholeFile() { blocks_at_ = kWhole; }
   void Chunk(const ChunkRef& chunk) {
@@ -218,6 +235,7 @@ class ProjectFileReader::Source : public base::ByteSource {
         }
         // The file was cut short since it was opened.
         if (window_len_ == 0) throw base::Error(base::kErrInputPastEnd);
+        if (heard_) heard_(window_at_ + window_len_);
       }
       const std::size_t from = static_cast<std::size_t>(at - window_at_);
       const std::size_t m = std::min(n, window_len_ - from);
@@ -229,11 +247,12 @@ class ProjectFileReader::Source : public base::ByteSource {
   }
 
   base::FileReader file_;
+  std::function<void(std::uint64_t)> heard_;
   std::unique_ptr<char[]> window_;
   std::uint64_t window_at_ = 0;
   std::size_t window_len_ = 0;
   std::size_t blocks_at_ = kWhole;
-  std::int32_t len_ = 0;
+  std::int64_t len_ = 0;
 };
 
 ProjectFileReader::ProjectFileReader(const std::string& path)
@@ -258,6 +277,10 @@ ChunkListing ProjectFileReader::ListWhole() {
 base::BinaryReader ProjectFileReader::Payload(const ChunkRef& chunk) {
   source_->Chunk(chunk);
   return base::BinaryReader(*source_, static_cast<std::size_t>(chunk.len));
+}
+
+void ProjectFileReader::OnRead(std::function<void(std::uint64_t reached)> heard) {
+  source_->OnRead(std::move(heard));
 }
 
 void ChunkPayload(std::string_view file, const ChunkRef& chunk, std::string& payload) {

@@ -6,6 +6,12 @@
 //   u16 1, i32 nblocks, i32 1 (the block array's descriptor),
 //   nblocks x (u16 1024, 1024 bytes; the last block's tail is zeros), i32 nblocks
 //
+// Past the 32-bit fields (a project of two 10M-point surveys is about 4 GB): a record
+// that begins beyond them writes pos -1 (readers pass pos over, so it reads as before);
+// a payload longer than they hold writes len -1 followed by an i64 length. A reader
+// that knows only 32-bit lengths refuses that record as not a chunk record (a negative
+// length) instead of reading a wrong payload. Below the limits the bytes are as ever.
+//
 // and the volume record, the eleven plane and volume values of the volume commands.
 
 #include <cstddef>
@@ -32,10 +38,26 @@ namespace mdv::workspace {
 
 inline constexpr std::size_t kBlockBytes = 1024;
 
+// The most the 32-bit pos and len fields hold: a payload longer, or a record that
+// begins further into the file, takes the forms above.
+std::int64_t ChunkFieldLimit();
+// While alive, ChunkFieldLimit is `limit`: a test reaches the large forms with a small
+// project.
+class ChunkFieldLimitForTests {
+ public:
+  explicit ChunkFieldLimitForTests(std::int64_t limit);
+  ~ChunkFieldLimitForTests();
+  ChunkFieldLimitForTests(const ChunkFieldLimitForTests&) = delete;
+  ChunkFieldLimitForTests& operator=(const ChunkFieldLimitForTests&) = delete;
+
+ private:
+  std::int64_t was_;
+};
+
 // Writes one chunk record to `out`, whose length so far is `file_length` (updated).
-// Error 6 when the payload or the file passes the format's 2 GB limit; nothing is
-// written then. `written`, when set, hears of the payload's bytes as they go out, a
-// few MB at a time.
+// Error 6 for a tag over 65535 bytes or a payload of more blocks than an i32 counts
+// (2 TB); nothing is written then. `written`, when set, hears of the payload's bytes as
+// they go out, a few MB at a time.
 void WriteChunk(std::ostream& out, std::string_view tag, std::string_view payload,
                 std::int64_t& file_length, const std::function<void(std::size_t)>& written = {});
 // The same, appended to the file bytes `file`.
@@ -63,7 +85,7 @@ struct ChunkRef {
   std::string tag;
   std::size_t at = 0;  // offset of the record
   std::size_t blocks_at = 0;  // offset of the first block
-  std::int32_t len = 0;
+  std::int64_t len = 0;
   std::int32_t nblocks = 0;
 };
 
@@ -102,6 +124,10 @@ class ProjectFileReader {
   // A reader of `chunk`'s payload (a chunk List gave), valid while this object lives
   // and until the next List or Payload. Bytes the file no longer holds throw Error 62.
   base::BinaryReader Payload(const ChunkRef& chunk);
+  // `heard`, when set, hears of each read from the file (a few hundred KB at a time),
+  // with the offset the read reached: the reading's progress. What it throws leaves the
+  // read that called it.
+  void OnRead(std::function<void(std::uint64_t reached)> heard);
 
  private:
   class Source;

@@ -1,9 +1,11 @@
 #include "terrain/model/property_bag.h"
 
 #include <algorithm>
+#include <charconv>
 #include <limits>
 #include <mutex>
 #include <new>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -79,6 +81,14 @@ void SharedEntries::Column::Build() const {
   });
 }
 
+void SharedEntries::Column::Close(std::size_t rows) {
+  if (counting_) {
+    counting_->Rows = rows;
+  } else if (!Same && Values.capacity() > Values.size() + Values.size() / 8) {
+    Values.shrink_to_fit();
+  }
+}
+
 base::Variant SharedEntries::Column::Copy(std::size_t row) const {
   if (counting_) return AsValue(DecimalText{counting_->First + static_cast<std::int64_t>(row)});
   return Values[Same ? 0 : row];
@@ -101,6 +111,92 @@ void SharedEntries::Column::Add(std::size_t row, base::Variant value, std::size_
     Values.assign(row, first);
   }
   Values.push_back(std::move(value));
+}
+
+namespace {
+
+// The number whose decimal text `v` is, as std::to_string writes it ("17", "-3"; not
+// "017", "+3" or "-0"), or nothing.
+std::optional<std::int64_t> DecimalNumber(const base::Variant& v) {
+  if (v.IsArray() || v.kind() != base::VarKind::String) return std::nullopt;
+  const std::string& s = v.StringValue();
+  std::int64_t n = 0;
+  const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), n);
+  if (ec != std::errc() || end != s.data() + s.size() || s.empty() || std::to_string(n) != s) return std::nullopt;
+  return n;
+}
+
+}  // namespace
+
+SetRunReader::~SetRunReader() { delete shared_; }
+
+bool SetRunReader::SameKeys(const std::vector<PropertyEntry>& entries) const {
+  if (entries.size() != shared_->Keys.size()) return false;
+  for (std::size_t c = 0; c < entries.size(); ++c) {
+    if (entries[c].Key != shared_->Keys[c]) return false;
+  }
+  return true;
+}
+
+void SetRunReader::Add(std::vector<PropertyEntry>& entries, std::vector<PropertySet>& sets, std::size_t rows_left) {
+  if (shared_ != nullptr && !SameKeys(entries)) Finish(sets);
+  if (entries.empty()) {
+    sets.emplace_back();
+    return;
+  }
+  const std::size_t n = entries.size();
+  if (shared_ == nullptr) {
+    shared_ = new SharedEntries;
+    for (const PropertyEntry& e : entries) shared_->Keys.push_back(e.Key);
+    shared_->Columns.resize(n);
+    first_ = sets.size();
+    rows_ = 0;
+    // A table is most often one run (a survey's names): room for all of it. Runs after
+    // the first grow as they go.
+    room_ = first_run_ ? rows_left : std::min<std::size_t>(rows_left, 1024);
+    first_run_ = false;
+    row0_.clear();
+    for (PropertyEntry& e : entries) row0_.push_back(std::move(e.Value));
+  } else if (rows_ == 1) {
+    counts_.assign(n, false);
+    for (std::size_t c = 0; c < n; ++c) {
+      SharedEntries::Column& column = shared_->Columns[c];
+      const std::optional<std::int64_t> a = DecimalNumber(row0_[c]), b = DecimalNumber(entries[c].Value);
+      counts_[c] = a && b && *a < std::numeric_limits<std::int64_t>::max() && *b == *a + 1;
+      if (counts_[c]) {
+        column.Add(0, DecimalText{*a}, room_);
+        column.Add(1, DecimalText{*b}, room_);
+      } else {
+        column.Add(0, std::move(row0_[c]), room_);
+        column.Add(1, std::move(entries[c].Value), room_);
+      }
+    }
+    row0_.clear();
+  } else {
+    for (std::size_t c = 0; c < n; ++c) {
+      SharedEntries::Column& column = shared_->Columns[c];
+      const std::optional<std::int64_t> v = counts_[c] ? DecimalNumber(entries[c].Value) : std::nullopt;
+      if (v) {
+        column.Add(rows_, DecimalText{*v}, room_);
+      } else {
+        column.Add(rows_, std::move(entries[c].Value), room_);
+      }
+    }
+  }
+  sets.emplace_back();
+  ++rows_;
+}
+
+void SetRunReader::Finish(std::vector<PropertySet>& sets) {
+  if (shared_ == nullptr) return;
+  if (rows_ == 1) {
+    for (std::size_t c = 0; c < row0_.size(); ++c) shared_->Columns[c].Add(0, std::move(row0_[c]), 1);
+    row0_.clear();
+  }
+  for (SharedEntries::Column& column : shared_->Columns) column.Close(rows_);
+  shared_->Users.store(static_cast<std::int64_t>(rows_), std::memory_order_release);
+  for (std::size_t r = 0; r < rows_; ++r) sets[first_ + r].Adopt(shared_, static_cast<std::int32_t>(r));
+  shared_ = nullptr;
 }
 
 // A survey holds one set a point: a pointer and a row, packed.

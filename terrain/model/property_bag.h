@@ -77,6 +77,9 @@ struct SharedEntries {
     }
     // A copy of row `row`'s value, written out alone.
     base::Variant Copy(std::size_t row) const;
+    // The column holds `rows` rows, fewer than its Add calls were told: a counting column
+    // writes out only those, and room kept for more is given back.
+    void Close(std::size_t rows);
     // Row `row`'s value as At gives it; a counting column's text is written into `spare`
     // alone and the column keeps counting (a save reads each row once).
     const base::Variant& AtOnce(std::size_t row, base::Variant& spare) const {
@@ -99,6 +102,8 @@ struct SharedEntries {
   // The sets that share these entries; the last one to go deletes them.
   mutable std::atomic<std::int64_t> Users{0};
 };
+
+class SetRunReader;
 
 class PropertySet {
  public:
@@ -135,6 +140,7 @@ class PropertySet {
  private:
   friend class PropertyBag;
   friend class PropertyLookup;
+  friend class SetRunReader;
   // A set of its own has no row: a negative row_.
   static constexpr std::int32_t kOwn = -1;
 
@@ -181,6 +187,36 @@ class PropertySet {
   // Deleted marks live in the bag (PropertyBag::Deleted), not here.
   unsigned char at_[sizeof(void*)];
   std::int32_t row_ = kOwn;
+};
+
+// Sets read one at a time (a file's table) kept as AppendSets keeps a run of sets: a run
+// of sets with the same keys in the same order holds the keys once, a column of one
+// value once and names that count up ("1", "2", ...) as their first number, so that a
+// survey read from a file holds what the import that made it held.
+class SetRunReader {
+ public:
+  SetRunReader() = default;
+  ~SetRunReader();
+  SetRunReader(const SetRunReader&) = delete;
+  SetRunReader& operator=(const SetRunReader&) = delete;
+
+  // Appends a set of `entries` (their values taken) to `sets`; `rows_left`: the sets
+  // still to come, this one included, as room to keep.
+  void Add(std::vector<PropertyEntry>& entries, std::vector<PropertySet>& sets, std::size_t rows_left);
+  // Ends the run: its sets in `sets` take their rows. Call once all are added.
+  void Finish(std::vector<PropertySet>& sets);
+
+ private:
+  bool SameKeys(const std::vector<PropertyEntry>& entries) const;
+
+  SharedEntries* shared_ = nullptr;
+  std::size_t first_ = 0;  // the run's first set in `sets`
+  std::size_t rows_ = 0;
+  std::size_t room_ = 0;
+  bool first_run_ = true;
+  // Row 0's values until row 1 shows which columns count up.
+  std::vector<base::Variant> row0_;
+  std::vector<bool> counts_;
 };
 
 enum class KeyCompare { kIgnoreCase, kExact };

@@ -37,11 +37,14 @@ void WriteSet(base::BinaryWriter& out, const PropertySet& set, std::int16_t dele
   out.I16(deleted);
 }
 
-PropertySet ReadSet(base::BinaryReader& in, std::int16_t& deleted) {
+// Reads a set's record into `entries` (its entries 1..Count), reusing the room of
+// `records` and `entries`.
+void ReadSet(base::BinaryReader& in, std::int16_t& deleted, std::vector<PropertyEntry>& records,
+             std::vector<PropertyEntry>& entries) {
   const std::size_t at = in.Position();
   const base::ArrayBound table = in.TableDescriptor();
   in.CheckCount(table.count, kMinEntryBytes);
-  std::vector<PropertyEntry> records(static_cast<std::size_t>(table.count));
+  records.resize(static_cast<std::size_t>(table.count));
   for (PropertyEntry& e : records) in.PropertyEntry(e.Key, e.Value);
   const std::int32_t count = in.I32();
   deleted = in.I16();
@@ -57,12 +60,11 @@ PropertySet ReadSet(base::BinaryReader& in, std::int16_t& deleted) {
                           std::to_string(count) + " entries, its table holds subscripts " +
                           std::to_string(lower) + " to " + std::to_string(upper));
   }
-  std::vector<PropertyEntry> entries;
+  entries.clear();
   if (count > 0) {
     const auto first = records.begin() + (1 - lower);
     entries.assign(std::make_move_iterator(first), std::make_move_iterator(first + count));
   }
-  return PropertySet(std::move(entries));
 }
 
 }  // namespace
@@ -87,21 +89,25 @@ void WritePropertyEntries(base::BinaryWriter& out, const std::vector<PropertyEnt
 StoredSets ReadPropertySets(base::BinaryReader& in, std::int32_t count) {
   in.CheckCount(count, 0);  // Error 9 for a negative count
   std::int16_t deleted = 0;
+  std::vector<PropertyEntry> records, entries;
   if (count == 0) {
     ZeroFillScope zeros(in);
-    ReadSet(in, deleted);
+    ReadSet(in, deleted, records, entries);
     return {};
   }
   in.CheckCount(std::int64_t{count} + 1, kMinSetBytes);
-  ReadSet(in, deleted);  // slot 0
+  ReadSet(in, deleted, records, entries);  // slot 0
   StoredSets stored;
   stored.sets.reserve(static_cast<std::size_t>(count));
+  SetRunReader runs;
   for (std::int32_t i = 0; i < count; ++i) {
-    stored.sets.push_back(ReadSet(in, deleted));
+    ReadSet(in, deleted, records, entries);
+    runs.Add(entries, stored.sets, static_cast<std::size_t>(count - i));
     // The marks' table only from the first mark on: most files hold none.
     if (deleted != 0 && stored.deleted.empty()) stored.deleted.resize(static_cast<std::size_t>(count));
     if (!stored.deleted.empty()) stored.deleted[static_cast<std::size_t>(i)] = deleted;
   }
+  runs.Finish(stored.sets);
   return stored;
 }
 

@@ -1,15 +1,18 @@
 #include "terrain/model/property_bag.h"
 
 #include <gtest/gtest.h>
+#include <malloc.h>
 
 #include <array>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 #include "base/collection.h"
+#include "terrain/model/point_list.h"
 
 namespace mdv::terrain {
 namespace property_bag_test {
@@ -310,6 +313,93 @@ TEST(PropertyBag, LookupAcrossSetsAnswersAsTheBag) {
       }
     }
   }
+}
+
+// A list whose point k holds `sets[k]`, saved and read back: every value as written,
+// the bytes again the same (keys as they were spelled), whatever runs of keys, names
+// counting up or not, and empty sets the table holds.
+TEST(PropertyBag, SetsReadFromAFileHoldTheirValuesAndWriteTheSameBytes) {
+  using Set = std::vector<std::pair<std::string, Variant>>;
+  struct Case {
+    const char* name;
+    std::vector<Set> sets;
+  };
+  const Case cases[] = {
+      {"names counting, one layer", {{{"Name", Variant("1")}, {"Layer", Variant("A")}},
+                                     {{"Name", Variant("2")}, {"Layer", Variant("A")}},
+                                     {{"Name", Variant("3")}, {"Layer", Variant("A")}}}},
+      {"a count broken", {{{"Name", Variant("7")}}, {{"Name", Variant("8")}}, {{"Name", Variant("x")}},
+                          {{"Name", Variant("10")}}, {{"Name", Variant("11")}}}},
+      {"a count that skips", {{{"Name", Variant("1")}}, {{"Name", Variant("2")}}, {{"Name", Variant("4")}}}},
+      {"leading zeros", {{{"Name", Variant("007")}}, {{"Name", Variant("008")}}, {{"Name", Variant("009")}}}},
+      {"through zero", {{{"Name", Variant("-1")}}, {{"Name", Variant("0")}}, {{"Name", Variant("1")}}}},
+      {"one number", {{{"Name", Variant("0")}}, {{"Name", Variant("0")}}, {{"Name", Variant("0")}}}},
+      {"second no number", {{{"Name", Variant("5")}}, {{"Name", Variant("+6")}}, {{"Name", Variant("7")}}}},
+      {"the largest", {{{"Name", Variant("9223372036854775806")}}, {{"Name", Variant("9223372036854775807")}}}},
+      {"numbers as numbers", {{{"Z", Variant(1.5)}}, {{"Z", Variant(2.5)}}, {{"Z", Variant(std::int32_t{3})}}}},
+      {"runs of other keys", {{{"Name", Variant("1")}}, {{"Name", Variant("2")}}, {{"Code", Variant("3")}},
+                              {{"Name", Variant("4")}, {"Layer", Variant("B")}}, {},
+                              {{"Name", Variant("5")}}, {{"NAME", Variant("6")}}, {{"Name", Variant("7")}}}},
+      {"one set", {{{"Name", Variant("12")}, {"Layer", Variant("C")}}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PointList list;
+    for (std::size_t k = 0; k < c.sets.size(); ++k) {
+      const auto i = static_cast<std::int32_t>(k + 1);
+      list.AddVertex(static_cast<double>(k), 0, 0, 0);
+      for (const auto& [key, value] : c.sets[k]) list.PointProperty(i, key, value);
+    }
+    std::ostringstream written;
+    list.SaveToStream(written);
+    PointList back;
+    back.LoadFromBytes(written.str());
+    for (std::size_t k = 0; k < c.sets.size(); ++k) {
+      SCOPED_TRACE(k + 1);
+      const PropertySet* set = back.PointProperties(static_cast<std::int32_t>(k + 1));
+      ASSERT_EQ(set != nullptr ? set->Count() : 0, static_cast<std::int32_t>(c.sets[k].size()));
+      for (std::size_t e = 0; e < c.sets[k].size(); ++e) {
+        EXPECT_EQ(set->Key(e), c.sets[k][e].first);
+        EXPECT_EQ(set->Value(e), c.sets[k][e].second);
+        EXPECT_EQ(set->Value(e).VarType(), c.sets[k][e].second.VarType());
+      }
+    }
+    std::ostringstream again;
+    back.SaveToStream(again);
+    EXPECT_EQ(again.str(), written.str());
+  }
+}
+
+// Heap bytes in use: blocks handed back and kept by the allocator do not count.
+double HeapBytes() {
+  const struct mallinfo2 m = mallinfo2();
+  return static_cast<double>(m.uordblks) + static_cast<double>(m.hblkhd);
+}
+
+// A survey read from a file holds its names as the import kept them: the keys once, the
+// names counting up as one number, one layer once; a set a point is 12 bytes, the point
+// 32. Kept as a set of its own each, a point took 150 bytes and more.
+TEST(PropertyBag, ASurveyReadFromAFileKeepsItsSetsAsARun) {
+  constexpr int kPoints = 20000;
+  std::string bytes;
+  {
+    PointList made;
+    std::vector<std::array<double, 3>> xyz(kPoints);
+    for (int k = 0; k < kPoints; ++k) xyz[static_cast<std::size_t>(k)] = {static_cast<double>(k), 0, 0};
+    const std::array<std::string_view, 2> keys = {"Name", "Layer"};
+    const std::array<Variant, 1> layer = {Variant("survey")};
+    made.AddVertices(xyz, keys, [](std::int32_t row, std::size_t) { return DecimalText{row + 1}; }, layer);
+    std::ostringstream out;
+    made.SaveToStream(out);
+    bytes = out.str();
+  }
+  const double before = HeapBytes();
+  PointList back;
+  back.LoadFromBytes(bytes);
+  const double held = HeapBytes() - before;
+  EXPECT_LT(held / kPoints, 32 + 12 + 8);
+  EXPECT_EQ(back.PointProperty(kPoints, "name").ToString(), std::to_string(kPoints));
+  EXPECT_EQ(back.PointProperty(1, "layer").ToString(), "survey");
 }
 
 }  // namespace property_bag_test

@@ -28,7 +28,10 @@
 #include "program/services/number_text.h"
 #include "program/services/string_table.h"
 #include "program/workspace/document.h"
+#include "program/services/texts.h"
 #include "terrain/model/point_list.h"
+#include "terrain/model/status.h"
+#include "terrain/model/terrain_types.h"
 #include "terrain/model/triangle_mesh.h"
 #include "grid_tin.h"
 #include "workspace_fixture.h"
@@ -114,11 +117,71 @@ TEST(ProjectFile, ChunkRecordsCutPayloadsIntoBlocks) {
               std::string(static_cast<std::size_t>(sizes[i].first), static_cast<char>('A' + i)));
   }
 
-  // A record that would begin past the format's 2 GB offsets: an error, nothing written.
+  // A record that begins past the 32-bit offsets: pos -1, the rest as ever.
   std::ostringstream past;
   std::int64_t length = std::numeric_limits<std::int32_t>::max();
-  EXPECT_THROW(WriteChunk(past, "pt", "x", length), base::Error);
-  EXPECT_TRUE(past.str().empty());
+  WriteChunk(past, "pt", "x", length);
+  std::string shifted;
+  WriteChunk(shifted, "pt", "x");
+  ASSERT_EQ(past.str().size(), shifted.size());
+  EXPECT_EQ(past.str().substr(0, 4), shifted.substr(0, 4));
+  EXPECT_EQ(past.str().substr(4, 4), std::string(4, '\xFF'));
+  EXPECT_EQ(past.str().substr(8), shifted.substr(8));
+  EXPECT_EQ(length, std::int64_t{std::numeric_limits<std::int32_t>::max()} + static_cast<std::int64_t>(shifted.size()));
+}
+
+// Past the limit of the 32-bit fields (lowered here to 3000 bytes): a longer payload
+// takes len -1 and an i64 length, a record further in takes pos -1; both read back
+// whole, by bytes and by position. Up to the limit the record is as ever.
+TEST(ProjectFile, PayloadsAndOffsetsPastTheFieldLimitReadBackWhole) {
+  WorkspaceEnv env;
+  const ChunkFieldLimitForTests limit(3000);
+  const std::size_t lengths[] = {5, 3000, 3001, 7000, 7};
+  std::vector<std::string> payloads;
+  const std::string file = ChunksOfLengths(lengths, payloads);
+  const auto i32_at = [&](std::size_t at) {
+    std::int32_t v;
+    std::memcpy(&v, file.data() + at, 4);
+    return v;
+  };
+  // A record that begins at the limit keeps its pos; one byte further, -1.
+  for (const std::int64_t before : {std::int64_t{2999}, std::int64_t{3000}}) {
+    std::ostringstream out;
+    std::int64_t length = before;
+    WriteChunk(out, "a", "x", length);
+    std::int32_t pos;
+    std::memcpy(&pos, out.str().data() + 3, 4);
+    EXPECT_EQ(pos, before == 2999 ? 3000 : -1);
+  }
+  const std::string path = env.dir.File("long.mdv");
+  WriteAll(path, file);
+  ProjectFileReader reader(path);
+  const std::vector<ChunkRef> chunks = ListChunks(file);
+  ASSERT_EQ(chunks.size(), std::size(lengths));
+  EXPECT_EQ(reader.List().size(), chunks.size());
+  for (std::size_t i = 0; i < chunks.size(); ++i) {
+    SCOPED_TRACE(i);
+    const ChunkRef& c = chunks[i];
+    const std::size_t pos_at = c.at + 2 + c.tag.size();
+    EXPECT_EQ(i32_at(pos_at), c.at + 1 > 3000 ? -1 : static_cast<std::int32_t>(c.at + 1));
+    if (lengths[i] > 3000) {
+      // A reader of 32-bit lengths sees a negative one: no chunk record.
+      EXPECT_EQ(i32_at(pos_at + 4), -1);
+      std::int64_t len;
+      std::memcpy(&len, file.data() + pos_at + 8, 8);
+      EXPECT_EQ(len, static_cast<std::int64_t>(lengths[i]));
+      EXPECT_EQ(c.blocks_at, pos_at + 8 + 8 + 10);
+    } else {
+      EXPECT_EQ(i32_at(pos_at + 4), static_cast<std::int32_t>(lengths[i]));
+      EXPECT_EQ(c.blocks_at, pos_at + 8 + 10);
+    }
+    EXPECT_EQ(c.len, static_cast<std::int64_t>(lengths[i]));
+    std::string payload;
+    ChunkPayload(file, c, payload);
+    EXPECT_EQ(payload, payloads[i]);
+    base::BinaryReader in = reader.Payload(c);
+    EXPECT_EQ(in.Bytes(in.Size()), payloads[i]);
+  }
 }
 
 // Joining each chunk where it lies, in file order as the reader does, gives the copied
@@ -192,6 +255,154 @@ TEST(ProjectFile, ReadingByPositionGivesWhatTheBytesInMemoryGive) {
       EXPECT_EQ(e.number(), base::kErrFileNotFound);
     }
   }
+}
+
+// A survey of side x side points with its TIN and a name a point, in `doc`'s model.
+void FillNamedSurvey(Document& doc, int side) {
+  Mesh& m = *doc.ActiveMesh;
+  FillGridTin(m, side, 500000, 5000000, [](int i, int j) { return 100 + 0.1 * i + 0.01 * j; });
+  for (std::int32_t k = 1; k <= m.pt->Count(); ++k) m.pt->PointProperty(k, "Name", base::Variant(std::to_string(k)));
+}
+
+// Whether `c` is written with its i64 length after len -1.
+bool LongRecord(const ChunkRef& c) { return c.blocks_at == c.at + 2 + c.tag.size() + 4 + 4 + 8 + 10; }
+
+// A project past the limit of the format's 32-bit fields (lowered here to 50 KB) saves
+// through Save and opens whole through Open: the same counts and names, and saved
+// again, the same bytes.
+TEST(ProjectFile, AProjectPastTheFieldLimitSavesAndOpensWhole) {
+  WorkspaceEnv env;
+  const ChunkFieldLimitForTests limit(50000);
+  Document doc;
+  FillNamedSurvey(doc, 60);
+  const std::string path = env.dir.File("big.mdv");
+  doc.ProjectFileName = path;
+  env.host.ClearCalls();
+  doc.Salva();
+  EXPECT_TRUE(env.host.calls("MessageBox").empty()) << env.host.CallLog();
+  const std::string bytes = ReadAll(path);
+  std::vector<std::string> long_tags;
+  for (const ChunkRef& c : ListChunks(bytes)) {
+    if (LongRecord(c)) long_tags.push_back(c.tag);
+  }
+  EXPECT_EQ(long_tags, (std::vector<std::string>{"pt", "tr"}));
+
+  Document opened;
+  env.host.QueueFileDialog({true, path, 1});
+  opened.ApriProgetto();
+  EXPECT_TRUE(env.host.calls("MessageBox").empty()) << env.host.CallLog();
+  EXPECT_EQ(opened.ProjectFileName, path);
+  const Mesh& m = *opened.ActiveMesh;
+  EXPECT_EQ(m.pt->Count(), 3600);
+  EXPECT_EQ(m.Tr->TriangleCount(), 2 * 59 * 59);
+  EXPECT_EQ(m.pt->PointProperty(1800, "Name").ToString(), "1800");
+  opened.SavePrj(env.dir.File("again.mdv"), true);
+  EXPECT_EQ(FirstDifference(ReadAll(env.dir.File("again.mdv")), bytes), "none");
+}
+
+// A reporter that hears every report (the clock moves a second at each reading, so
+// each one is due); Save and Open confirm Esc themselves.
+struct EscReporter {
+  explicit EscReporter(WorkspaceEnv& env) {
+    status.Progress = [this](std::int32_t percent) { percents.push_back(percent); };
+    status.Listen();
+    env.host.SetClockStep(1000);
+  }
+  terrain::Status status;
+  std::vector<std::int32_t> percents;
+};
+
+// Esc at any report of a Save, the last one before the file is replaced included, keeps
+// the old file and says so; the bar meanwhile moves on with the bytes. Without Esc
+// the file is replaced.
+TEST(ProjectFile, EscDuringASaveKeepsTheOldFile) {
+  WorkspaceEnv env;
+  Document doc;
+  FillNamedSurvey(doc, 201);
+  const std::string path = env.dir.File("kept.mdv");
+  WriteAll(path, "the old file");
+  doc.ProjectFileName = path;
+  EscReporter reporter(env);
+  env.host.ClearCalls();
+  doc.Salva();
+  const std::size_t reads = env.host.calls("EscKeyDown").size();
+  ASSERT_GE(reads, 5u);
+  EXPECT_TRUE(std::is_sorted(reporter.percents.begin(), reporter.percents.end()));
+  EXPECT_GE(reporter.percents.size(), reads);
+  const std::string saved = ReadAll(path);
+  ASSERT_NE(saved, "the old file");
+  for (const std::size_t at : {std::size_t{1}, reads / 2, reads}) {
+    SCOPED_TRACE(at);
+    WriteAll(path, "the old file");
+    doc.ProjectChanged = true;
+    for (std::size_t k = 1; k < at; ++k) env.host.QueueEscKey(false);
+    env.host.QueueEscKey(true);
+    env.host.ClearCalls();
+    doc.Salva();
+    EXPECT_EQ(ReadAll(path), "the old file");
+    EXPECT_TRUE(doc.ProjectChanged);
+    const std::vector<platform::HostCall> boxes = env.host.calls("MessageBox");
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].args[0].find(program::ProcessErrorText(terrain::ecInterruptByUser)), std::string::npos);
+    EXPECT_EQ(env.host.PendingAnswers(), 0u);
+    EXPECT_FALSE(std::filesystem::exists(path + ".saving"));
+  }
+}
+
+// Esc at any report of an Open (the listing of the chunks, a survey's table, the last)
+// leaves the project as it was: its models, its path, its undo steps. Without Esc the
+// file opens.
+TEST(ProjectFile, EscDuringAnOpenLeavesTheProjectAsItWas) {
+  WorkspaceEnv env;
+  const std::string path = env.dir.File("other.mdv");
+  {
+    Document other;
+    FillNamedSurvey(other, 201);
+    other.SavePrj(path, true);
+  }
+  Document doc;
+  doc.ActiveMesh->pt->AddVertex(1, 2, 3, 0);
+  doc.ProjectFileName = env.dir.File("mine.mdv");
+  doc.Undo_Add();
+  ASSERT_EQ(doc.UndoPosition(), 1);
+  const MeshPtr mine = doc.ActiveMesh;
+  EscReporter reporter(env);
+  const auto open = [&] {
+    env.host.ClearCalls();
+    env.host.QueueFileDialog({true, path, 1});
+    doc.ApriProgetto();
+  };
+  {
+    Document probe;
+    env.host.ClearCalls();
+    ASSERT_EQ(probe.OpenPrj(path, false), OpenResult::kOpened);
+  }
+  const std::size_t reads = env.host.calls("EscKeyDown").size();
+  ASSERT_GE(reads, 10u);
+  // The bar moves on with the bytes read: through the listing's tenth, then on.
+  const std::vector<std::int32_t>& bar = reporter.percents;
+  EXPECT_TRUE(std::is_sorted(bar.begin(), bar.end()));
+  EXPECT_GE(std::count_if(bar.begin(), bar.end(), [](std::int32_t p) { return p > 0 && p < 10; }), 2);
+  EXPECT_GE(std::count_if(bar.begin(), bar.end(), [](std::int32_t p) { return p > 10 && p < 90; }), 3);
+  for (const std::size_t at : {std::size_t{1}, reads / 2, reads}) {
+    SCOPED_TRACE(at);
+    for (std::size_t k = 1; k < at; ++k) env.host.QueueEscKey(false);
+    env.host.QueueEscKey(true);
+    doc.ProjectChanged = false;
+    open();
+    EXPECT_EQ(env.host.PendingAnswers(), 0u);
+    ASSERT_EQ(doc.MeshCollection.size(), 1u);
+    EXPECT_EQ(doc.MeshCollection.front(), mine);
+    EXPECT_EQ(doc.ActiveMesh, mine);
+    EXPECT_EQ(mine->pt->Count(), 1);
+    EXPECT_EQ(doc.ProjectFileName, env.dir.File("mine.mdv"));
+    EXPECT_EQ(doc.UndoPosition(), 1);
+    EXPECT_TRUE(env.host.calls("MessageBox").empty()) << env.host.CallLog();
+  }
+  open();
+  EXPECT_EQ(doc.ActiveMesh->pt->Count(), 201 * 201);
+  EXPECT_EQ(doc.ProjectFileName, path);
+  EXPECT_EQ(doc.UndoPosition(), 0);
 }
 
 // A project whose tables pass the reader's window and take fresh memory of their own
@@ -689,6 +900,73 @@ void ExpectPartialAndSavedWhole(WorkspaceEnv& env, const std::string& bytes, int
   env.host.ClearCalls();
   EXPECT_EQ(back.OpenPrj(copy, false), OpenResult::kOpened);
   EXPECT_EQ(env.host.calls("MessageBox").size(), 0u);
+}
+
+// A survey point's value of a type or content no command writes there opens partial,
+// naming it, whichever point holds it: a survey's sets are checked in memory first, and
+// one such value sends it to the reading that says where.
+TEST(ProjectFile, ASurveyPointValueNoCommandWritesOpensPartialNamingIt) {
+  WorkspaceEnv env;
+  NumberedTexts numbered;
+  struct Case {
+    const char* name;
+    const char* key;
+    base::Variant value;
+    int text;
+  };
+  const Case cases[] = {
+      {"a Single", "Type", base::Variant(1.5f), 16705},
+      {"not finite", "Color", base::Variant(std::nan("")), 14804},
+      {"beyond any written", "Color", base::Variant(1e300), 15105},
+      {"a NUL in a layer", "Layer", base::Variant(std::string("A\0B", 3)), 15107},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Document doc;
+    terrain::PointList& pt = *doc.ActiveMesh->pt;
+    FillGridTin(*doc.ActiveMesh, 3, 0, 0, [](int i, int j) { return 100.0 + i + 2 * j; });
+    for (std::int32_t k = 1; k <= pt.Count(); ++k) {
+      pt.PointProperty(k, "Name", base::Variant(std::to_string(k)));
+      pt.PointProperty(k, "Layer", base::Variant(std::string("PNT")));
+    }
+    pt.PointProperty(5, c.key, c.value);
+    const std::string path = env.dir.File("odd.mdv");
+    doc.SavePrj(path, true);
+    Document opened;
+    const std::string said = OpenThroughTheDialog(env, opened, env.dir.File("odd-copy.mdv"), ReadAll(path));
+    EXPECT_NE(said.find(std::to_string(c.text) + "-"), std::string::npos) << said;
+    EXPECT_EQ(opened.ProjectFileName, "");
+  }
+
+  // Nor entries in slot 0 of the sets, which the list drops: written again with an
+  // entry there, the survey opens partial all the same.
+  Document doc;
+  FillGridTin(*doc.ActiveMesh, 3, 0, 0, [](int i, int j) { return 100.0 + i + 2 * j; });
+  for (std::int32_t k = 1; k <= doc.ActiveMesh->pt->Count(); ++k) {
+    doc.ActiveMesh->pt->PointProperty(k, "Name", base::Variant(std::to_string(k)));
+  }
+  const std::string path = env.dir.File("slot.mdv");
+  doc.SavePrj(path, true);
+  const std::string good = ReadAll(path);
+  std::string bytes, payload;
+  for (const ChunkRef& c : ListChunks(good)) {
+    ChunkPayload(good, c, payload);
+    if (c.tag == "pt") {
+      const std::size_t slot0 = 4 + 64 + 2 + 4 + 8 + 4 + 4 + 4 + 10 * 32;
+      ASSERT_EQ(payload.substr(slot0, 8), std::string(8, '\0'));
+      base::BinaryWriter set;
+      set.TableDescriptor(1);
+      set.EmptyPropertyEntry();
+      set.PropertyEntry("Name", base::Variant(std::string("x")));
+      set.I32(1);
+      set.I16(0);
+      payload.replace(slot0, 8, set.Buffer());
+    }
+    WriteChunk(bytes, c.tag, payload);
+  }
+  Document opened;
+  const std::string said = OpenThroughTheDialog(env, opened, env.dir.File("slot-copy.mdv"), bytes);
+  EXPECT_NE(said.find("15100-"), std::string::npos) << said;
 }
 
 // One byte that still read opened the two-model project whole with other content: a
