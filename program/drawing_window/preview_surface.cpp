@@ -29,16 +29,20 @@ constexpr double kTileTriangles = 40000;
 // The tiles are thinned on this many threads (each tile alone, so the result does not
 // depend on the count).
 constexpr int kThreads = 4;
-// Each tile is thinned to this many times its share of the budget (by its triangles),
-// so that the last pass still chooses over the whole site where the relief needs them:
-// at twice, a third of a quarry's budget stayed on the rolling ground round the pit.
-constexpr double kTileShare = 3;
+// Each tile is thinned to this many times its share of the budget, so that the last
+// pass still chooses over the whole site where the relief needs them: at twice, a third
+// of a quarry's budget stayed on the rolling ground round the pit; at three times, with
+// the shares by relief, a tile's benches could still go before the last pass saw them
+// (a pit on a wide site at a million triangles 0.9 to 1.3 times a grid's error).
+constexpr double kTileShare = 6;
 // Each tile is first swept (cheap collapses of flat ground, within a growing tolerance)
-// to this many times what it is thinned to, the whole to half as many times the budget;
+// to this many times what it is thinned to, the whole to half what the tiles keep;
 // the order of cost decides the rest, where the relief is. Swept to the tile's own
 // share, the sweep's bound, blind to a collapse along a bench's edge, took the edges
 // and left the preview 14 m off at a million triangles.
 constexpr double kSweptShare = 3;
+// The part of a tile's share given by its triangles; the rest goes by its relief.
+constexpr double kByCount = 0.25;
 
 struct Node {
   double x = 0, y = 0, z = 0;  // relative to the TIN's centre
@@ -50,6 +54,37 @@ struct Node {
 
 struct Corner {
   double x, y, z;
+};
+
+// How much the slopes of a tile's triangles vary about their mean, weighted by plan
+// area (square metres): sums in whole thousandths, so that they do not depend on the
+// order the TIN numbers its triangles in.
+struct Slopes {
+  static constexpr double kUnit = 1e3;
+  // Steeper than this counts as this: a vertical face would count without bound.
+  static constexpr double kSteepest = 10;
+  std::int64_t area = 0, gx = 0, gy = 0, g2 = 0;
+  void Add(const double* p) {
+    const double ux = p[3] - p[0], uy = p[4] - p[1], uz = p[5] - p[2];
+    const double vx = p[6] - p[0], vy = p[7] - p[1], vz = p[8] - p[2];
+    const double nx = uy * vz - uz * vy, ny = uz * vx - ux * vz, nz = std::abs(ux * vy - uy * vx);
+    if (!(nz > 0)) return;
+    double sx = -nx / nz, sy = -ny / nz;
+    const double steep = std::hypot(sx, sy);
+    if (!(steep <= kSteepest)) {
+      if (!std::isfinite(steep)) return;
+      sx *= kSteepest / steep, sy *= kSteepest / steep;
+    }
+    const double a = nz / 2;
+    area += std::llround(a * kUnit);
+    gx += std::llround(a * sx * kUnit), gy += std::llround(a * sy * kUnit);
+    g2 += std::llround(a * (sx * sx + sy * sy) * kUnit);
+  }
+  double Spread() const {
+    if (area <= 0) return 0;
+    const double mx = static_cast<double>(gx), my = static_cast<double>(gy);
+    return std::max(0.0, (static_cast<double>(g2) - (mx * mx + my * my) / static_cast<double>(area)) / kUnit);
+  }
 };
 
 // The TIN's triangles one by one, relative to the centre, with their colour; false
@@ -108,6 +143,7 @@ ThinTin ThinInTiles(const terrain::TriangleMesh& tr, std::int32_t budget, double
   };
   std::vector<std::int32_t> tile_of(static_cast<std::size_t>(n));
   std::vector<std::int32_t> first(tiles + 1, 0);
+  std::vector<Slopes> slopes(tiles);
   for (std::int32_t t = 1; t <= n; ++t) {
     if (t % kLookEvery == 0 && !go_on(kFiling + (kTiles - kFiling) * t / n)) return {};
     std::int64_t steps[9];
@@ -117,8 +153,20 @@ ThinTin ThinInTiles(const terrain::TriangleMesh& tr, std::int32_t budget, double
                            cell(steps[0] + steps[3] + steps[6], lattice.Width());
     tile_of[static_cast<std::size_t>(t - 1)] = k;
     ++first[static_cast<std::size_t>(k) + 1];
+    slopes[static_cast<std::size_t>(k)].Add(p);
   }
   for (std::size_t k = 0; k < tiles; ++k) first[k + 1] += first[k];
+  // Each tile's share of what the tiles keep: a part by its triangles, the rest by how
+  // much its slopes vary (flat or evenly sloping ground needs few triangles, benches,
+  // crests and toes many); by triangles alone the tiles of a pit on a wide site or of a
+  // large TIN had kept too few of its benches for the last pass to choose from.
+  std::vector<double> relief(tiles);
+  double all_relief = 0;
+  for (std::size_t k = 0; k < tiles; ++k) all_relief += relief[k] = slopes[k].Spread();
+  const auto share = [&](std::size_t k) {
+    const double by_count = static_cast<double>(first[k + 1] - first[k]) / std::max<std::int32_t>(n, 1);
+    return all_relief > 0 ? kByCount * by_count + (1 - kByCount) * relief[k] / all_relief : by_count;
+  };
   // The TIN's triangle numbers tile by tile, in the TIN's order within each.
   std::vector<std::int32_t> order(static_cast<std::size_t>(n));
   {
@@ -146,8 +194,8 @@ ThinTin ThinInTiles(const terrain::TriangleMesh& tr, std::int32_t budget, double
             std::int64_t steps[9];
             lattice.Corners(order[static_cast<std::size_t>(from + t - 1)], steps, p);
           },
-          static_cast<std::int32_t>(kTileShare * budget * count / std::max<std::int32_t>(n, 1)),
-          static_cast<std::int32_t>(kSweptShare * kTileShare * budget * count / std::max<std::int32_t>(n, 1)),
+          static_cast<std::int32_t>(kTileShare * budget * share(k)),
+          static_cast<std::int32_t>(kSweptShare * kTileShare * budget * share(k)),
           caller ? std::function<bool(double)>([&](double d) { return ask(d); }) : std::function<bool(double)>());
       for (ThinTin::Triangle& tri : part.triangles) tri.source = order[static_cast<std::size_t>(from + tri.source - 1)];
       parts[k] = std::move(part);
@@ -177,7 +225,7 @@ ThinTin ThinInTiles(const terrain::TriangleMesh& tr, std::int32_t budget, double
           *p++ = part.x[k], *p++ = part.y[k], *p++ = part.z[k];
         }
       },
-      budget, static_cast<std::int32_t>(kSweptShare / 2 * budget),
+      budget, static_cast<std::int32_t>(kTileShare / 2 * budget),
       [&](double d) { return go_on(kLast + (1 - kLast) * d); });
   if (out.triangles.empty()) return {};
   for (ThinTin::Triangle& t : out.triangles) t.source = tris[static_cast<std::size_t>(t.source - 1)]->source;

@@ -796,5 +796,57 @@ TEST(Preview3DTest, ANewTriangleColouringRecoloursThePreview) {
 }
 
 
+// A ten-bench pit (benches 10 m high and 30 m wide round a floor 100 m across, faces 6 m
+// across) in the middle of a site `w` x `h` m on ground rolling half a metre, surveyed
+// on a grid of kx x ky points from (e0, n0).
+std::shared_ptr<terrain::TriangleMesh> PitSite(int kx, int ky, double w, double h, double e0, double n0) {
+  const double sx = w / (kx - 1), sy = h / (ky - 1);
+  auto z = [&](int i, int j) {
+    const double x = sx * i, y = sy * j;
+    const double r = std::hypot(x - w / 2, (y - h / 2) * 1.3);
+    double d = 0;
+    for (int b = 0; b < 10; ++b) d += 10 * std::clamp((r - 100 - 36.0 * b) / 6, 0.0, 1.0);
+    return 200 + d + 0.5 * std::sin(x / 37) * std::cos(y / 53);
+  };
+  auto tr = std::make_shared<terrain::TriangleMesh>();
+  for (int j = 0; j < ky; ++j)
+    for (int i = 0; i < kx; ++i) tr->AddPoint(e0 + sx * i, n0 + sy * j, z(i, j));
+  auto n = [&](int i, int j) { return static_cast<std::int32_t>(j * kx + i + 1); };
+  tr->ReserveTriangles(2 * (kx - 1) * (ky - 1));
+  for (int j = 0; j + 1 < ky; ++j) {
+    for (int i = 0; i + 1 < kx; ++i) {
+      const double x0 = e0 + sx * i, x1 = e0 + sx * (i + 1), y0 = n0 + sy * j, y1 = n0 + sy * (j + 1);
+      tr->AddTriangle(x0, y0, z(i, j), n(i, j), x1, y0, z(i + 1, j), n(i + 1, j), x1, y1, z(i + 1, j + 1), n(i + 1, j + 1));
+      tr->AddTriangle(x0, y0, z(i, j), n(i, j), x1, y1, z(i + 1, j + 1), n(i + 1, j + 1), x0, y1, z(i, j + 1), n(i, j + 1));
+    }
+  }
+  return tr;
+}
+
+// A pit on a wide site (4 x 2.8 km, a million triangles) keeps its benches in the
+// preview: its largest vertical distance from the TIN is at most half a regular grid's
+// of as many triangles. The tiles' shares by their triangles alone had left the pit's
+// tiles too few for its benches (1.26 times the grid's error).
+TEST(Preview3DTest, ThePreviewOfAPitOnAWideSiteKeepsItsBenches) {
+  Env env(false, 320, 240);
+  auto tr = PitSite(845, 592, 4000, 2800, site_tin::kNationalE, site_tin::kNationalN);
+  ASSERT_GT(tr->TriangleCount(), 990000);
+  env.graf->doc().SetTrColors(*tr);
+  env.Activate(tr);
+  env.Execute(7840);
+  const drawing::SceneObject& thin = env.Viewer().SceneObjectAt(1);
+  const std::int32_t budget = 18000;
+  EXPECT_LE(thin.PolyCount(), budget);
+  EXPECT_GE(thin.PolyCount(), budget * 9 / 10);
+  auto grid_box = std::make_shared<platform::HeadlessPictureBox>(320, 240);
+  drawing::Daviv3I grid;
+  grid.Init(grid_box);
+  grid.Resize();
+  SendSampledTin(*tr, grid, budget);
+  const double thin_error = LargestVerticalError(*tr, thin), grid_error = LargestVerticalError(*tr, grid.SceneObjectAt(1));
+  EXPECT_GT(grid_error, 3);
+  EXPECT_LE(thin_error, 0.5 * grid_error) << thin_error << " against " << grid_error;
+}
+
 }  // namespace preview3d_test
 }  // namespace mdv::drawing_window
