@@ -575,7 +575,8 @@ TEST(Preview3DTest, ThePreviewOfAMillionTrianglesKeepsTheChuteAndTheBenches) {
 // looks for Esc in each (it read no key, and the bar stopped at 95 %). Esc at the first
 // and the last look of filing and of the last pass and at the first two of the tiles
 // (taken by the threads as they come, so their looks vary in number) stops the build
-// with the preview as it was; the next build runs whole.
+// with the preview as it was; the next build runs whole. So does Esc in a preview
+// thinned whole.
 TEST(Preview3DTest, TheTiledPreviewMovesTheBarToItsEndAndEscInEachStepKeepsThePreview) {
   Env env(false);
   auto tr = ValleyTin(300, 300, 1800.0 / 299, site_tin::kNationalE, site_tin::kNationalN);
@@ -627,6 +628,22 @@ TEST(Preview3DTest, TheTiledPreviewMovesTheBarToItsEndAndEscInEachStepKeepsThePr
   }
   build(0, 0);
   EXPECT_GT(env.Viewer().SceneObjectAt(1).PolyCount(), 9 * 18000 / 10);
+  // Thinned whole, below eight times the budget: Esc at its first and its last look.
+  auto whole = ValleyTin(150, 150, 1800.0 / 149, site_tin::kNationalE, site_tin::kNationalN);
+  env.Activate(whole);
+  build(0, 0);
+  const std::size_t looks = env.host.looks.size();
+  ASSERT_GE(looks, 2u);
+  for (const std::size_t at : {std::size_t{1}, looks}) {
+    SCOPED_TRACE(at);
+    env.graf->doc().ActiveMesh = hill;
+    build(0, 0);
+    const std::vector<int> before = env.Inked(*env.box);
+    env.Activate(whole);
+    build(0, at);
+    EXPECT_EQ(env.Viewer().SceneObjectAt(1).PolyCount(), 4);
+    EXPECT_EQ(env.Inked(*env.box), before);
+  }
   status.Progress = shown;
 }
 
