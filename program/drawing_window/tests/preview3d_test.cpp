@@ -549,10 +549,10 @@ std::shared_ptr<terrain::TriangleMesh> ValleyTin(int kx, int ky, double step, do
 // At a million triangles the preview keeps the chute, the benches and the dam: its
 // largest vertical distance from the TIN is at most half a regular grid's of as many
 // triangles (the TIN sampled on a grid first, the preview was 1.04 times the grid's).
-TEST(Preview3DTest, ThePreviewOfAMillionTrianglesKeepsTheChuteAndTheBenches) {
+// The preview of `tr` holds its budget and keeps within half a regular grid's largest
+// vertical distance from the TIN, at the same budget.
+void ExpectHalfAGridsError(std::shared_ptr<terrain::TriangleMesh> tr) {
   Env env(false, 320, 240);
-  auto tr = ValleyTin(866, 578, 1800.0 / 865, site_tin::kNationalE, site_tin::kNationalN);
-  ASSERT_GT(tr->TriangleCount(), 990000);
   env.graf->doc().SetTrColors(*tr);
   env.Activate(tr);
   env.Execute(7840);
@@ -568,6 +568,12 @@ TEST(Preview3DTest, ThePreviewOfAMillionTrianglesKeepsTheChuteAndTheBenches) {
   const double thin_error = LargestVerticalError(*tr, thin), grid_error = LargestVerticalError(*tr, grid.SceneObjectAt(1));
   EXPECT_GT(grid_error, 3);
   EXPECT_LE(thin_error, 0.5 * grid_error) << thin_error << " against " << grid_error;
+}
+
+TEST(Preview3DTest, ThePreviewOfAMillionTrianglesKeepsTheChuteAndTheBenches) {
+  auto tr = ValleyTin(866, 578, 1800.0 / 865, site_tin::kNationalE, site_tin::kNationalN);
+  ASSERT_GT(tr->TriangleCount(), 990000);
+  ExpectHalfAGridsError(tr);
 }
 
 // Colouring a large TIN keeps the bar alive; building its preview in tiles moves the bar
@@ -845,24 +851,9 @@ std::shared_ptr<terrain::TriangleMesh> PitSite(int kx, int ky, double w, double 
 // of as many triangles. The tiles' shares by their triangles alone had left the pit's
 // tiles too few for its benches (1.26 times the grid's error).
 TEST(Preview3DTest, ThePreviewOfAPitOnAWideSiteKeepsItsBenches) {
-  Env env(false, 320, 240);
   auto tr = PitSite(845, 592, 4000, 2800, site_tin::kNationalE, site_tin::kNationalN);
   ASSERT_GT(tr->TriangleCount(), 990000);
-  env.graf->doc().SetTrColors(*tr);
-  env.Activate(tr);
-  env.Execute(7840);
-  const drawing::SceneObject& thin = env.Viewer().SceneObjectAt(1);
-  const std::int32_t budget = 18000;
-  EXPECT_LE(thin.PolyCount(), budget);
-  EXPECT_GE(thin.PolyCount(), budget * 9 / 10);
-  auto grid_box = std::make_shared<platform::HeadlessPictureBox>(320, 240);
-  drawing::Daviv3I grid;
-  grid.Init(grid_box);
-  grid.Resize();
-  SendSampledTin(*tr, grid, budget);
-  const double thin_error = LargestVerticalError(*tr, thin), grid_error = LargestVerticalError(*tr, grid.SceneObjectAt(1));
-  EXPECT_GT(grid_error, 3);
-  EXPECT_LE(thin_error, 0.5 * grid_error) << thin_error << " against " << grid_error;
+  ExpectHalfAGridsError(tr);
 }
 
 }  // namespace preview3d_test
