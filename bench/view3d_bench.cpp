@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstdint>
 #include <iterator>
 #include <memory>
@@ -277,6 +278,29 @@ void BM_PreviewFrame(benchmark::State& state) {
   std::set_intersection(footprint.begin(), footprint.end(), drawn.begin(), drawn.end(), std::back_inserter(both));
   state.counters["coverage"] = footprint.empty() ? 0 : static_cast<double>(both.size()) / static_cast<double>(footprint.size());
 }
+// BM_PreviewBuild/708 (999,698 triangles) and /1000 (1,996,002): Refresh 3D, the
+// preview built from the whole TIN (thinned in tiles on four threads, then whole);
+// "build_ms" its time, "build_cpu_ms" the processor time of all its threads, the means
+// of the runs.
+void BM_PreviewBuild(benchmark::State& state) {
+  Window w(static_cast<int>(state.range(0)));
+  double wall = 0, cpu = 0;
+  int runs = 0;
+  for (auto _ : state) {
+    const std::clock_t c0 = std::clock();
+    const auto t0 = Clock::now();
+    w.Execute(7840);
+    wall += Ms(t0);
+    cpu += 1000.0 * static_cast<double>(std::clock() - c0) / CLOCKS_PER_SEC;
+    ++runs;
+  }
+  state.counters["build_ms"] = wall / runs;
+  state.counters["build_cpu_ms"] = cpu / runs;
+  state.counters["triangles"] = w.tin->TriangleCount();
+  state.counters["preview_triangles"] = w.graf->preview3d().Viewer()->SceneObjectAt(1).PolyCount();
+}
+BENCHMARK(BM_PreviewBuild)->Arg(708)->Arg(1000)->Iterations(3)->Unit(benchmark::kMillisecond);
+
 BENCHMARK(BM_PreviewFrame)
     ->Args({224, drawing::kRenderFlat})
     ->Args({708, drawing::kRenderFlat})

@@ -4,6 +4,7 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <iterator>
 #include <span>
 #include <string_view>
@@ -25,6 +26,7 @@
 #include "program/services/number_text.h"
 #include "program/services/quiet_steps.h"
 #include "program/services/string_table.h"
+#include "terrain/model/status.h"
 #include "terrain/model/triangle_mesh.h"
 
 namespace mdv::drawing_window {
@@ -122,17 +124,37 @@ void Preview3D::Send3D() {
   // Built now: one asked for later would only repeat it.
   g_.PreviewTimer.Enabled(false);
   if (!g_.P3D.Visible()) return;
-  Q3DClear();
   const auto& mesh = g_.doc().ActiveMesh;
-  if (mesh && mesh->Tr) {
+  const std::int32_t n = mesh && mesh->Tr ? mesh->Tr->TriangleCount() : 0;
+  if (n > kPreviewTriangles) {
+    // The build reads Esc and moves the bar to its end; stopped, the preview shows what
+    // it showed. The key is taken here whoever asked for the preview.
+    terrain::Status& status = terrain::CurrentStatus();
+    struct EscStops {
+      terrain::Status& s;
+      std::function<void(bool&)> saved = s.EscKeyPressed;
+      ~EscStops() { s.EscKeyPressed = saved; }
+    } esc{status};
+    status.EscKeyPressed = [](bool& cancel) { cancel = true; };
+    bool stopped = false;
+    ThinTin thin;
     program::IgnoringViewerErrors([&] {
-      const std::int32_t n = mesh->Tr->TriangleCount();
-      if (n > kPreviewTriangles) {
-        SendThinTin(*mesh->Tr, *viewer_, kPreviewTriangles);
-      } else {
-        mesh->Tr->InitQ3D(viewer_.get());
-      }
+      thin = ThinPreview(*mesh->Tr, kPreviewTriangles, [&](double done) {
+        // Every look, not every half second: the key is taken within a tile's time.
+        status.SendEvents(static_cast<std::int32_t>(std::clamp(100 * done, 0.0, 99.0)));
+        stopped = stopped || terrain::TakeCancel();
+        return !stopped;
+      });
     });
+    if (!stopped) {
+      Q3DClear();
+      program::IgnoringViewerErrors([&] { PutThinTin(*mesh->Tr, thin, *viewer_); });
+    }
+    // Full, then gone.
+    status.SendProgress(100);
+  } else {
+    Q3DClear();
+    if (n > 0) program::IgnoringViewerErrors([&] { mesh->Tr->InitQ3D(viewer_.get()); });
   }
   if (g_.P3D.Surface() != bound_) BoxReady();
   Draw();

@@ -19,7 +19,8 @@ namespace mdv::drawing_window {
 namespace {
 
 constexpr double kNoArea = 1e-9;
-// The sampling looks whether to go on after this many triangles or grid rows' nodes.
+// The sampling and the tiling look whether to go on after this many triangles or grid
+// rows' nodes.
 constexpr std::int32_t kLookEvery = 4096;
 // A TIN of more than this many times the preview's triangles is thinned in tiles first.
 constexpr std::int32_t kTiledPast = 8;
@@ -28,16 +29,20 @@ constexpr double kTileTriangles = 40000;
 // The tiles are thinned on this many threads (each tile alone, so the result does not
 // depend on the count).
 constexpr int kThreads = 4;
-// Each tile is thinned to this many times its share of the budget (by its triangles),
-// so that the last pass still chooses over the whole site where the relief needs them:
-// at twice, a third of a quarry's budget stayed on the rolling ground round the pit.
-constexpr double kTileShare = 3;
+// Each tile is thinned to this many times its share of the budget, so that the last
+// pass still chooses over the whole site where the relief needs them: at twice, a third
+// of a quarry's budget stayed on the rolling ground round the pit; at three times, with
+// the shares by relief, a tile's benches could still go before the last pass saw them
+// (a pit on a wide site at a million triangles 0.9 to 1.3 times a grid's error).
+constexpr double kTileShare = 6;
 // Each tile is first swept (cheap collapses of flat ground, within a growing tolerance)
-// to this many times what it is thinned to, the whole to half as many times the budget;
+// to this many times what it is thinned to, the whole to half what the tiles keep;
 // the order of cost decides the rest, where the relief is. Swept to the tile's own
 // share, the sweep's bound, blind to a collapse along a bench's edge, took the edges
 // and left the preview 14 m off at a million triangles.
 constexpr double kSweptShare = 3;
+// The part of a tile's share given by its triangles; the rest goes by its relief.
+constexpr double kByCount = 0.25;
 
 struct Node {
   double x = 0, y = 0, z = 0;  // relative to the TIN's centre
@@ -49,6 +54,37 @@ struct Node {
 
 struct Corner {
   double x, y, z;
+};
+
+// How much the slopes of a tile's triangles vary about their mean, weighted by plan
+// area (square metres): sums in whole thousandths, so that they do not depend on the
+// order the TIN numbers its triangles in.
+struct Slopes {
+  static constexpr double kUnit = 1e3;
+  // Steeper than this counts as this: a vertical face would count without bound.
+  static constexpr double kSteepest = 10;
+  std::int64_t area = 0, gx = 0, gy = 0, g2 = 0;
+  void Add(const double* p) {
+    const double ux = p[3] - p[0], uy = p[4] - p[1], uz = p[5] - p[2];
+    const double vx = p[6] - p[0], vy = p[7] - p[1], vz = p[8] - p[2];
+    const double nx = uy * vz - uz * vy, ny = uz * vx - ux * vz, nz = std::abs(ux * vy - uy * vx);
+    if (!(nz > 0)) return;
+    double sx = -nx / nz, sy = -ny / nz;
+    const double steep = std::hypot(sx, sy);
+    if (!(steep <= kSteepest)) {
+      if (!std::isfinite(steep)) return;
+      sx *= kSteepest / steep, sy *= kSteepest / steep;
+    }
+    const double a = nz / 2;
+    area += std::llround(a * kUnit);
+    gx += std::llround(a * sx * kUnit), gy += std::llround(a * sy * kUnit);
+    g2 += std::llround(a * (sx * sx + sy * sy) * kUnit);
+  }
+  double Spread() const {
+    if (area <= 0) return 0;
+    const double mx = static_cast<double>(gx), my = static_cast<double>(gy);
+    return std::max(0.0, (static_cast<double>(g2) - (mx * mx + my * my) / static_cast<double>(area)) / kUnit);
+  }
 };
 
 // The TIN's triangles one by one, relative to the centre, with their colour; false
@@ -88,32 +124,49 @@ bool NearestOnEdge(const Corner& a, const Corner& b, double px, double py, doubl
 // which spends the budget where the relief needs it over the whole site, has a small
 // share of the collapses. The TIN's own vertices stay where the ground breaks, as when
 // it is thinned whole (a grid sampled first lost the edges falling between its nodes).
-// A triangle's tile is where its centroid lies, relative to the centre, so the tiles
-// are the same at every origin and on every machine; a tile's outline stays until the
-// last pass.
-ThinTin ThinInTiles(const terrain::TriangleMesh& tr, std::int32_t budget, double cx, double cy, double cz) {
+// A triangle's tile is where its centroid lies in whole micrometres of the lattice, so
+// the tiles, their budgets and order are the same at every origin and on every machine
+// (by the centroid's coordinates, rounding at another origin had moved triangles on a
+// tile's edge into the next tile); a tile's outline stays until the last pass. `go_on`
+// is asked on the calling thread only.
+ThinTin ThinInTiles(const terrain::TriangleMesh& tr, std::int32_t budget, double cx, double cy, double cz,
+                    const std::function<bool(double)>& go_on) {
+  // The share of the work before each step: filing the triangles, the tiles, the last pass.
+  constexpr double kFiling = 0, kTiles = 0.1, kLast = 0.8;
   const std::int32_t n = tr.TriangleCount();
-  double xmin = 0, ymin = 0, zmin = 0, xmax = 0, ymax = 0, zmax = 0;
-  tr.GetExtents(xmin, ymin, zmin, xmax, ymax, zmax);
-  const double x0 = xmin - cx, y0 = ymin - cy, w = xmax - xmin, h = ymax - ymin;
+  const GroundLattice lattice(tr, cx, cy, cz);
   const auto side = static_cast<std::int32_t>(std::clamp(std::ceil(std::sqrt(static_cast<double>(n) / kTileTriangles)), 1.0, 64.0));
   const auto tiles = static_cast<std::size_t>(side) * static_cast<std::size_t>(side);
-  const auto cell = [&](double v, double lo, double span) {
-    return span > 0 ? std::clamp(static_cast<std::int32_t>(std::floor((v - lo) / span * side)), 0, side - 1) : 0;
+  // The column (row) of three times a centroid's micrometres across a span of `span`.
+  const auto cell = [&](std::int64_t thrice, std::int64_t span) {
+    return span > 0 ? static_cast<std::int32_t>(std::clamp<std::int64_t>(thrice * side / (3 * span), 0, side - 1)) : 0;
   };
   std::vector<std::int32_t> tile_of(static_cast<std::size_t>(n));
   std::vector<std::int32_t> first(tiles + 1, 0);
+  std::vector<Slopes> slopes(tiles);
   for (std::int32_t t = 1; t <= n; ++t) {
-    // Twenty million triangles take a second or two to file: the bar stays alive.
-    if ((t & 0xFFFF) == 0) terrain::CurrentStatus().SendProgress(0, true);
+    if (t % kLookEvery == 0 && !go_on(kFiling + (kTiles - kFiling) * t / n)) return {};
+    std::int64_t steps[9];
     double p[9];
-    tr.GetTriangle(t, p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7], p[8]);
-    const double mx = ((p[0] - cx) + (p[3] - cx) + (p[6] - cx)) / 3, my = ((p[1] - cy) + (p[4] - cy) + (p[7] - cy)) / 3;
-    const std::int32_t k = cell(my, y0, h) * side + cell(mx, x0, w);
+    lattice.Corners(t, steps, p);
+    const std::int32_t k = cell(steps[1] + steps[4] + steps[7], lattice.Height()) * side +
+                           cell(steps[0] + steps[3] + steps[6], lattice.Width());
     tile_of[static_cast<std::size_t>(t - 1)] = k;
     ++first[static_cast<std::size_t>(k) + 1];
+    slopes[static_cast<std::size_t>(k)].Add(p);
   }
   for (std::size_t k = 0; k < tiles; ++k) first[k + 1] += first[k];
+  // Each tile's share of what the tiles keep: a part by its triangles, the rest by how
+  // much its slopes vary (flat or evenly sloping ground needs few triangles, benches,
+  // crests and toes many); by triangles alone the tiles of a pit on a wide site or of a
+  // large TIN had kept too few of its benches for the last pass to choose from.
+  std::vector<double> relief(tiles);
+  double all_relief = 0;
+  for (std::size_t k = 0; k < tiles; ++k) all_relief += relief[k] = slopes[k].Spread();
+  const auto share = [&](std::size_t k) {
+    const double by_count = static_cast<double>(first[k + 1] - first[k]) / std::max<std::int32_t>(n, 1);
+    return all_relief > 0 ? kByCount * by_count + (1 - kByCount) * relief[k] / all_relief : by_count;
+  };
   // The TIN's triangle numbers tile by tile, in the TIN's order within each.
   std::vector<std::int32_t> order(static_cast<std::size_t>(n));
   {
@@ -123,24 +176,27 @@ ThinTin ThinInTiles(const terrain::TriangleMesh& tr, std::int32_t budget, double
   tile_of = {};
   std::vector<ThinTin> parts(tiles);
   std::atomic<std::size_t> next_tile{0}, tiles_done{0};
-  // The bar moves with the tiles done; only the calling thread reports. The preview
-  // cannot stop: Esc is left to the command.
-  const auto report = [&] {
-    terrain::CurrentStatus().SendProgress(static_cast<std::int32_t>(90 * tiles_done / tiles), true);
+  std::atomic<bool> stopped{false};
+  // Only the calling thread asks, before each tile it takes and while it thins it.
+  const auto ask = [&](double of_tile) {
+    const double done = (static_cast<double>(tiles_done) + of_tile) / static_cast<double>(tiles);
+    if (!stopped && !go_on(kTiles + (kLast - kTiles) * std::min(done, 1.0))) stopped = true;
+    return !stopped;
   };
   const auto worker = [&](bool caller) {
-    for (std::size_t k = next_tile++; k < tiles; k = next_tile++, ++tiles_done) {
-      if (caller) report();
+    for (std::size_t k = next_tile++; k < tiles && !stopped; k = next_tile++, ++tiles_done) {
+      if (caller && !ask(0)) return;
       const std::int32_t from = first[k], count = first[k + 1] - from;
       if (count == 0) continue;
       ThinTin part = ThinTrianglesToBudget(
           count,
           [&](std::int32_t t, double* p) {
-            tr.GetTriangle(order[static_cast<std::size_t>(from + t - 1)], p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7], p[8]);
-            for (int c = 0; c < 3; ++c) p[3 * c] -= cx, p[3 * c + 1] -= cy, p[3 * c + 2] -= cz;
+            std::int64_t steps[9];
+            lattice.Corners(order[static_cast<std::size_t>(from + t - 1)], steps, p);
           },
-          static_cast<std::int32_t>(kTileShare * budget * count / std::max<std::int32_t>(n, 1)),
-          static_cast<std::int32_t>(kSweptShare * kTileShare * budget * count / std::max<std::int32_t>(n, 1)));
+          static_cast<std::int32_t>(kTileShare * budget * share(k)),
+          static_cast<std::int32_t>(kSweptShare * kTileShare * budget * share(k)),
+          caller ? std::function<bool(double)>([&](double d) { return ask(d); }) : std::function<bool(double)>());
       for (ThinTin::Triangle& tri : part.triangles) tri.source = order[static_cast<std::size_t>(from + tri.source - 1)];
       parts[k] = std::move(part);
     }
@@ -150,7 +206,7 @@ ThinTin ThinInTiles(const terrain::TriangleMesh& tr, std::int32_t budget, double
     for (int b = 1; b < kThreads; ++b) threads.emplace_back(worker, false);
     worker(true);
   }
-  report();
+  if (stopped || !go_on(kLast)) return {};
   // The tiles together, each triangle's source the TIN's.
   std::vector<const ThinTin::Triangle*> tris;
   std::vector<const ThinTin*> owner;
@@ -169,10 +225,10 @@ ThinTin ThinInTiles(const terrain::TriangleMesh& tr, std::int32_t budget, double
           *p++ = part.x[k], *p++ = part.y[k], *p++ = part.z[k];
         }
       },
-      budget, static_cast<std::int32_t>(kSweptShare / 2 * budget));
+      budget, static_cast<std::int32_t>(kTileShare / 2 * budget),
+      [&](double d) { return go_on(kLast + (1 - kLast) * d); });
+  if (out.triangles.empty()) return {};
   for (ThinTin::Triangle& t : out.triangles) t.source = tris[static_cast<std::size_t>(t.source - 1)]->source;
-  // The last pass took a while; the scene is built and drawn next.
-  terrain::CurrentStatus().SendProgress(95, true);
   double carried = 0;
   for (const ThinTin& part : parts) carried = std::max(carried, part.error);
   out.error += carried;
@@ -328,24 +384,31 @@ std::int32_t SendSampledTin(const terrain::TriangleMesh& tr, drawing::Daviv3I& v
   return static_cast<std::int32_t>(grid.triangles.size());
 }
 
-std::int32_t SendThinTin(const terrain::TriangleMesh& tr, drawing::Daviv3I& viewer, std::int32_t triangles) {
+ThinTin ThinPreview(const terrain::TriangleMesh& tr, std::int32_t triangles, const std::function<bool(double)>& go_on) {
   double xmin = 0, ymin = 0, zmin = 0, xmax = 0, ymax = 0, zmax = 0;
   tr.GetExtents(xmin, ymin, zmin, xmax, ymax, zmax);
   const double cx = xmin + (xmax - xmin) * 0.5, cy = ymin + (ymax - ymin) * 0.5, cz = zmin + (zmax - zmin) * 0.5;
-  const ThinTin thin = tr.TriangleCount() > static_cast<std::int64_t>(kTiledPast) * triangles
-                           ? ThinInTiles(tr, triangles, cx, cy, cz)
-                           : ThinTinToBudget(tr, triangles, cx, cy, cz);
-  const auto colour = [&](std::int32_t source) { return tr.Color(source); };
+  const std::function<bool(double)> ask = go_on ? go_on : [](double) { return true; };
+  return tr.TriangleCount() > static_cast<std::int64_t>(kTiledPast) * triangles
+             ? ThinInTiles(tr, triangles, cx, cy, cz, ask)
+             : ThinTinToBudget(tr, triangles, cx, cy, cz, ask);
+}
+
+std::int32_t PutThinTin(const terrain::TriangleMesh& tr, const ThinTin& thin, drawing::Daviv3I& viewer) {
   const std::int32_t obj = viewer.NewObject();
   for (std::size_t i = 0; i < thin.x.size(); ++i) viewer.AddVertex(obj, thin.x[i], thin.y[i], thin.z[i]);
   for (const ThinTin::Triangle& t : thin.triangles) {
-    const std::int32_t poly = viewer.NewPoly(obj, colour(t.source));
+    const std::int32_t poly = viewer.NewPoly(obj, tr.Color(t.source));
     for (const std::int32_t v : t.v) viewer.AddPolyVert(obj, poly, v + 1);
   }
   viewer.NormalizeScene();
   viewer.AutoCenter();
   viewer.DrawScene();
   return static_cast<std::int32_t>(thin.triangles.size());
+}
+
+std::int32_t SendThinTin(const terrain::TriangleMesh& tr, drawing::Daviv3I& viewer, std::int32_t triangles) {
+  return PutThinTin(tr, ThinPreview(tr, triangles), viewer);
 }
 
 }  // namespace mdv::drawing_window

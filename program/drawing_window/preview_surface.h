@@ -12,6 +12,8 @@
 #include <functional>
 #include <vector>
 
+#include "program/drawing_window/tin_thinning.h"
+
 namespace mdv::drawing {
 class Daviv3I;
 }
@@ -48,5 +50,11 @@ std::int32_t SendSampledTin(const terrain::TriangleMesh& tr, drawing::Daviv3I& v
 // benches into a saw-tooth; the thinned TIN keeps its own vertices where the relief
 // bends, at any size. Returns the triangles put in.
 std::int32_t SendThinTin(const terrain::TriangleMesh& tr, drawing::Daviv3I& viewer, std::int32_t triangles);
+// Its two halves: the TIN thinned, in the frame SendSampledTin uses (`go_on` as for
+// SampleTin, asked on the calling thread; stopped, no triangles), then put into the
+// viewer.
+ThinTin ThinPreview(const terrain::TriangleMesh& tr, std::int32_t triangles,
+                    const std::function<bool(double)>& go_on = {});
+std::int32_t PutThinTin(const terrain::TriangleMesh& tr, const ThinTin& thin, drawing::Daviv3I& viewer);
 
 }  // namespace mdv::drawing_window

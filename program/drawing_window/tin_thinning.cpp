@@ -31,6 +31,8 @@ constexpr std::int64_t kFewPerSweep = 16;
 // The sweeps' tolerance stops growing past this (micrometres, a kilometre).
 constexpr std::int64_t kLargestTolerance = std::int64_t{1} << 30;
 constexpr std::int64_t kCostUnknown = -1, kNoCollapse = std::numeric_limits<std::int64_t>::max();
+// The thinning asks whether to go on after this many collapses or vertices visited.
+constexpr std::int64_t kLookEvery = 4096;
 
 struct Tri {
   std::int32_t v[3];
@@ -76,12 +78,34 @@ class Thinner {
  public:
   // `corners(t, p)` gives triangle t's nine coordinates (1-based t).
   Thinner(std::int32_t n, const std::function<void(std::int32_t, double*)>& corners, double cx, double cy, double cz) {
+    // The triangles in an order of the ground, each from its corner first by place, so
+    // that vertices, fans and every tie among them come out the same however the TIN
+    // numbers its points and triangles (the first in a fan had decided ties).
+    std::vector<double> at(9 * static_cast<std::size_t>(n));
+    for (std::int32_t t = 1; t <= n; ++t) {
+      double* p = &at[9 * static_cast<std::size_t>(t - 1)];
+      corners(t, p);
+      const auto place = [&](int k) { return Place{p[3 * k + 1], p[3 * k]}; };
+      const int first = place(1) < place(0) ? (place(2) < place(1) ? 2 : 1) : (place(2) < place(0) ? 2 : 0);
+      std::rotate(p, p + 3 * first, p + 9);
+    }
+    std::vector<std::int32_t> sorted(static_cast<std::size_t>(n));
+    for (std::int32_t t = 0; t < n; ++t) sorted[static_cast<std::size_t>(t)] = t;
+    std::sort(sorted.begin(), sorted.end(), [&](std::int32_t a, std::int32_t b) {
+      const double* p = &at[9 * static_cast<std::size_t>(a)];
+      const double* q = &at[9 * static_cast<std::size_t>(b)];
+      for (int k = 0; k < 3; ++k) {
+        const Place pa{p[3 * k + 1], p[3 * k]}, pb{q[3 * k + 1], q[3 * k]};
+        if (pa < pb) return true;
+        if (pb < pa) return false;
+      }
+      return false;
+    });
     std::unordered_map<PlanKey, std::int32_t, PlanKeyHash> ids;
     ids.reserve(static_cast<std::size_t>(n) / 2 + 16);
     tris_.reserve(static_cast<std::size_t>(n));
-    for (std::int32_t t = 1; t <= n; ++t) {
-      double p[9];
-      corners(t, p);
+    for (const std::int32_t s : sorted) {
+      const double* p = &at[9 * static_cast<std::size_t>(s)];
       std::int32_t v[3];
       for (int k = 0; k < 3; ++k) {
         // One vertex per place of the plan, whatever the triangles number it.
@@ -95,7 +119,7 @@ class Thinner {
       const double c = Cross(v[0], v[1], v[2]);
       if (!(c != 0) || v[0] == v[1] || v[1] == v[2] || v[0] == v[2]) continue;
       if (c < 0) std::swap(v[1], v[2]);
-      tris_.push_back({{v[0], v[1], v[2]}, t, 0.0, true});
+      tris_.push_back({{v[0], v[1], v[2]}, s + 1, 0.0, true});
     }
     alive_ = static_cast<std::int64_t>(tris_.size());
     inc_.resize(pts_.size());
@@ -108,11 +132,23 @@ class Thinner {
     seen_.assign(pts_.size(), 0);
   }
 
+  // `go_on` is asked with the share of the triangles to go that went; false stops.
+  void Asking(const std::function<bool(double)>* go_on, std::int64_t budget) {
+    go_on_ = go_on != nullptr && *go_on ? go_on : nullptr;
+    start_ = alive_;
+    goal_ = budget;
+  }
+  bool Stopped() const { return stopped_; }
+
   void Run(std::int64_t budget) {
     std::priority_queue<Candidate, std::vector<Candidate>, std::greater<>> queue;
-    for (std::int32_t u = 0; u < static_cast<std::int32_t>(pts_.size()); ++u) Push(queue, u);
+    for (std::int32_t u = 0; u < static_cast<std::int32_t>(pts_.size()); ++u) {
+      if ((u + 1) % kLookEvery == 0 && !GoOn()) return;
+      Push(queue, u);
+    }
     std::vector<std::int32_t> ring;
-    while (alive_ > budget && !queue.empty()) {
+    for (std::int64_t step = 1; alive_ > budget && !queue.empty(); ++step) {
+      if (step % kLookEvery == 0 && !GoOn()) return;
       const Candidate c = queue.top();
       queue.pop();
       if (c.version != version_[static_cast<std::size_t>(c.u)]) continue;
@@ -155,9 +191,10 @@ class Thinner {
     std::vector<std::int32_t> ring;
     std::int64_t tolerance = 1;
     for (std::uint32_t sweep = 1; alive_ > target; ++sweep) {
-      std::int64_t collapsed = 0, live = 0;
+      std::int64_t collapsed = 0, live = 0, visited = 0;
       for (const std::int32_t u : order) {
         if (alive_ <= target) break;
+        if (++visited % kLookEvery == 0 && !GoOn()) return;
         const auto U = static_cast<std::size_t>(u);
         if (inc_[U].empty()) continue;
         ++live;
@@ -181,6 +218,7 @@ class Thinner {
 
   ThinTin Result() const {
     ThinTin out;
+    if (stopped_) return out;
     out.error = error_;
     // In an order of the ground: each triangle from its first corner by Place, the
     // triangles by their first two corners (no two share both), so that the same
@@ -216,6 +254,13 @@ class Thinner {
   }
 
  private:
+  bool GoOn() {
+    if (go_on_ == nullptr || stopped_) return !stopped_;
+    const double span = static_cast<double>(std::max<std::int64_t>(start_ - goal_, 1));
+    stopped_ = !(*go_on_)(std::clamp(static_cast<double>(start_ - alive_) / span, 0.0, 1.0));
+    return !stopped_;
+  }
+
   Place At(std::int32_t v) const { return {pts_[static_cast<std::size_t>(v)].y, pts_[static_cast<std::size_t>(v)].x}; }
   double Cross(std::int32_t a, std::int32_t b, std::int32_t c) const {
     const auto A = static_cast<std::size_t>(a), B = static_cast<std::size_t>(b), C = static_cast<std::size_t>(c);
@@ -485,24 +530,53 @@ class Thinner {
   // Marks of u's ring and of the vertices seen round v, by stamp.
   std::vector<std::uint32_t> ring_mark_, seen_;
   std::uint32_t ring_stamp_ = 0, stamp_ = 0;
+  const std::function<bool(double)>* go_on_ = nullptr;
+  std::int64_t start_ = 0, goal_ = 0;
+  bool stopped_ = false;
 };
 
 }  // namespace
 
-ThinTin ThinTinToBudget(const terrain::TriangleMesh& tr, std::int32_t budget, double cx, double cy, double cz) {
+GroundLattice::GroundLattice(const terrain::TriangleMesh& tr, double cx, double cy, double cz) : tr_(tr) {
+  double xmax = 0, ymax = 0, zmax = 0;
+  tr.GetExtents(x0_, y0_, z0_, xmax, ymax, zmax);
+  const auto steps = [](double v, double v0) { return std::llround((v - v0) * kPerMetre); };
+  cx_ = steps(cx, x0_), cy_ = steps(cy, y0_), cz_ = steps(cz, z0_);
+  width_ = steps(xmax, x0_), height_ = steps(ymax, y0_);
+}
+
+void GroundLattice::Corners(std::int32_t t, std::int64_t* steps, double* p) const {
+  double q[9];
+  tr_.GetTriangle(t, q[0], q[1], q[2], q[3], q[4], q[5], q[6], q[7], q[8]);
+  const double origin[3] = {x0_, y0_, z0_};
+  const std::int64_t centre[3] = {cx_, cy_, cz_};
+  for (int k = 0; k < 9; ++k) {
+    steps[k] = std::llround((q[k] - origin[k % 3]) * kPerMetre);
+    p[k] = static_cast<double>(steps[k] - centre[k % 3]) / kPerMetre;
+  }
+}
+
+ThinTin ThinTinToBudget(const terrain::TriangleMesh& tr, std::int32_t budget, double cx, double cy, double cz,
+                        const std::function<bool(double)>& go_on) {
+  const GroundLattice lattice(tr, cx, cy, cz);
   Thinner thinner(
       tr.TriangleCount(),
-      [&](std::int32_t t, double* p) { tr.GetTriangle(t, p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7], p[8]); }, cx, cy,
-      cz);
+      [&](std::int32_t t, double* p) {
+        std::int64_t steps[9];
+        lattice.Corners(t, steps, p);
+      },
+      0, 0, 0);
+  thinner.Asking(&go_on, budget);
   thinner.Run(std::max<std::int64_t>(budget, 1));
   return thinner.Result();
 }
 
 ThinTin ThinTrianglesToBudget(std::int32_t n, const std::function<void(std::int32_t, double*)>& corners,
-                              std::int32_t budget, std::int32_t swept_to) {
+                              std::int32_t budget, std::int32_t swept_to, const std::function<bool(double)>& go_on) {
   Thinner thinner(n, corners, 0, 0, 0);
+  thinner.Asking(&go_on, budget);
   if (swept_to > 0) thinner.Sweep(std::max<std::int64_t>(swept_to, budget));
-  thinner.Run(std::max<std::int64_t>(budget, 1));
+  if (!thinner.Stopped()) thinner.Run(std::max<std::int64_t>(budget, 1));
   return thinner.Result();
 }
 

@@ -4,13 +4,19 @@
 #include <cmath>
 #include <exception>
 #include <filesystem>
+#include <functional>
+#include <memory>
+#include <span>
+#include <string_view>
 #include <numeric>
 #include <stdexcept>
 #include <unordered_map>
 #include <vector>
 #include <string>
 
+#include "base/object.h"
 #include "base/text_case.h"
+#include "base/variant.h"
 #include "drawing/canvas/daviv3i.h"
 #include "platform/host.h"
 #include "platform/host_objects.h"
@@ -25,6 +31,7 @@
 #include "program/services/string_table.h"
 #include "scene3d/d3d_util.h"
 #include "scene3d/engine/dx8_engine.h"
+#include "scene3d/frame.h"
 #include "terrain/model/triangle_mesh.h"
 
 namespace mdv::drawing_window {
@@ -383,6 +390,26 @@ bool EscPressed() {
   return platform::Host().EscKeyDown();
 }
 
+// The first frame of a large push is drawn in parts, each a frame of its own under the
+// whole TIN's, which on its way calls its part's number back: the bar moves and Esc is
+// read while the frame is drawn (a million triangles' first frame took half a second
+// and read no key; the view opened after the key). Esc ends the frame with this.
+struct FirstFrameStopped {};
+constexpr std::int32_t kFrameParts = 16;
+
+class FramePart : public base::Object {
+ public:
+  explicit FramePart(std::function<void(std::int32_t)> drawn) : drawn_(std::move(drawn)) {}
+  int GetMemberId(std::string_view name) const override { return name == "DXCallback" ? 0 : base::kNoMember; }
+  base::Variant Invoke(int, base::InvokeKind, std::span<base::Variant> args) override {
+    drawn_(args.empty() ? 0 : args[0].ToLong());
+    return {};
+  }
+
+ private:
+  std::function<void(std::int32_t)> drawn_;
+};
+
 }  // namespace
 
 double View3D::FitSiteBox(const float (&mn)[3], const float (&mx)[3], double rise, double aspect) {
@@ -710,7 +737,44 @@ bool View3D::DX_LoadMesh(const terrain::TriangleMesh& tr) {
   // The first frame: the bar's last share, full when it shows.
   bar.Show(PushBar::kDraw, 0);
   if (EscPressed()) return false;
-  program::IgnoringViewerErrors([&] { e.DrawScene(); });
+  {
+    // Its meshes in parts for the frame, then back in the whole TIN's frame.
+    const scene3d::CD3DFramePtr whole = frame_id > 0 ? e.Frame_GetObject(frame_id) : nullptr;
+    std::vector<scene3d::CD3DMeshPtr> meshes;
+    if (whole && whole->GetChildFrameCount() == 0)
+      for (std::int32_t i = 0; i < whole->GetChildMeshCount(); ++i) meshes.push_back(whole->GetChildMesh(i));
+    const auto parts = static_cast<std::int32_t>(std::min<std::size_t>(kFrameParts, meshes.size()));
+    if (parts > 1) {
+      std::int32_t shown = 0;
+      const auto drawn = std::make_shared<FramePart>([&](std::int32_t part) {
+        // The frame's second pass, over translucent meshes, calls them again; showing
+        // it is the last part.
+        shown = std::max(shown, part);
+        bar.Show(PushBar::kDraw, static_cast<double>(shown) / (parts + 1));
+        if (EscPressed()) throw FirstFrameStopped{};
+      });
+      whole->Destroy();
+      for (std::int32_t k = 0; k < parts; ++k) {
+        auto part = std::make_shared<scene3d::CD3DFrame>();
+        const std::size_t from = meshes.size() * static_cast<std::size_t>(k) / static_cast<std::size_t>(parts);
+        const std::size_t to = meshes.size() * static_cast<std::size_t>(k + 1) / static_cast<std::size_t>(parts);
+        for (std::size_t m = from; m < to; ++m) part->AddMesh(meshes[m]);
+        part->SetPostRenderCallback(drawn, k + 1);
+        whole->AddChild(part);
+      }
+    }
+    bool stopped = false;
+    try {
+      program::IgnoringViewerErrors([&] { e.DrawScene(); });
+    } catch (const FirstFrameStopped&) {
+      stopped = true;
+    }
+    if (parts > 1) {
+      whole->Destroy();
+      for (const scene3d::CD3DMeshPtr& m : meshes) whole->AddMesh(m);
+    }
+    if (stopped) return false;
+  }
   bar.Show(PushBar::kDraw, 1);
   if (left_out > 0 || refused > 0) {
     using program::GetLangString;

@@ -33,10 +33,23 @@ namespace preview3d_test {
 
 constexpr int kW = 200, kH = 150;
 
+// A host that notes the bar's percentage at each look for Esc and presses it at the
+// look `esc_at` (1-based; 0 never) of those at `esc_from` % or more.
+struct EscHost : platform::ScriptedHost {
+  std::vector<std::int32_t> looks;
+  std::int32_t esc_from = 0;
+  std::size_t esc_at = 0, counted = 0;
+  bool EscKeyDown() override {
+    const bool queued = ScriptedHost::EscKeyDown();
+    looks.push_back(terrain::CurrentStatus().LastPercent());
+    return (looks.back() >= esc_from && ++counted == esc_at) || queued;
+  }
+};
+
 struct Env {
   platform::MemorySettingsStore store;
   platform::ScopedSettings settings{store};
-  platform::ScriptedHost host;
+  EscHost host;
   platform::ScopedHost scoped{host};
   platform::CommandBars bars;
   std::shared_ptr<platform::HeadlessPictureBox> box;
@@ -536,10 +549,10 @@ std::shared_ptr<terrain::TriangleMesh> ValleyTin(int kx, int ky, double step, do
 // At a million triangles the preview keeps the chute, the benches and the dam: its
 // largest vertical distance from the TIN is at most half a regular grid's of as many
 // triangles (the TIN sampled on a grid first, the preview was 1.04 times the grid's).
-TEST(Preview3DTest, ThePreviewOfAMillionTrianglesKeepsTheChuteAndTheBenches) {
+// The preview of `tr` holds its budget and keeps within half a regular grid's largest
+// vertical distance from the TIN, at the same budget.
+void ExpectHalfAGridsError(std::shared_ptr<terrain::TriangleMesh> tr) {
   Env env(false, 320, 240);
-  auto tr = ValleyTin(866, 578, 1800.0 / 865, site_tin::kNationalE, site_tin::kNationalN);
-  ASSERT_GT(tr->TriangleCount(), 990000);
   env.graf->doc().SetTrColors(*tr);
   env.Activate(tr);
   env.Execute(7840);
@@ -557,12 +570,25 @@ TEST(Preview3DTest, ThePreviewOfAMillionTrianglesKeepsTheChuteAndTheBenches) {
   EXPECT_LE(thin_error, 0.5 * grid_error) << thin_error << " against " << grid_error;
 }
 
-// Colouring a large TIN and building its preview in tiles keep the bar alive, and read
-// no Esc key: neither can stop.
-TEST(Preview3DTest, ColouringAndTheTiledPreviewReportWithoutReadingTheKey) {
+TEST(Preview3DTest, ThePreviewOfAMillionTrianglesKeepsTheChuteAndTheBenches) {
+  auto tr = ValleyTin(866, 578, 1800.0 / 865, site_tin::kNationalE, site_tin::kNationalN);
+  ASSERT_GT(tr->TriangleCount(), 990000);
+  ExpectHalfAGridsError(tr);
+}
+
+// Colouring a large TIN keeps the bar alive; building its preview in tiles moves the bar
+// through every step (filing the triangles, the tiles, the last pass) to its end and
+// looks for Esc in each (it read no key, and the bar stopped at 95 %). Esc at the first
+// and the last look of filing and of the last pass and at the first two of the tiles
+// (taken by the threads as they come, so their looks vary in number) stops the build
+// with the preview as it was; the next build runs whole. So does Esc in a preview
+// thinned whole.
+TEST(Preview3DTest, TheTiledPreviewMovesTheBarToItsEndAndEscInEachStepKeepsThePreview) {
   Env env(false);
   auto tr = ValleyTin(300, 300, 1800.0 / 299, site_tin::kNationalE, site_tin::kNationalN);
   ASSERT_GT(tr->TriangleCount(), 8 * 18000);  // thinned in tiles
+  const auto hill = env.graf->doc().ActiveMesh;
+  env.Execute(7860);  // still: the reports let the spin's timer run
   terrain::Status& status = terrain::CurrentStatus();
   const auto shown = status.Progress;
   std::vector<std::int32_t> percents;
@@ -571,32 +597,76 @@ TEST(Preview3DTest, ColouringAndTheTiledPreviewReportWithoutReadingTheKey) {
     if (shown) shown(percent);
   };
   env.host.SetClockStep(1000);  // every report is due
-  env.host.ClearCalls();
   env.graf->doc().SetTrColors(*tr);
-  const auto colouring = static_cast<std::ptrdiff_t>(percents.size());
+  EXPECT_GE(percents.size(), 2u);  // at each 65536th of its 178,802 triangles
+  const auto build = [&](std::int32_t esc_from, std::size_t esc_at) {
+    percents.clear();
+    env.host.looks.clear();
+    env.host.esc_from = esc_from, env.host.esc_at = esc_at, env.host.counted = 0;
+    env.Execute(7840);
+  };
   env.Activate(tr);
-  env.Execute(7840);
+  build(0, 0);
+  ASSERT_GT(env.Viewer().SceneObjectAt(1).PolyCount(), 9 * 18000 / 10);
+  EXPECT_TRUE(std::is_sorted(percents.begin(), percents.end()));
+  EXPECT_EQ(percents.back(), 100);
+  // Each step's looks: filing below 10 %, the tiles to 80 %, the last pass after.
+  std::vector<std::pair<std::int32_t, std::size_t>> marks;
+  for (const auto& [lo, hi] : {std::pair{0, 10}, std::pair{10, 80}, std::pair{80, 100}}) {
+    const auto in = static_cast<std::size_t>(std::count_if(env.host.looks.begin(), env.host.looks.end(),
+                                                           [&](std::int32_t p) { return p >= lo && p < hi; }));
+    SCOPED_TRACE(lo);
+    ASSERT_GE(in, 2u);
+    marks.insert(marks.end(), {{lo, 1}, {lo, lo == 10 ? 2 : in}});
+  }
+  EXPECT_GE(env.host.looks.back(), 95);
+  for (const auto& [from, at] : marks) {
+    SCOPED_TRACE(testing::Message() << from << " " << at);
+    env.graf->doc().ActiveMesh = hill;
+    build(0, 0);
+    const std::vector<int> before = env.Inked(*env.box);
+    env.Activate(tr);
+    build(from, at);
+    EXPECT_EQ(env.host.counted, at);
+    EXPECT_EQ(env.Viewer().SceneObjectAt(1).PolyCount(), 4);
+    EXPECT_EQ(env.Inked(*env.box), before);
+    EXPECT_EQ(percents.back(), 100);  // the bar gone
+  }
+  build(0, 0);
+  EXPECT_GT(env.Viewer().SceneObjectAt(1).PolyCount(), 9 * 18000 / 10);
+  // Thinned whole, below eight times the budget: Esc at its first and its last look.
+  auto whole = ValleyTin(150, 150, 1800.0 / 149, site_tin::kNationalE, site_tin::kNationalN);
+  env.Activate(whole);
+  build(0, 0);
+  const std::size_t looks = env.host.looks.size();
+  ASSERT_GE(looks, 2u);
+  for (const std::size_t at : {std::size_t{1}, looks}) {
+    SCOPED_TRACE(at);
+    env.graf->doc().ActiveMesh = hill;
+    build(0, 0);
+    const std::vector<int> before = env.Inked(*env.box);
+    env.Activate(whole);
+    build(0, at);
+    EXPECT_EQ(env.Viewer().SceneObjectAt(1).PolyCount(), 4);
+    EXPECT_EQ(env.Inked(*env.box), before);
+  }
   status.Progress = shown;
-  EXPECT_GE(colouring, 2);  // at each 65536th of its 178,802 triangles
-  // The triangles filed into tiles (twice), the first tile.
-  EXPECT_GE(std::count(percents.begin() + colouring, percents.end(), 0), 3);
-  // The last pass over the tiles done, before the scene is built.
-  EXPECT_EQ(std::count(percents.begin() + colouring, percents.end(), 95), 1);
-  EXPECT_TRUE(env.host.calls("EscKeyDown").empty());
 }
 
 // The same survey with a flat reservoir at the origin and at a national-grid origin,
 // its points and triangles numbered the other way round there (as a triangulation may
 // order them), thins to the same preview pixel for pixel: ties between collapses of
 // the reservoir's flat ground are decided by where the points lie. Below and above the
-// size thinned in tiles first.
+// size thinned in tiles first, to a million triangles: the points 2.47 m apart, which
+// the shift rounds otherwise below the micrometre (tiled, 44 to 13,412 pixels had
+// differed; thinned whole, the TIN's numbering had decided ties in a fan).
 TEST(Preview3DTest, TheThinnedPreviewIsTheSameAtEveryOriginAndNumbering) {
-  for (const int k : {222, 290}) {
+  for (const int k : {222, 290, 500, 708}) {
     SCOPED_TRACE(k);
-    // 2.5 m apart over the part of the valley round the dam, the reservoir and the chute.
+    // Over the part of the valley round the dam, the reservoir and the chute.
     int inked = 0;
-    const auto here = TiltedPreview(ValleyTin(k, k, 2.5, 0, 0, false, 700, 550), &inked);
-    const auto there = TiltedPreview(ValleyTin(k, k, 2.5, site_tin::kNationalE, site_tin::kNationalN, true, 700, 550));
+    const auto here = TiltedPreview(ValleyTin(k, k, 2.47, 0, 0, false, 700, 550), &inked);
+    const auto there = TiltedPreview(ValleyTin(k, k, 2.47, site_tin::kNationalE, site_tin::kNationalN, true, 700, 550));
     EXPECT_GT(inked, 320 * 240 / 4);
     EXPECT_EQ(PixelsApart(here, there), 0);
   }
@@ -746,6 +816,44 @@ TEST(Preview3DTest, ANewTriangleColouringRecoloursThePreview) {
   ASSERT_EQ(now.size(), 1u);
   EXPECT_EQ(*now.begin(), env.graf->doc().ActiveMesh->Tr->Color(1));
   EXPECT_NE(*now.begin(), 0x0000FF);
+}
+
+
+// A ten-bench pit (benches 10 m high and 30 m wide round a floor 100 m across, faces 6 m
+// across) in the middle of a site `w` x `h` m on ground rolling half a metre, surveyed
+// on a grid of kx x ky points from (e0, n0).
+std::shared_ptr<terrain::TriangleMesh> PitSite(int kx, int ky, double w, double h, double e0, double n0) {
+  const double sx = w / (kx - 1), sy = h / (ky - 1);
+  auto z = [&](int i, int j) {
+    const double x = sx * i, y = sy * j;
+    const double r = std::hypot(x - w / 2, (y - h / 2) * 1.3);
+    double d = 0;
+    for (int b = 0; b < 10; ++b) d += 10 * std::clamp((r - 100 - 36.0 * b) / 6, 0.0, 1.0);
+    return 200 + d + 0.5 * std::sin(x / 37) * std::cos(y / 53);
+  };
+  auto tr = std::make_shared<terrain::TriangleMesh>();
+  for (int j = 0; j < ky; ++j)
+    for (int i = 0; i < kx; ++i) tr->AddPoint(e0 + sx * i, n0 + sy * j, z(i, j));
+  auto n = [&](int i, int j) { return static_cast<std::int32_t>(j * kx + i + 1); };
+  tr->ReserveTriangles(2 * (kx - 1) * (ky - 1));
+  for (int j = 0; j + 1 < ky; ++j) {
+    for (int i = 0; i + 1 < kx; ++i) {
+      const double x0 = e0 + sx * i, x1 = e0 + sx * (i + 1), y0 = n0 + sy * j, y1 = n0 + sy * (j + 1);
+      tr->AddTriangle(x0, y0, z(i, j), n(i, j), x1, y0, z(i + 1, j), n(i + 1, j), x1, y1, z(i + 1, j + 1), n(i + 1, j + 1));
+      tr->AddTriangle(x0, y0, z(i, j), n(i, j), x1, y1, z(i + 1, j + 1), n(i + 1, j + 1), x0, y1, z(i, j + 1), n(i, j + 1));
+    }
+  }
+  return tr;
+}
+
+// A pit on a wide site (4 x 2.8 km, a million triangles) keeps its benches in the
+// preview: its largest vertical distance from the TIN is at most half a regular grid's
+// of as many triangles. The tiles' shares by their triangles alone had left the pit's
+// tiles too few for its benches (1.26 times the grid's error).
+TEST(Preview3DTest, ThePreviewOfAPitOnAWideSiteKeepsItsBenches) {
+  auto tr = PitSite(845, 592, 4000, 2800, site_tin::kNationalE, site_tin::kNationalN);
+  ASSERT_GT(tr->TriangleCount(), 990000);
+  ExpectHalfAGridsError(tr);
 }
 
 }  // namespace preview3d_test

@@ -776,8 +776,8 @@ TEST(View3DTest, EscStopsALargePushLeavingTheViewAsItWas) {
 // Each step of a large push (reading, the stand-in for drags, the meshes and the scene
 // taking them, the first frame) looks for Esc more than once and moves the bar by its
 // share: the bar is never full before the view shows (it was full for the last two
-// thirds of the push). Esc at the first and the last look of each step stops the push
-// with the preview back and the scene empty.
+// thirds of the push). Esc at the first and the last look of each step (the last in the
+// first frame) stops the push with the preview back and the scene empty.
 TEST(View3DTest, EscInEachStepOfALargePushPutsThePreviewBack) {
   Env env(true);
   auto tr = site_tin::SiteTin(230, 5, site_tin::kNationalE, site_tin::kNationalN);  // 104,882 triangles
@@ -807,6 +807,9 @@ TEST(View3DTest, EscInEachStepOfALargePushPutsThePreviewBack) {
     EXPECT_LT(look.value, 0.99 * look.max);
     before = look.value;
   }
+  // The first frame, the push's last half, looks for Esc as its parts are drawn and
+  // moves the bar near its end (it read the key once before the frame, at half the bar).
+  EXPECT_GT(looks.back().value, 0.9 * looks.back().max);
   // Every step moves it: its looks span some of the bar.
   for (std::size_t k = 0; k < steps.size(); ++k) {
     SCOPED_TRACE(steps[k]);
