@@ -32,6 +32,7 @@
 #include "program/services/geometry3d.h"
 #include "program/services/number_text.h"
 #include "program/services/shown_number.h"
+#include "program/services/string_table.h"
 #include "program/workspace/document.h"
 #include "program/workspace/drawing_object.h"
 #include "program/workspace/line_marks.h"
@@ -559,6 +560,36 @@ TEST(ShownValues, AWordInEveryNumericBoxIsRefusedInWords) {
     EXPECT_EQ(form->LowerTolerance(), before[1]);
     EXPECT_EQ(form->Factor(), before[2]);
   }
+}
+
+
+// A leg from or to a pick off the TIN has no space length: the distance table says so
+// rather than measuring down to elevation 0; the plan lengths stay.
+TEST(ShownValues, TheDistanceTableShowsNoSpaceLengthOffTheGround) {
+  Env env;
+  program::ClearPoints3D();
+  program::AddPoint3D(0, 0, 300);
+  program::AddPoint3D(10, 0, 0);
+  program::PickedPoints().back().Tag = base::Variant(std::string(workspace::kNoElevation));
+  program::AddPoint3D(10, 10, 300);
+  program::AddPoint3D(10, 20, 300);
+  std::vector<std::vector<std::string>> rows;
+  env.host.QueueFormScript("fDett", [&](platform::Form& form) {
+    auto& f = static_cast<fDett&>(form);
+    for (int r = 1; r < f.Flex.Rows(); ++r) {
+      rows.emplace_back();
+      for (int c = 1; c < 5; ++c) rows.back().emplace_back(f.Flex.TextMatrix(r, c));
+    }
+  });
+  env.graf->RunSeam("ShowDistance");
+  program::ClearPoints3D();
+  ASSERT_GE(rows.size(), 3u);
+  const std::string none = program::GetLangString(17172, "n/a");
+  const auto F = [](double v) { return program::FormatNum(base::Variant(v)); };
+  EXPECT_EQ(rows[0], (std::vector<std::string>{F(10), F(10), none, none}));
+  EXPECT_EQ(rows[1], (std::vector<std::string>{F(10), F(20), none, none}));
+  // Between two grounded picks the leg has its length; the total stays unknown.
+  EXPECT_EQ(rows[2], (std::vector<std::string>{F(10), F(30), F(10), none}));
 }
 
 }  // namespace shown_values_test
