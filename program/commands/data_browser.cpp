@@ -7,7 +7,9 @@
 #include <functional>
 #include <initializer_list>
 #include <optional>
+#include <string>
 #include <system_error>
+#include <unordered_map>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -288,6 +290,33 @@ std::string CheckPointsGrid(platform::FlexGrid& grid, const PointList& old) {
   if (layer_count > kNamed) layer_lines += " ... (" + std::to_string(layer_count) + ")";
   if (type_lines.empty() && layer_lines.empty()) return {};
   return L(10253) + " \r\n" + layer_lines + "\r\n" + type_lines;
+}
+
+// One name, one place: a name typed in a row (a new row's, or one the user changed)
+// that another row holds is refused, naming it and its row; names the survey already
+// held twice stay as they were. Empty when every typed name is free.
+std::string HeldNameInGrid(platform::FlexGrid& grid, const PointList& old) {
+  const auto stored = [&](int r) -> std::optional<std::string> {
+    const std::int32_t i = grid.HasRowData(r) ? grid.RowData(r) : 0;
+    if (i < 1 || i > old.Count()) return std::nullopt;
+    return Trimmed(VariantText(old.PointProperty(i, "Name")));
+  };
+  std::unordered_map<std::string, int> rows_named;
+  std::vector<int> typed;
+  for (int r = 1; r < grid.Rows(); ++r) {
+    const std::optional<std::string> was = stored(r);
+    std::string name = grid.RowPending(r) && was ? *was : Trimmed(grid.TextMatrix(r, kPcName));
+    if (name.empty()) continue;
+    if (!was || name != *was) typed.push_back(r);
+    ++rows_named[std::move(name)];
+  }
+  for (const int r : typed) {
+    const std::string name = Trimmed(grid.TextMatrix(r, kPcName));
+    if (rows_named[name] > 1)
+      return "\"" + name + "\" (" + std::to_string(r) + ") " +
+             GetLangString(17170, "is the name of another point of the survey: nothing is changed.");
+  }
+  return {};
 }
 
 void CopyPointProperties(const PointList& from, std::int32_t i, PointList& to, std::int32_t j) {
@@ -997,6 +1026,10 @@ bool frmGrid::Command2_Click() {
   const std::string refusal = CheckPointsGrid(Flex, *m->pt);
   if (!refusal.empty()) {
     platform::Host().MessageBox(refusal, platform::kMbCritical, L(10254));
+    return false;
+  }
+  if (const std::string held = HeldNameInGrid(Flex, *m->pt); !held.empty()) {
+    platform::Host().MessageBox(held, platform::kMbExclamation, L(10254));
     return false;
   }
   using program::TypedKind;

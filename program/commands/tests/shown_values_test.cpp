@@ -592,5 +592,30 @@ TEST(ShownValues, TheDistanceTableShowsNoSpaceLengthOffTheGround) {
   EXPECT_EQ(rows[2], (std::vector<std::string>{F(10), F(30), F(10), none}));
 }
 
+
+// The points grid takes a name typed in a row only when no other row holds it, or says
+// so and applies nothing; names the survey held twice before stay as they were.
+TEST(ShownValues, ThePointsGridTakesOnlyFreeNames) {
+  Env env;
+  env.pt().PointProperty(5, "Name", base::Variant(std::string("801")));  // twice, as imported
+  frmGrid& b = env.Browser();
+  env.Click("D01|PT");
+  env.Edit(b.Flex, 2, kPcName, "803");  // point 3's
+  EXPECT_FALSE(b.Command2_Click());
+  EXPECT_TRUE(env.Said(17170));
+  EXPECT_EQ(env.pt().PointProperty(2, "Name").ToString(), "802");
+  env.Edit(b.Flex, 2, kPcName, "PN2");
+  b.InsertAtEnd();
+  env.Edit(b.Flex, 6, kPcName, " PN2 ");
+  EXPECT_FALSE(b.Command2_Click());
+  env.Edit(b.Flex, 6, kPcName, "PN6");
+  const int boxes = env.Boxes();
+  EXPECT_TRUE(b.Command2_Click());
+  EXPECT_EQ(env.Boxes(), boxes);
+  EXPECT_EQ(env.pt().PointProperty(2, "Name").ToString(), "PN2");
+  EXPECT_EQ(env.pt().PointProperty(5, "Name").ToString(), "801");
+  EXPECT_EQ(env.pt().PointProperty(6, "Name").ToString(), "PN6");
+}
+
 }  // namespace shown_values_test
 }  // namespace mdv::commands
