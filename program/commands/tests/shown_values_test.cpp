@@ -617,5 +617,38 @@ TEST(ShownValues, ThePointsGridTakesOnlyFreeNames) {
   EXPECT_EQ(env.pt().PointProperty(6, "Name").ToString(), "PN6");
 }
 
+
+// The roto-translation's typed positions: X and Y reach as plan coordinates, Z as an
+// elevation, in both rows (a northing is no elevation, nor an elevation a northing).
+TEST(ShownValues, TheRotationsTypedPositionsAreCheckedByWhatTheyAre) {
+  struct Case {
+    int row, axis;  // the position's row (P1, P2) and X, Y, Z
+    const char* typed;
+    bool refused;
+  };
+  const Case cases[] = {
+      {0, 1, "5020450", false}, {1, 1, "5020450", false}, {0, 0, "1512345", false},
+      {0, 2, "1e8", true},      {1, 2, "1e8", true},      {1, 1, "2e9", true},
+      {1, 0, "-2e9", true},     {1, 2, "1500", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.row) + "," + std::to_string(c.axis) + " " + c.typed);
+    Env env(test::kOrigins[0]);
+    const std::vector<double> numbers = Numbers(env);
+    env.Translation([&c](FTrasla& f) {
+      f.List1.Selected(0, true);
+      f.List1.Selected(1, true);
+      f.SSTab1.UserSelect(1);
+      platform::TextBox* boxes[2][3] = {{&f.Text1_6, &f.Text1_5, &f.Text1_4}, {&f.Text1_9, &f.Text1_8, &f.Text1_7}};
+      boxes[c.row][c.axis]->Text(c.typed);
+      f.Command2_Click();
+    });
+    EXPECT_EQ(env.Said(14800), c.refused);
+    if (c.refused) {
+      EXPECT_TRUE(Numbers(env) == numbers);
+    }
+  }
+}
+
 }  // namespace shown_values_test
 }  // namespace mdv::commands
