@@ -14,6 +14,23 @@ namespace {
 
 [[noreturn]] void Subscript() { throw base::Error(base::kErrSubscript); }
 
+// Per-cell records keyed by (row << 32 | col) follow their rows: `by` +1 for a row
+// inserted at `row` (that row and those below move down), -1 for `row` removed.
+template <class Map>
+void ShiftRows(Map& cells, int row, int by) {
+  if (cells.empty()) return;
+  Map moved;
+  for (auto& [key, record] : cells) {
+    const int r = static_cast<int>(key >> 32);
+    if (by < 0 && r == row) continue;
+    const bool shifts = by > 0 ? r >= row : r > row;
+    const std::uint64_t col = key & 0xFFFFFFFFu;
+    moved.emplace((static_cast<std::uint64_t>(static_cast<std::uint32_t>(shifts ? r + by : r)) << 32) | col,
+                  std::move(record));
+  }
+  cells = std::move(moved);
+}
+
 void CheckValue(bool ok) {
   if (!ok) throw base::Error(kErrInvalidPropertyValue);
 }
@@ -148,9 +165,11 @@ void FlexGrid::Resize(int rows, int cols) {
     cells_.resize(static_cast<std::size_t>(rows) * static_cast<std::size_t>(cols));
   }
   row_info_.resize(static_cast<std::size_t>(rows));
-  std::erase_if(formats_, [rows, cols](const auto& f) {
+  const auto outside = [rows, cols](const auto& f) {
     return static_cast<int>(f.first >> 32) >= rows || static_cast<int>(f.first & 0xFFFFFFFFu) >= cols;
-  });
+  };
+  std::erase_if(formats_, outside);
+  std::erase_if(kept_, outside);
   rows_ = rows;
   cols_ = cols;
   fixed_rows_ = std::min(fixed_rows_, rows_);
@@ -211,14 +230,8 @@ void FlexGrid::AddItem(std::string_view tabbed, int index) {
     row_info_[static_cast<std::size_t>(r)] = row_info_[static_cast<std::size_t>(r - 1)];
   }
   row_info_[static_cast<std::size_t>(index)] = RowInfo{};
-  if (!formats_.empty()) {
-    std::unordered_map<std::uint64_t, Format> moved;
-    for (const auto& [key, format] : formats_) {
-      const int r = static_cast<int>(key >> 32);
-      moved.emplace(Key(r >= index ? r + 1 : r, static_cast<int>(key & 0xFFFFFFFFu)), format);
-    }
-    formats_ = std::move(moved);
-  }
+  ShiftRows(formats_, index, +1);
+  ShiftRows(kept_, index, +1);
   int c = 0;
   std::size_t start = 0;
   while (c < cols_) {
@@ -240,15 +253,8 @@ void FlexGrid::RemoveItem(int row) {
     for (int c = 0; c < cols_; ++c) cells_[Index(r, c)] = std::move(cells_[Index(r + 1, c)]);
     row_info_[static_cast<std::size_t>(r)] = row_info_[static_cast<std::size_t>(r + 1)];
   }
-  if (!formats_.empty()) {
-    std::unordered_map<std::uint64_t, Format> moved;
-    for (const auto& [key, format] : formats_) {
-      const int r = static_cast<int>(key >> 32);
-      if (r == row) continue;
-      moved.emplace(Key(r > row ? r - 1 : r, static_cast<int>(key & 0xFFFFFFFFu)), format);
-    }
-    formats_ = std::move(moved);
-  }
+  ShiftRows(formats_, row, -1);
+  ShiftRows(kept_, row, -1);
   for (int c = 0; c < cols_; ++c) cells_[Index(rows_ - 1, c)].Assign({});
   Resize(rows_ - 1, cols_);
 }
@@ -257,7 +263,20 @@ void FlexGrid::Clear() {
   for (GridText& t : cells_) t.Assign({});
   for (RowInfo& info : row_info_) info.flags &= static_cast<std::uint8_t>(~kPending);
   formats_.clear();
+  kept_.clear();
   SendLayout();
+}
+
+void FlexGrid::CellNumber(int row, int col, std::string_view text, double value) {
+  TextMatrix(row, col, text);
+  kept_[Key(row, col)] = Kept{value, std::string(text)};
+}
+
+std::optional<double> FlexGrid::KeptNumber(int row, int col) const {
+  CheckCell(row, col);
+  const auto it = kept_.find(Key(row, col));
+  if (it == kept_.end() || TextMatrix(row, col) != it->second.text) return std::nullopt;
+  return it->second.value;
 }
 
 // --- Current cell -------------------------------------------------------------------
@@ -728,6 +747,7 @@ std::size_t FlexGrid::MemoryBytes() const {
     if (t.View().size() >= 15) bytes += t.View().size();
   }
   bytes += formats_.size() * (sizeof(Format) + sizeof(std::uint64_t) + 2 * sizeof(void*));
+  bytes += kept_.size() * (sizeof(Kept) + sizeof(std::uint64_t) + 2 * sizeof(void*));
   return bytes;
 }
 

@@ -18,6 +18,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -161,6 +162,12 @@ class FlexGrid {
   // Row heights are fixed: one height for every row, in twips.
   int RowHeight() const { return row_height_; }
   void RowHeight(int twips);  // 380 below 1
+
+  // A number shown in a cell: its text, and `value` kept while the cell shows that
+  // text, so a cell the user did not change gives back what it was filled with to the
+  // bit (the text is the display's rounding). KeptNumber is empty once the text differs.
+  void CellNumber(int row, int col, std::string_view text, double value);
+  std::optional<double> KeptNumber(int row, int col) const;
 
   // Row data (a Long); HasRowData false until set.
   std::int32_t RowData(int row) const;
@@ -322,6 +329,11 @@ class FlexGrid {
   std::vector<bool> col_hidden_;
   std::vector<std::string> col_combo_;
   std::unordered_map<std::uint64_t, Format> formats_;
+  struct Kept {
+    double value;
+    std::string text;
+  };
+  std::unordered_map<std::uint64_t, Kept> kept_;
   int row_ = 0;
   int col_ = 0;
   int row_sel_ = 0;

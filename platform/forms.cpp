@@ -150,6 +150,16 @@ void TextBox::Text(std::string text) {
   Raise(Change);
 }
 
+void TextBox::ShowNumber(std::string text, double value) {
+  kept_.emplace(text, value);
+  Text(std::move(text));
+}
+
+std::optional<double> TextBox::KeptNumber() const {
+  if (!kept_ || kept_->first != text_) return std::nullopt;
+  return kept_->second;
+}
+
 void TextBox::SelStart(int start) {
   if (start < 0) InvalidValue();
   sel_start_ = std::min(start, Length());

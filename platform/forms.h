@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -161,6 +162,11 @@ class TextBox : public Control {
   const std::string& Text() const { return text_; }
   // Raises Change when the text differs; the selection is put back at the start.
   void Text(std::string text);
+  // A number shown: Text(text), and `value` kept while the box shows that text, so a
+  // box the user did not change gives back what it was filled with to the bit (the
+  // text is the display's rounding). KeptNumber is empty once the text differs.
+  void ShowNumber(std::string text, double value);
+  std::optional<double> KeptNumber() const;
   // Selection in characters (UTF-8 code points). SelStart beyond the text goes to its
   // end and SelLength is cut to what follows SelStart; negative values raise 380.
   int SelStart() const { return sel_start_; }
@@ -187,6 +193,7 @@ class TextBox : public Control {
  private:
   int Length() const;
   std::string text_;
+  std::optional<std::pair<std::string, double>> kept_;
   int sel_start_ = 0;
   int sel_length_ = 0;
   bool locked_ = false;

@@ -21,6 +21,7 @@
 #include "drawing/canvas/plandrix.h"
 #include "drawing/canvas/plandrix_shared.h"
 #include "drawing/exchange/dxf.h"
+#include "drawing/exchange/dxf_pooled.h"
 #include "platform/gdi/gdi.h"
 #include "platform/host_objects.h"
 #include "mdv_test_paths.h"
@@ -434,6 +435,32 @@ TEST_F(DxfCaptureTest, DrawingCallsBecomeEntitiesOfTheCanvasWriter) {
   EXPECT_EQ(s.canvas->mDXF->FileNumber(), 0);
   EXPECT_FALSE(s.canvas->DXF_CaptureOutput());
   EXPECT_EQ(s.canvas->dwLine(0, 0, 10, 5, kRed), 1);
+}
+
+// A polyline goes out closed only when its last vertex is its first in X and in Y: a U
+// open to the north (its ends share Y) and a C open to the east (they share X) go out
+// open with every vertex.
+TEST_F(DxfCaptureTest, PolylinesGoOutClosedOnlyWhenTheirEndsMeet) {
+  Surface s = MakeCanvas();
+  s.canvas->DXF_CaptureOutput(true);
+  const std::string path = (dir_ / "rings.dxf").string();
+  s.canvas->mDXF->OpenForOutput(path);
+  const std::vector<std::vector<double>> xs = {{0, 10, 10, 0}, {20, 20, 30, 30}, {50, 45, 45, 50}};
+  const std::vector<std::vector<double>> ys = {{0, 0, 10, 0}, {10, 0, 0, 10}, {10, 10, 0, 0}};
+  for (std::size_t k = 0; k < xs.size(); ++k) {
+    std::vector<double> x = {0}, y = {0};  // 1-based
+    x.insert(x.end(), xs[k].begin(), xs[k].end());
+    y.insert(y.end(), ys[k].begin(), ys[k].end());
+    s.canvas->dwPolyLine(x, y, 4, kRed);
+  }
+  s.canvas->mDXF->CloseFile();
+  s.canvas->DXF_CaptureOutput(false);
+  cDXFPooled dxf;
+  dxf.LoadDXF(path);
+  std::vector<std::pair<bool, std::size_t>> got;
+  for (int i = 1; i <= dxf.DXFCount; ++i) got.emplace_back((dxf.Record(i).Flag & 1) != 0, dxf.Vertices(i).size());
+  const std::vector<std::pair<bool, std::size_t>> want = {{true, 3}, {false, 4}, {false, 4}};
+  EXPECT_EQ(got, want);
 }
 
 TEST_F(DxfCaptureTest, SwitchIsSharedButEachCanvasWritesToItsOwnWriter) {

@@ -13,6 +13,7 @@
 #include "program/drawing_window/graf_window.h"
 #include "program/services/number_text.h"
 #include "program/services/string_table.h"
+#include "program/services/shown_number.h"
 #include "program/services/typed_number.h"
 #include "program/workspace/document.h"
 #include "program/workspace/mesh.h"
@@ -60,7 +61,7 @@ program::TypedKind KindOf(SurveyAxis axis) {
 }  // namespace
 
 std::optional<double> CheckedBox(const std::string& field, const platform::TextBox& box, SurveyAxis axis) {
-  return program::CheckedNumber(field, box.Text(), KindOf(axis));
+  return program::BoxNumber(field, box, KindOf(axis));
 }
 
 bool RefuseBeyondSurvey(const std::string& field, double value, SurveyAxis axis) {

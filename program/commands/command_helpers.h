@@ -59,7 +59,8 @@ std::string PreciseText(double v);
 std::string_view TrimSpaces(std::string_view s);
 std::string Trimmed(std::string_view s);
 
-// The number typed in a box for `field` through the one number check
+// The number of a box for `field`: the one it was shown with (program::ShowNumber)
+// while its text is unchanged, else its text through the one number check
 // (program::CheckedNumber): 0 when empty, nothing when refused (said in words).
 std::optional<double> CheckedBox(const std::string& field, const platform::TextBox& box, SurveyAxis axis);
 

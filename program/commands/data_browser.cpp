@@ -7,7 +7,9 @@
 #include <functional>
 #include <initializer_list>
 #include <optional>
+#include <string>
 #include <system_error>
+#include <unordered_map>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -28,6 +30,7 @@
 #include "program/services/layers.h"
 #include "program/services/number_text.h"
 #include "program/services/string_table.h"
+#include "program/services/shown_number.h"
 #include "program/services/typed_number.h"
 #include "program/workspace/document.h"
 #include "program/workspace/drawing_object.h"
@@ -214,17 +217,27 @@ void PointRowTexts(const PointList& pt, std::int32_t index, int row, const TypeN
 }
 
 // The numbers of grid `g`'s columns `cols` (each with what it holds) through the one
-// number check, rows 1.. on (rows never shown, `RowPending`, hold their points as they
-// were): false after the box that refuses the first, naming its column and row.
-bool GridNumbersTyped(platform::FlexGrid& g, std::initializer_list<std::pair<int, program::TypedKind>> cols) {
+// number check, rows 1.. on: a cell that still shows the number it was filled with
+// gives that number to the bit (program::CellNumber). Rows never shown (`RowPending`)
+// hold their points as they were and read 0 here. Nothing after the box that refuses
+// the first, naming its column and row; else the numbers row by row, `cols` in order.
+using GridColumns = std::initializer_list<std::pair<int, program::TypedKind>>;
+std::optional<std::vector<double>> GridNumbers(platform::FlexGrid& g, GridColumns cols) {
+  std::vector<double> numbers;
+  numbers.reserve(static_cast<std::size_t>(std::max(g.Rows() - 1, 0)) * cols.size());
   for (int r = 1; r < g.Rows(); ++r) {
-    if (g.RowPending(r)) continue;
     for (const auto& [c, kind] : cols) {
+      if (g.RowPending(r)) {
+        numbers.push_back(0);
+        continue;
+      }
       const std::string field = std::string(g.TextMatrix(0, c)) + " " + std::to_string(r);
-      if (!program::CheckedNumber(field, std::string(g.TextMatrix(r, c)), kind)) return false;
+      const std::optional<double> v = program::CellNumber(field, g, r, c, kind);
+      if (!v) return std::nullopt;
+      numbers.push_back(*v);
     }
   }
-  return true;
+  return numbers;
 }
 
 void FillPointsGrid(platform::FlexGrid& grid, const std::shared_ptr<PointList>& pt) {
@@ -244,6 +257,9 @@ void FillPointsGrid(platform::FlexGrid& grid, const std::shared_ptr<PointList>& 
     std::vector<std::string> cells;
     PointRowTexts(*list, index, row, types, cells);
     for (int c = 0; c < kPointColumns && c < g.Cols(); ++c) g.TextMatrix(row, c, cells[static_cast<std::size_t>(c)]);
+    double xyz[3] = {};
+    list->GetPoint(index, xyz[0], xyz[1], xyz[2]);
+    for (int k = 0; k < 3; ++k) program::ShowNumber(g, row, kPcX + k, xyz[k]);
   });
   grid.Redraw(redraw);
 }
@@ -255,16 +271,17 @@ std::string CheckPointsGrid(platform::FlexGrid& grid, const PointList& old) {
   constexpr int kNamed = 20;
   int type_count = 0, layer_count = 0;
   for (int r = 1; r < grid.Rows(); ++r) {
+    // An empty cell is refused where the user emptied it or left a new row without it:
+    // a point that never had a type or layer (an imported survey's) shows it empty and
+    // keeps it so.
+    const std::int32_t i = grid.HasRowData(r) ? grid.RowData(r) : 0;
+    const bool stored = i >= 1 && i <= old.Count();
     bool type_empty = false, layer_empty = false;
-    if (grid.RowPending(r) && grid.HasRowData(r) && grid.RowData(r) >= 1 &&
-        grid.RowData(r) <= old.Count()) {
-      // An untouched row: its texts would come from the point itself.
-      const std::int32_t i = grid.RowData(r);
-      type_empty = TypeText(old.PointProperty(i, "Type"), types).empty();
-      layer_empty = VariantText(old.PointProperty(i, "Layer")).empty();
-    } else {
-      type_empty = grid.TextMatrix(r, kPcType).empty();
-      layer_empty = grid.TextMatrix(r, kPcLayer).empty();
+    if (!grid.RowPending(r)) {
+      type_empty = grid.TextMatrix(r, kPcType).empty() &&
+                   !(stored && TypeText(old.PointProperty(i, "Type"), types).empty());
+      layer_empty = grid.TextMatrix(r, kPcLayer).empty() &&
+                    !(stored && VariantText(old.PointProperty(i, "Layer")).empty());
     }
     if (type_empty && ++type_count <= kNamed) type_lines += L(10252) + " " + std::to_string(r) + L(10251) + " ";
     if (layer_empty && ++layer_count <= kNamed) layer_lines += L(10250) + " " + std::to_string(r) + L(10251) + " ";
@@ -273,6 +290,33 @@ std::string CheckPointsGrid(platform::FlexGrid& grid, const PointList& old) {
   if (layer_count > kNamed) layer_lines += " ... (" + std::to_string(layer_count) + ")";
   if (type_lines.empty() && layer_lines.empty()) return {};
   return L(10253) + " \r\n" + layer_lines + "\r\n" + type_lines;
+}
+
+// One name, one place: a name typed in a row (a new row's, or one the user changed)
+// that another row holds is refused, naming it and its row; names the survey already
+// held twice stay as they were. Empty when every typed name is free.
+std::string HeldNameInGrid(platform::FlexGrid& grid, const PointList& old) {
+  const auto stored = [&](int r) -> std::optional<std::string> {
+    const std::int32_t i = grid.HasRowData(r) ? grid.RowData(r) : 0;
+    if (i < 1 || i > old.Count()) return std::nullopt;
+    return Trimmed(VariantText(old.PointProperty(i, "Name")));
+  };
+  std::unordered_map<std::string, int> rows_named;
+  std::vector<int> typed;
+  for (int r = 1; r < grid.Rows(); ++r) {
+    const std::optional<std::string> was = stored(r);
+    std::string name = grid.RowPending(r) && was ? *was : Trimmed(grid.TextMatrix(r, kPcName));
+    if (name.empty()) continue;
+    if (!was || name != *was) typed.push_back(r);
+    ++rows_named[std::move(name)];
+  }
+  for (const int r : typed) {
+    const std::string name = Trimmed(grid.TextMatrix(r, kPcName));
+    if (rows_named[name] > 1)
+      return "\"" + name + "\" (" + std::to_string(r) + ") " +
+             GetLangString(17170, "is the name of another point of the survey: nothing is changed.");
+  }
+  return {};
 }
 
 void CopyPointProperties(const PointList& from, std::int32_t i, PointList& to, std::int32_t j) {
@@ -301,13 +345,12 @@ std::shared_ptr<PointList> PointsFromGrid(platform::FlexGrid& grid, const PointL
       CopyPointProperties(old, from, *list, r);
       continue;
     }
-    // A coordinate cell that still shows the point's value keeps every digit of it.
-    auto coord = [&](int col, double original) {
-      const std::string_view text = grid.TextMatrix(r, col);
-      if (from > 0 && text == NumText(original)) return original;
-      return program::ToDouble(base::Variant(text));
+    // A coordinate cell that still shows its number keeps every digit of it.
+    auto coord = [&](int col) {
+      if (const std::optional<double> kept = grid.KeptNumber(r, col)) return *kept;
+      return program::ToDouble(base::Variant(grid.TextMatrix(r, col)));
     };
-    const double x = coord(kPcX, ox), y = coord(kPcY, oy), z = coord(kPcZ, oz);
+    const double x = coord(kPcX), y = coord(kPcY), z = coord(kPcZ);
     list->AddVertex(x, y, z, 0);
     const std::int32_t i = list->Count();
     bool visible = true, locked = false, symbol_visible = true, symbol_locked = false;
@@ -713,9 +756,9 @@ void frmGrid::TV_NodeClick(int node) {
         p->GetPoint(i, x, y, z);
         const std::string name = VariantText(p->PointProperty(i, "Name"));
         FlexC.TextMatrix(i, 0, name.empty() ? std::to_string(i) : name + "-b");
-        FlexC.TextMatrix(i, 1, NumText(x));
-        FlexC.TextMatrix(i, 2, NumText(y));
-        FlexC.TextMatrix(i, 3, NumText(z));
+        program::ShowNumber(FlexC, i, 1, x);
+        program::ShowNumber(FlexC, i, 2, y);
+        program::ShowNumber(FlexC, i, 3, z);
       }
       ShowPanel(5);
     }
@@ -738,9 +781,9 @@ void frmGrid::TV_NodeClick(int node) {
         list->GetPoint(i, x, y, z);
         FlexL.TextMatrix(i, 0, std::to_string(i));
         FlexL.TextMatrix(i, 1, VariantText(list->PointProperty(i, "Name")));
-        FlexL.TextMatrix(i, 2, NumText(x));
-        FlexL.TextMatrix(i, 3, NumText(y));
-        FlexL.TextMatrix(i, 4, NumText(z));
+        program::ShowNumber(FlexL, i, 2, x);
+        program::ShowNumber(FlexL, i, 3, y);
+        program::ShowNumber(FlexL, i, 4, z);
       }
       ShowPanel(6);
     }
@@ -768,6 +811,9 @@ void frmGrid::LoadHeadSez(int model) {
     FlexS.TextMatrix(r, 0, L(lines[r - 1].first));
     FlexS.TextMatrix(r, 1, lines[r - 1].second);
   }
+  program::ShowNumber(FlexS, 2, 1, s.BaseQ);
+  program::ShowNumber(FlexS, 3, 1, s.ScaX);
+  program::ShowNumber(FlexS, 4, 1, s.ScaY);
   loading_ = false;
 }
 
@@ -982,9 +1028,13 @@ bool frmGrid::Command2_Click() {
     platform::Host().MessageBox(refusal, platform::kMbCritical, L(10254));
     return false;
   }
+  if (const std::string held = HeldNameInGrid(Flex, *m->pt); !held.empty()) {
+    platform::Host().MessageBox(held, platform::kMbExclamation, L(10254));
+    return false;
+  }
   using program::TypedKind;
-  if (!GridNumbersTyped(Flex, {{kPcX, TypedKind::kPlan}, {kPcY, TypedKind::kPlan}, {kPcZ, TypedKind::kElevation},
-                               {kPcSymbolScale, TypedKind::kAny}}))
+  if (!GridNumbers(Flex, {{kPcX, TypedKind::kPlan}, {kPcY, TypedKind::kPlan}, {kPcZ, TypedKind::kElevation},
+                          {kPcSymbolScale, TypedKind::kAny}}))
     return false;
   graf_.doc().Undo_Add();
   m->pt = PointsFromGrid(Flex, *m->pt);
@@ -1009,7 +1059,7 @@ bool frmGrid::Command2_Click() {
 void frmGrid::Command3_Click() {
   const std::shared_ptr<workspace::Mesh> m = Model(shown_);
   if (!m || !m->Tr) return;
-  if (!GridNumbersTyped(FlexT, {{4, program::TypedKind::kAny}})) return;
+  if (!GridNumbers(FlexT, {{4, program::TypedKind::kAny}})) return;
   graf_.doc().Undo_Add();
   for (int r = 1; r < FlexT.Rows() && r <= m->Tr->TriangleCount(); ++r)
     m->Tr->SetGroup(r, WholeOf(base::Val(FlexT.TextMatrix(r, 4))));
@@ -1020,10 +1070,12 @@ void frmGrid::Command5_Click() {
   const std::shared_ptr<workspace::Mesh> m = Model(shown_);
   if (!m) return;
   // The base, then the two scales, through the number check before anything changes.
+  double header[5] = {};
   for (int r = 2; r <= 4; ++r) {
-    if (!program::CheckedNumber(std::string(FlexS.TextMatrix(r, 0)), std::string(FlexS.TextMatrix(r, 1)),
-                                r == 2 ? program::TypedKind::kElevation : program::TypedKind::kAny))
-      return;
+    const std::optional<double> v = program::CellNumber(std::string(FlexS.TextMatrix(r, 0)), FlexS, r, 1,
+                                                        r == 2 ? program::TypedKind::kElevation : program::TypedKind::kAny);
+    if (!v) return;
+    header[r] = *v;
   }
   graf_.doc().Undo_Add();
   // The model lists and activation find a model by its name: an empty one keeps the
@@ -1032,9 +1084,9 @@ void frmGrid::Command5_Click() {
   const std::string name(FlexS.TextMatrix(1, 1));
   if (!name.empty()) m->Name = graf_.doc().FreeMeshNameSaid(name, m.get());
   FlexS.TextMatrix(1, 1, m->Name);
-  m->sec.BaseQ = program::ToDouble(base::Variant(FlexS.TextMatrix(2, 1)));
-  m->sec.ScaX = program::ToDouble(base::Variant(FlexS.TextMatrix(3, 1)));
-  m->sec.ScaY = program::ToDouble(base::Variant(FlexS.TextMatrix(4, 1)));
+  m->sec.BaseQ = header[2];
+  m->sec.ScaX = header[3];
+  m->sec.ScaY = header[4];
   m->sec.ColorSlope = ReadColor(FlexS.TextMatrix(7, 1));
   m->sec.ColorTable = ReadColor(FlexS.TextMatrix(8, 1));
   m->sec.ColorText = ReadColor(FlexS.TextMatrix(9, 1));
@@ -1047,14 +1099,15 @@ void frmGrid::Command6_Click() {
   const std::shared_ptr<workspace::Mesh> m = Model(shown_);
   if (!m) return;
   using program::TypedKind;
-  if (!GridNumbersTyped(FlexC, {{1, TypedKind::kPlan}, {2, TypedKind::kPlan}, {3, TypedKind::kElevation}})) return;
+  const std::optional<std::vector<double>> xyz =
+      GridNumbers(FlexC, {{1, TypedKind::kPlan}, {2, TypedKind::kPlan}, {3, TypedKind::kElevation}});
+  if (!xyz) return;
   graf_.doc().Undo_Add();
   auto list = std::make_shared<PointList>();
   if (m->sec.PTSez) list->Model = m->sec.PTSez->Model;
   for (int r = 1; r < FlexC.Rows(); ++r) {
-    list->AddVertex(program::ToDouble(base::Variant(FlexC.TextMatrix(r, 1))),
-                    program::ToDouble(base::Variant(FlexC.TextMatrix(r, 2))),
-                    program::ToDouble(base::Variant(FlexC.TextMatrix(r, 3))), 0);
+    const double* p = xyz->data() + 3 * static_cast<std::size_t>(r - 1);
+    list->AddVertex(p[0], p[1], p[2], 0);
     list->PointProperty(list->Count(), "Name", base::Variant(SectionPointName(FlexC.TextMatrix(r, 0))));
   }
   m->sec.PTSez = list;
@@ -1065,7 +1118,9 @@ void frmGrid::Command7_Click() {
   const std::shared_ptr<PointList> list = ObjectList(shown_);
   if (!list) return;
   using program::TypedKind;
-  if (!GridNumbersTyped(FlexL, {{2, TypedKind::kPlan}, {3, TypedKind::kPlan}, {4, TypedKind::kElevation}})) return;
+  const std::optional<std::vector<double>> xyz =
+      GridNumbers(FlexL, {{2, TypedKind::kPlan}, {3, TypedKind::kPlan}, {4, TypedKind::kElevation}});
+  if (!xyz) return;
   graf_.doc().Undo_Add();
   // A vertex without an elevation whose Z still reads 0 keeps its mark; any other Z
   // in the grid is the user's, 0 included.
@@ -1077,9 +1132,9 @@ void frmGrid::Command7_Click() {
   list->RemovePoints(all);
   list->ClassProperty("Name", base::Variant(Text1.Text()));
   for (int r = 1; r < FlexL.Rows(); ++r) {
-    const double z = program::ToDouble(base::Variant(FlexL.TextMatrix(r, 4)));
-    list->AddVertex(program::ToDouble(base::Variant(FlexL.TextMatrix(r, 2))),
-                    program::ToDouble(base::Variant(FlexL.TextMatrix(r, 3))), z, 0);
+    const double* p = xyz->data() + 3 * static_cast<std::size_t>(r - 1);
+    const double z = p[2];
+    list->AddVertex(p[0], p[1], z, 0);
     const std::string_view name = FlexL.TextMatrix(r, 1);
     if (!name.empty()) list->PointProperty(list->Count(), "Name", base::Variant(name));
     if (z == 0 && static_cast<std::size_t>(r) < unset.size() && unset[static_cast<std::size_t>(r)])

@@ -187,6 +187,25 @@ std::string_view MeshKind(std::int32_t flag) {
 // or lies beyond any survey (counted as left out). A file that ends inside an entity
 // keeps nothing of it and is reported as truncated, an empty file as empty. The LAYER
 // table before the entities says which layers are frozen or off.
+// A length unit a DXF header declares ($INSUNITS) and the metres in one of it.
+struct DeclaredUnit {
+  const char* symbol = "m";
+  double metres = 1;
+};
+
+// Unitless (0), metres and the codes no survey is drawn in read as metres.
+DeclaredUnit DeclaredUnitOf(std::int32_t code) {
+  switch (code) {
+    case 1: return {"in", 0.0254};
+    case 2: return {"ft", 0.3048};
+    case 4: return {"mm", 0.001};
+    case 5: return {"cm", 0.01};
+    case 7: return {"km", 1000};
+    case 14: return {"dm", 0.1};
+    default: return {};
+  }
+}
+
 class EntityReader {
  public:
   EntityReader(drawing_window::GrafWindow& graf, std::function<void(const base::Error&)> report,
@@ -207,7 +226,15 @@ class EntityReader {
     std::string_view value;
     bool in_layer = false;
     drawing::DxfLayerRecord layer;
+    std::string variable;  // the header variable whose value follows
     while (Read(code, value)) {
+      if (code == 9) {
+        variable.assign(value);
+      } else if (code == 70 && variable == "$INSUNITS") {
+        double unit = 0;
+        if (Number(value, unit) && std::fabs(unit) < 100) unit_ = DeclaredUnitOf(static_cast<std::int32_t>(unit));
+        variable.clear();
+      }
       if (code == 0) {
         if (in_layer && (layer.Frozen || layer.Off)) layers_.try_emplace(base::FoldCase(layer.Name), layer);
         in_layer = value == "LAYER";
@@ -249,6 +276,8 @@ class EntityReader {
   std::int64_t LinesAdded() const { return lines_added_; }
   // Whether the end of the file was reported (empty or truncated).
   bool CutShort() const { return cut_short_; }
+  // The length unit the file's header declares ($INSUNITS); metres when none or unknown.
+  const DeclaredUnit& Unit() const { return unit_; }
 
   void Close() {
     try {
@@ -374,8 +403,11 @@ class EntityReader {
       left_out_.Kind(counted_);
     } else if (bad_number_) {
       ++left_out_.not_a_number;
-    } else if (!std::all_of(entries_.begin(), entries_.end(),
-                            [](const auto& e) { return PlausiblePoint(e[0], e[1], e[2]); })) {
+    } else if (!std::all_of(entries_.begin(), entries_.end(), [this](auto& e) {
+                 // Read in the unit the file declares, kept in metres.
+                 for (double& c : e) c *= unit_.metres;
+                 return PlausiblePoint(e[0], e[1], e[2]);
+               })) {
       ++left_out_.out_of_extent;
     } else if (kind_ == Entity::kPoint) {
       for (const auto& e : entries_) ready_.emplace_back(e, layer_);
@@ -475,6 +507,7 @@ class EntityReader {
   bool in_entities_ = true;
   LeftOutList left_out_;
   std::int64_t lines_added_ = 0;
+  DeclaredUnit unit_;
 };
 
 // The layer's name and flags, one value for every point.
@@ -668,6 +701,11 @@ void ImportFromDXF(drawing_window::GrafWindow& Graf) {
   }
   entities.Close();
   const std::int32_t points_added = pt.Count() - points_before;
+  if (entities.Unit().metres != 1 && (points_added > 0 || d.DrawingObjects.size() > objects_before)) {
+    host.MessageBox(GetLangString(17173, "The file declares its lengths in") + " " + entities.Unit().symbol + " " +
+                        GetLangString(17174, "($INSUNITS): its coordinates and elevations were read in metres."),
+                    platform::kMbInformation, GetLangString(10406));
+  }
 
   program::ProgressValue(0);
   Graf.SetPanel(2, "", 0, 0);

@@ -13,6 +13,7 @@
 #include "program/services/geometry3d.h"
 #include "program/services/number_text.h"
 #include "program/services/string_table.h"
+#include "program/workspace/line_marks.h"
 #include "terrain/model/point_list.h"
 #include "terrain/model/terrain_types.h"
 
@@ -41,20 +42,30 @@ void Headings(fDett& f) {
 
 struct Totals {
   double d2 = 0, d3 = 0;
+  bool ungrounded = false;  // a pick off the ground so far: no space length from there on
 };
 
-// One segment's description and lengths in row `row`; returns its plan length.
+// A pick off the TIN holds 0 for an elevation it does not have.
+bool Grounded(const program::Point3D& p) {
+  return p.Tag.IsEmpty() || p.Tag.ToString() != workspace::kNoElevation;
+}
+
+// One segment's description and lengths in row `row`; returns its plan length. A leg
+// from or to a pick without ground shows its space lengths as not available.
 double SegmentRow(fDett& f, std::int32_t row, const std::string& description,
                   const program::Point3D& a, const program::Point3D& b, Totals& t) {
   const double d2 = program::Dist2D(a.X, a.Y, b.X, b.Y);
+  const bool space = Grounded(a) && Grounded(b);
   const double d3 = program::Dist3D(a.X, a.Y, a.Z, b.X, b.Y, b.Z);
   t.d2 += d2;
   t.d3 += d3;
+  t.ungrounded = t.ungrounded || !space;
+  const std::string none = GetLangString(17172, "n/a");
   f.SetCol(row, 0, description);
   f.SetCol(row, 1, NumText(d2));
   f.SetCol(row, 2, NumText(t.d2));
-  f.SetCol(row, 3, NumText(d3));
-  f.SetCol(row, 4, NumText(t.d3));
+  f.SetCol(row, 3, space ? NumText(d3) : none);
+  f.SetCol(row, 4, t.ungrounded ? none : NumText(t.d3));
   return d2;
 }
 

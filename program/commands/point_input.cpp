@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "base/error.h"
 #include "base/numbers.h"
@@ -17,9 +18,11 @@
 #include "program/services/number_text.h"
 #include "program/services/quiet_steps.h"
 #include "program/services/random_keys.h"
+#include "program/services/shown_number.h"
 #include "program/services/string_table.h"
 #include "program/services/texts.h"
 #include "program/services/typed_number.h"
+#include "program/workspace/point_names.h"
 #include "terrain/model/point_list.h"
 
 namespace mdv::commands {
@@ -186,11 +189,11 @@ void FPnt::SetDati(const std::vector<workspace::MeshPtr>& cm1, const std::string
   }
   Combo1.ListIndex(r.Type >= 0 && r.Type <= 3 ? r.Type : 0);
   Text1.Text(r.Name);
-  Text2.Text(program::FormatNum(base::Variant(r.X)));
-  Text3.Text(program::FormatNum(base::Variant(r.Y)));
-  Text4.Text(program::FormatNum(base::Variant(r.Z)));
+  program::ShowNumber(Text2, r.X);
+  program::ShowNumber(Text3, r.Y);
+  program::ShowNumber(Text4, r.Z);
   Text5.Text(r.Dex);
-  Text6.Text(program::FormatNum(base::Variant(r.SymbolScale)));
+  program::ShowNumber(Text6, r.SymbolScale);
   std::string symbol;
   if (program::Frame* frame = program::CurrentFrame()) {
     const std::vector<std::string>& names = frame->SymbolNames;
@@ -216,7 +219,7 @@ void FPnt::SetDati(const std::vector<workspace::MeshPtr>& cm1, const std::string
       double x = 0, y = 0, z = 0;
       pt.GetPoint(i, x, y, z);
       if (row >= Flex1.Rows()) Flex1.Rows(row + 1);
-      Flex1.TextMatrix(row, 0, program::FormatNum(base::Variant(z)));
+      program::ShowNumber(Flex1, row, 0, z);
       Flex1.TextMatrix(row, 1, m->Name);
       ++row;
       break;
@@ -268,20 +271,26 @@ void FPnt::Command1_Click() {
   // Every number of the form through the one check before anything changes: a refused
   // one is said, naming its box, and the form stays open as typed.
   using program::TypedKind;
-  const std::optional<double> x = program::CheckedNumber(Label2.Caption(), Text2.Text(), TypedKind::kPlan);
+  const std::optional<double> x = program::BoxNumber(Label2.Caption(), Text2, TypedKind::kPlan);
   if (!x) return;
-  const std::optional<double> y = program::CheckedNumber(Label3.Caption(), Text3.Text(), TypedKind::kPlan);
+  const std::optional<double> y = program::BoxNumber(Label3.Caption(), Text3, TypedKind::kPlan);
   if (!y) return;
-  const std::optional<double> z = program::CheckedNumber(Label4.Caption(), Text4.Text(), TypedKind::kElevation);
+  const std::optional<double> z = program::BoxNumber(Label4.Caption(), Text4, TypedKind::kElevation);
   if (!z) return;
-  const std::optional<double> scale = program::CheckedNumber(Label6.Caption(), Text6.Text(), TypedKind::kAny);
+  const std::optional<double> scale = program::BoxNumber(Label6.Caption(), Text6, TypedKind::kAny);
   if (!scale) return;
+  std::vector<double> linked(static_cast<std::size_t>(Flex1.Rows()), 0.0);
   for (int row = Flex1.FixedRows(); row < Flex1.Rows(); ++row) {
     if (std::string(Flex1.TextMatrix(row, 1)).empty()) continue;
-    if (!program::CheckedNumber(std::string(Flex1.TextMatrix(row, 1)), std::string(Flex1.TextMatrix(row, 0)),
-                                TypedKind::kElevation))
-      return;
+    const std::optional<double> e =
+        program::CellNumber(std::string(Flex1.TextMatrix(row, 1)), Flex1, row, 0, TypedKind::kElevation);
+    if (!e) return;
+    linked[static_cast<std::size_t>(row)] = *e;
   }
+  // One name, one place: a name another point holds is refused before anything changes
+  // (an edited point that keeps its name keeps it, whoever else had it before).
+  if ((is_new || Text1.Text() != r.Name) && workspace::RefuseHeldName(pt, Text1.Text(), is_new ? 0 : r.Index))
+    return;
   bool layer_visible = true, layer_locked = false;
   program::IgnoringErrors([&] {
     r.X = *x;
@@ -316,7 +325,7 @@ void FPnt::Command1_Click() {
     pt.ChangePoint(index, r.X, r.Y, r.Z);
     pt.UpdateBounds();
   }
-  if (r.Name.empty()) r.Name = std::to_string(index);
+  if (r.Name.empty()) r.Name = workspace::FreeName(pt, std::to_string(index), index);
   program::IgnoringErrors([&] {
     pt.PointProperty(index, "Name", base::Variant(r.Name));
     pt.PointProperty(index, "Layer", base::Variant(r.Layer));
@@ -362,7 +371,7 @@ void FPnt::Command1_Click() {
         // A copy in the point's own model would be a second point on top of it.
         if (target == nullptr || target == current || !target->pt) continue;
         terrain::PointList& other = *target->pt;
-        other.AddVertex(r.X, r.Y, program::ToDouble(base::Variant(std::string(Flex1.TextMatrix(row, 0)))), 0);
+        other.AddVertex(r.X, r.Y, linked[static_cast<std::size_t>(row)], 0);
         const std::int32_t k = other.Count();
         other.PointProperty(k, "Name", base::Variant(r.Name));
         other.PointProperty(k, "Type", base::Variant(type));
@@ -375,7 +384,7 @@ void FPnt::Command1_Click() {
       }
     });
   }
-  Text1.Text(NumberName(TypedNumber(r.Name) + 1));
+  Text1.Text(workspace::FreeName(pt, NumberName(TypedNumber(r.Name) + 1)));
   graf_.Redraw();
   if (!is_new) Unload();
 }
@@ -387,7 +396,7 @@ void FPnt::Capture(const char* action) {
   const std::int32_t type = Combo1.ListIndex() < 0 ? 0 : Combo1.ListIndex();
   std::optional<double> scale;
   if (type > 0) {
-    scale = program::CheckedNumber(Label6.Caption(), Text6.Text(), program::TypedKind::kAny);
+    scale = program::BoxNumber(Label6.Caption(), Text6, program::TypedKind::kAny);
     if (!scale) return;
   }
   r.Name = Text1.Text();

@@ -454,6 +454,7 @@ void RemoveSection(GrafWindow& Graf) {
   Document& d = Graf.doc();
   platform::HostServices& host = platform::Host();
   d.Undo_Add();
+  const auto drawn = workspace::SectionLines(d);
   const std::string name = ListedModel(d);
   if (base::EqualsNoCase(name, "ALL SEC")) {
     if (host.MessageBox(GetLangString(10875), platform::kMbYesNo | platform::kMbInformation,
@@ -482,6 +483,7 @@ void RemoveSection(GrafWindow& Graf) {
     EliminaTesti(d, name);
   }
   d.DropObjectsOfGoneSurveys();
+  workspace::DropLinesOfGoneSections(d, drawn);
   if (d.ActiveMesh && std::find(d.MeshCollection.begin(), d.MeshCollection.end(), d.ActiveMesh) ==
                           d.MeshCollection.end()) {
     d.ActiveMesh = d.MeshCollection.empty() ? nullptr : d.MeshCollection.front();
@@ -495,8 +497,10 @@ void RemoveSection(GrafWindow& Graf) {
 void RemoveAllSections(GrafWindow& Graf) {
   Document& d = Graf.doc();
   d.Undo_Add();
+  const auto drawn = workspace::SectionLines(d);
   std::erase_if(d.MeshCollection, [](const workspace::MeshPtr& m) { return m->IsSection(); });
   d.DropObjectsOfGoneSurveys();
+  workspace::DropLinesOfGoneSections(d, drawn);
   if (d.ActiveMesh && d.ActiveMesh->IsSection()) {
     d.ActiveMesh = d.MeshCollection.empty() ? nullptr : d.MeshCollection.front();
   }

@@ -8,6 +8,7 @@
 #include "platform/host_objects.h"
 #include "program/commands/command_helpers.h"
 #include "program/services/number_text.h"
+#include "program/services/shown_number.h"
 #include "program/services/string_table.h"
 #include "program/workspace/drawing_object.h"
 
@@ -94,10 +95,10 @@ void FText::SetObj(std::shared_ptr<workspace::cObj> o) {
   Label2.Tag(TextSize);
   Text1.Tag(TextSize);
   Text2.Text(std::to_string(c.FillColor));
-  Text30.Text(program::FormatNum(c.XPos));
-  Text31.Text(program::FormatNum(c.YPos));
-  Text32.Text(program::FormatNum(c.width));
-  Text33.Text(program::FormatNum(c.Height));
+  program::ShowNumber(Text30, c.XPos);
+  program::ShowNumber(Text31, c.YPos);
+  program::ShowNumber(Text32, c.width);
+  program::ShowNumber(Text33, c.Height);
 }
 
 void FText::ShowPreview() {

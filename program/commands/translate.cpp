@@ -10,6 +10,7 @@
 #include "program/commands/command_helpers.h"
 #include "program/drawing_window/graf_window.h"
 #include "program/services/number_text.h"
+#include "program/services/shown_number.h"
 #include "program/services/string_table.h"
 #include "terrain/model/point_list.h"
 #include "terrain/model/terrain_types.h"
@@ -257,22 +258,22 @@ void FTrasla::List1_Click() {
   P1_ = Read(p1_);
   Label3_1.Caption(PointLine("P1", P1_));
   Label1_9.Caption("P1 [" + P1_.Name + "]  ");
-  Text1_0.Text(NumText(P1_.X));
-  Text1_1.Text(NumText(P1_.Y));
-  Text1_2.Text(NumText(P1_.Z));
+  program::ShowNumber(Text1_0, P1_.X);
+  program::ShowNumber(Text1_1, P1_.Y);
+  program::ShowNumber(Text1_2, P1_.Z);
   if (count_ == 1) {
     Label3_2.Caption(L(10329));
-    Text1_6.Text(NumText(P1_.X));
-    Text1_5.Text(NumText(P1_.Y));
-    Text1_4.Text(NumText(P1_.Z));
+    program::ShowNumber(Text1_6, P1_.X);
+    program::ShowNumber(Text1_5, P1_.Y);
+    program::ShowNumber(Text1_4, P1_.Z);
     return;
   }
   P2_ = Read(p2_);
   Label3_2.Caption(PointLine("P2", P2_));
   Label1_10.Caption("P2 [" + P2_.Name + "]  ");
-  Text1_9.Text(NumText(P2_.X));
-  Text1_8.Text(NumText(P2_.Y));
-  Text1_7.Text(NumText(P2_.Z));
+  program::ShowNumber(Text1_9, P2_.X);
+  program::ShowNumber(Text1_8, P2_.Y);
+  program::ShowNumber(Text1_7, P2_.Z);
 }
 
 void FTrasla::TAx_Click() {

@@ -60,6 +60,8 @@ void GrafWindow::InputPoint(const std::string& Action) {
     const std::string autonum = TextOf(SettingOf(d, "pntAutoNum"));
     const std::int32_t count = mesh && mesh->pt ? mesh->pt->Count() : 0;
     r.Name = !autonum.empty() ? autonum : WholeText(std::int64_t{count} + 1);
+    // Proposed only when no point of the survey holds it.
+    if (mesh && mesh->pt) r.Name = workspace::FreeName(*mesh->pt, r.Name);
     r.X = r.Y = r.Z = 0;
     r.Dex.clear();
     r.Symbol = 0;
@@ -126,6 +128,16 @@ void GrafWindow::SayPlacing() {
 void GrafWindow::PointTool(double X, double Y, double ground) {
   Document& d = doc();
   PointInputRecord& r = PointInput;
+  // Placing at the ground's elevation, a click off the TIN has none to give: refused in
+  // words rather than placed at 0.
+  const bool tin = d.ActiveMesh && d.ActiveMesh->Tr && d.ActiveMesh->Tr->TriangleCount() > 0;
+  if (std::isnan(ground) && tin && !d.Panel().Stored("pntz")) {
+    platform::Host().MessageBox(
+        program::GetLangString(17171, "The click lies off the ground model: there is no elevation to give the point. "
+                                      "Click on the model, or set the elevation of new points."),
+        platform::kMbExclamation, "Mendrova");
+    return;
+  }
   const double z = PlacedZ(ground);
   if (base::EqualsNoCase(r.CaptureMode, "SELPTEDIT")) {
     r.X = X;

@@ -229,6 +229,7 @@ class GrafWindow : public program::Graf {
   void DoPrivateProp();
   void Prop_Change(const std::string& Kind);
   void ChangeLineProp(const std::string& key, const base::Variant& Value);
+  void ChangePointProp(const std::string& key, const base::Variant& value);
   void ChangePolProp(const std::string& key, const base::Variant& Value);
   void ChangeBmpProp(const std::string& key, const base::Variant& Value);
   void FillLocalData();

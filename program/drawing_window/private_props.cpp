@@ -14,7 +14,9 @@
 #include "program/services/geometry3d.h"
 #include "program/services/layers.h"
 #include "program/services/number_text.h"
+#include "program/services/typed_number.h"
 #include "program/workspace/line_marks.h"
+#include "program/workspace/point_names.h"
 #include "terrain/model/point_list.h"
 #include "terrain/model/triangle_mesh.h"
 
@@ -123,6 +125,19 @@ const PageKey* FindKey(std::span<const PageKey> table, const std::string& key) {
 
 double Num(const base::Variant& v) { return program::ToDouble(v); }
 
+// A number typed on a page through the one check for `kind`; nothing when refused (said
+// in words, naming the row's key).
+std::optional<double> PageNumber(const std::string& key, const base::Variant& value, program::TypedKind kind) {
+  const base::VarKind k = value.kind();
+  if (k == base::VarKind::Integer || k == base::VarKind::Long || k == base::VarKind::Single ||
+      k == base::VarKind::Double) {
+    const double v = value.ToDouble();
+    if (program::RefuseTyped(key, v, kind)) return std::nullopt;
+    return v;
+  }
+  return program::CheckedNumber(key, value.IsEmpty() ? std::string() : value.ToString(), kind);
+}
+
 void SetPage(workspace::PropHandler& panel, const char* key, const base::Variant& value) {
   for (std::int32_t i = 1; i <= panel.nProps(); ++i) {
     if (base::EqualsNoCase(panel.key(i), key)) {
@@ -164,16 +179,20 @@ void ApplyToList(terrain::PointList& list, const PageKey& row, const base::Varia
       break;
     }
     case F::kVertexX:
-      if (item > 0) list.ChangePoint(item, Num(value), std::nullopt, std::nullopt);
-      if (item > 0) list.UpdateBounds();
+    case F::kVertexY: {
+      if (item <= 0) break;
+      const std::optional<double> v = PageNumber(row.Key, value, program::TypedKind::kPlan);
+      if (!v) break;
+      list.ChangePoint(item, row.Field == F::kVertexX ? v : std::nullopt, row.Field == F::kVertexY ? v : std::nullopt,
+                       std::nullopt);
+      list.UpdateBounds();
       break;
-    case F::kVertexY:
-      if (item > 0) list.ChangePoint(item, std::nullopt, Num(value), std::nullopt);
-      if (item > 0) list.UpdateBounds();
-      break;
+    }
     case F::kVertexZ:
       if (item > 0) {
-        list.ChangePoint(item, std::nullopt, std::nullopt, Num(value));
+        const std::optional<double> v = PageNumber(row.Key, value, program::TypedKind::kElevation);
+        if (!v) break;
+        list.ChangePoint(item, std::nullopt, std::nullopt, *v);
         // A typed elevation is the vertex's own, 0 included.
         workspace::AdoptVertexMarks(list);
         workspace::MarkNoElevation(list, item, false);
@@ -327,27 +346,67 @@ void GrafWindow::ChangeBmpProp(const std::string& key, const base::Variant& Valu
   const PageKey* row = FindKey(kBmpApply, key);
   workspace::cObj* o = SelectedObj(CurrentSelection.ObjectIndex);
   if (row != nullptr && o != nullptr) {
+    const bool place = row->Field == F::kXPos || row->Field == F::kYPos || row->Field == F::kWidth ||
+                       row->Field == F::kHeight;
+    const bool number = place || row->Field == F::kScaX || row->Field == F::kScaY || row->Field == F::kFontSize;
+    const std::optional<double> v =
+        number ? PageNumber(key, Value, place ? program::TypedKind::kPlan : program::TypedKind::kAny) : 0.0;
+    if (!v) {
+      FillLocalData();
+      return;
+    }
     switch (row->Field) {
       case F::kBitmap: o->Bitmap = Value.ToString(); break;
       case F::kShowEdge: o->BMP_ShowEdge = Value.ToBool(); break;
       case F::kStretch: o->BMP_Stretch = base::CLng(Num(Value)); break;
-      case F::kXPos: o->XPos = Num(Value); break;
-      case F::kYPos: o->YPos = Num(Value); break;
-      case F::kWidth: o->width = Num(Value); break;
-      case F::kHeight: o->Height = Num(Value); break;
-      case F::kScaX: o->ScaX = Num(Value); break;
-      case F::kScaY: o->ScaY = Num(Value); break;
-      case F::kFontSize: o->FontSize = static_cast<float>(Num(Value)); break;
+      case F::kXPos: o->XPos = *v; break;
+      case F::kYPos: o->YPos = *v; break;
+      case F::kWidth: o->width = *v; break;
+      case F::kHeight: o->Height = *v; break;
+      case F::kScaX: o->ScaX = *v; break;
+      case F::kScaY: o->ScaY = *v; break;
+      case F::kFontSize: o->FontSize = static_cast<float>(*v); break;
       default: break;
     }
   }
   FillLocalData();
 }
 
+// A selected survey point's page: its name and coordinates applied as typed, or refused
+// in words (a name another point holds, a number no survey keeps); the page then shows
+// the point as it is.
+void GrafWindow::ChangePointProp(const std::string& key, const base::Variant& value) {
+  const PageKey* row = FindKey(kFill, key);
+  const workspace::MeshPtr& mesh = doc().ActiveMesh;
+  const std::int32_t i = CurrentSelection.ItemIndex;
+  if (row == nullptr || !mesh || !mesh->pt || i < 1 || i > mesh->pt->Count()) return;
+  terrain::PointList& pt = *mesh->pt;
+  if (row->Field == F::kPointName) {
+    const std::string name = value.ToString();
+    if (!workspace::RefuseHeldName(pt, name, i)) {
+      doc().Undo_Add();
+      pt.PointProperty(i, "Name", base::Variant(name.empty() ? workspace::FreeName(pt, std::to_string(i), i) : name));
+    }
+  } else if (row->Field == F::kPointX || row->Field == F::kPointY || row->Field == F::kPointZ) {
+    const program::TypedKind kind = row->Field == F::kPointZ ? program::TypedKind::kElevation : program::TypedKind::kPlan;
+    const std::optional<double> v = PageNumber(key, value, kind);
+    if (v) {
+      doc().Undo_Add();
+      pt.ChangePoint(i, row->Field == F::kPointX ? v : std::nullopt, row->Field == F::kPointY ? v : std::nullopt,
+                     row->Field == F::kPointZ ? v : std::nullopt);
+      pt.UpdateBounds();
+    }
+  }
+  Prop_Change("pnt");
+  FillLocalData();
+}
+
 // An edit of the page in private mode, from the document's settings reaction.
 void GrafWindow::ObjectProp(const std::string& key, const base::Variant& value) {
   const std::string prefix = base::FoldCase(key.substr(0, 3));
-  if (prefix == "lin") {
+  if (base::EqualsNoCase(CurrentSelection.Kind, "pnt")) {
+    ChangePointProp(key, value);
+  } else if (prefix == "lin") {
     ChangeLineProp(key, value);
   } else if (prefix == "pol") {
     ChangePolProp(key, value);

@@ -212,7 +212,7 @@ void GrafWindow::P_MouseDown(int Button, int Shift, float x, float y) {
       if (Button == 1 && AnchorMode && refused()) return;
       if (!cad.OnDraw) {
         program::ClearPoints3D();
-        program::AddPoint3D(X, Y, Z);
+        pick();
         cad.OnDraw = true;
       } else if (Button == 2) {
         RunSeam("ShowDistance");
@@ -223,7 +223,7 @@ void GrafWindow::P_MouseDown(int Button, int Shift, float x, float y) {
       } else {
         // Each pick keeps the ground's elevation, as the first does: with 0 the path's
         // space lengths ran from the ground to sea level.
-        program::AddPoint3D(X, Y, Z);
+        pick();
         // The running plan length, summed in single precision, after the last leg.
         float total = 0;
         const std::vector<program::Point3D>& p = program::PickedPoints();

@@ -37,6 +37,19 @@ bool NamesNoNumber(std::string_view text) {
   return word == "nan" || word == "inf";
 }
 
+// A text that holds something but no number at its start ("abc", "-", "x12"): read by
+// the leading-number rule it would be 0 without a word. Blanks alone stay 0.
+bool HoldsNoNumber(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+  if (i == text.size()) return false;
+  if (text[i] == '+' || text[i] == '-') ++i;
+  if (i < text.size() && (text[i] == '.' || text[i] == ',')) ++i;
+  if (i < text.size() && text[i] >= '0' && text[i] <= '9') return false;
+  // "&H1F", "&O17": the hexadecimal and octal numbers the rule reads.
+  return !(i < text.size() && text[i] == '&');
+}
+
 void Say(const std::string& field, TypedFault fault, TypedKind kind) {
   std::string why;
   if (fault == TypedFault::kNoNumber) {
@@ -56,7 +69,7 @@ void Say(const std::string& field, TypedFault fault, TypedKind kind) {
 
 double ReadTyped(std::string_view text, TypedKind kind, TypedFault& fault) {
   fault = TypedFault::kNone;
-  if (NamesNoNumber(text)) {
+  if (NamesNoNumber(text) || HoldsNoNumber(text)) {
     fault = TypedFault::kNoNumber;
     return 0;
   }

@@ -25,9 +25,10 @@ inline constexpr double kMostTypedNumber = 1e15;
 // Why a typed text is refused; kNone when it is kept.
 enum class TypedFault { kNone, kNoNumber, kBeyond };
 
-// The number of `text` by the leading-number rule ("," read as ".", "abc" and "" 0), and
-// in `fault` whether it is refused: NaN or an infinity typed, a number beyond a double
-// ("1e9999"), or beyond what `kind` reaches. Says nothing.
+// The number of `text` by the leading-number rule ("," read as ".", "" and blanks 0),
+// and in `fault` whether it is refused: a text with no number at its start ("abc"), NaN
+// or an infinity typed, a number beyond a double ("1e9999"), or beyond what `kind`
+// reaches. Says nothing.
 double ReadTyped(std::string_view text, TypedKind kind, TypedFault& fault);
 
 // ReadTyped, and when the text is refused a box saying so, naming `field`, and nothing.

@@ -4,6 +4,8 @@
 #include <string_view>
 
 #include "base/variant.h"
+#include "platform/host.h"
+#include "program/services/string_table.h"
 #include "terrain/model/point_list.h"
 #include "terrain/model/property_bag.h"
 
@@ -61,6 +63,20 @@ bool NameHeld(const terrain::PointList& pt, const std::string& name, std::int32_
     if (i != except && NameTrimmed(names.Of(i)) == wanted) return true;
   }
   return false;
+}
+
+std::string FreeName(const terrain::PointList& pt, const std::string& wanted, std::int32_t except) {
+  if (!NameTrimmed(wanted).empty() && !NameHeld(pt, wanted, except)) return wanted;
+  return std::to_string(FirstFreeNumber(pt));
+}
+
+bool RefuseHeldName(const terrain::PointList& pt, const std::string& name, std::int32_t except) {
+  if (NameTrimmed(name).empty() || !NameHeld(pt, name, except)) return false;
+  platform::Host().MessageBox(
+      "\"" + name + "\" " +
+          program::GetLangString(17170, "is the name of another point of the survey: nothing is changed."),
+      platform::kMbExclamation, "Mendrova");
+  return true;
 }
 
 }  // namespace mdv::workspace

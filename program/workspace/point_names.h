@@ -19,4 +19,12 @@ std::int64_t FirstFreeNumber(const terrain::PointList& pt);
 // as the link texts and the data browser show names, apart from blanks around).
 bool NameHeld(const terrain::PointList& pt, const std::string& name, std::int32_t except = 0);
 
+// The name to propose for a point: `wanted` when it is not empty and no point but
+// `except` holds it, else the first free number.
+std::string FreeName(const terrain::PointList& pt, const std::string& wanted, std::int32_t except = 0);
+
+// A name typed for point `except` (0 for a new one) that another point holds: a box
+// says so, naming it, and the result is true.
+bool RefuseHeldName(const terrain::PointList& pt, const std::string& name, std::int32_t except = 0);
+
 }  // namespace mdv::workspace

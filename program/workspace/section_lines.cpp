@@ -2,6 +2,7 @@
 
 #include "program/workspace/section_lines.h"
 
+#include <algorithm>
 #include <variant>
 
 #include "base/error.h"
@@ -41,11 +42,29 @@ std::string SectionLineTag(const Document& d) {
 bool LinkedToSection(const Document& d, const terrain::PointList& line) {
   const std::string tag = TagText(line.Tag);
   if (tag.empty()) return false;
-  if (base::EqualsNoCase(tag, kAllSections)) return true;
+  const bool all = base::EqualsNoCase(tag, kAllSections);
   for (const MeshPtr& m : d.MeshCollection) {
-    if (m && m->IsSection() && base::EqualsNoCase(m->Name, tag)) return true;
+    if (m && m->IsSection() && (all || base::EqualsNoCase(m->Name, tag))) return true;
   }
   return false;
+}
+
+std::vector<std::shared_ptr<terrain::PointList>> SectionLines(const Document& d) {
+  std::vector<std::shared_ptr<terrain::PointList>> lines;
+  for (const DrawingObject& o : d.DrawingObjects) {
+    const auto* list = std::get_if<PointListPtr>(&o);
+    if (list != nullptr && *list && LinkedToSection(d, **list)) lines.push_back(*list);
+  }
+  return lines;
+}
+
+void DropLinesOfGoneSections(Document& d, const std::vector<std::shared_ptr<terrain::PointList>>& before) {
+  if (before.empty()) return;
+  std::erase_if(d.DrawingObjects, [&](const DrawingObject& o) {
+    const auto* list = std::get_if<PointListPtr>(&o);
+    if (list == nullptr || !*list || LinkedToSection(d, **list)) return false;
+    return std::find(before.begin(), before.end(), *list) != before.end();
+  });
 }
 
 void RetagSectionLines(Document& d, const std::string& from, const std::string& to) {

@@ -4,7 +4,9 @@
 // (its link to the model), drawn on that view only, and no section is cut along it.
 // Decided by what the view shows and by the models' kind, never by a name's letters.
 
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace mdv::terrain {
 class PointList;
@@ -24,6 +26,14 @@ std::string SectionLineTag(const Document& d);
 // Whether the line was drawn on a section view: its tag names a section model, or the
 // view of all sections.
 bool LinkedToSection(const Document& d, const terrain::PointList& line);
+
+// The lines drawn on section views now.
+std::vector<std::shared_ptr<terrain::PointList>> SectionLines(const Document& d);
+
+// Sections went: the lines of `before` (SectionLines taken before) on no section view
+// now go with them, so none comes back on the plan or joins a later section of the
+// same name.
+void DropLinesOfGoneSections(Document& d, const std::vector<std::shared_ptr<terrain::PointList>>& before);
 
 // A section model named `from` is renamed `to`: the lines drawn on it follow the name.
 void RetagSectionLines(Document& d, const std::string& from, const std::string& to);

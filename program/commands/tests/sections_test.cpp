@@ -39,6 +39,7 @@
 #include "program/services/number_text.h"
 #include "program/services/string_table.h"
 #include "program/workspace/line_marks.h"
+#include "program/workspace/section_lines.h"
 #include "terrain/analysis/triangulator.h"
 #include "terrain/model/point_list.h"
 #include "terrain/model/status.h"
@@ -665,6 +666,51 @@ TEST(SectionCommands, RefusedByWhatTheViewShowsWhateverTheNames) {
     env.graf->DoAction("ID_EquiSez");
     EXPECT_FALSE(env.Said(14703));
     EXPECT_GT(env.Sections().size(), 1u);
+  }
+}
+
+// Lines drawn on a section view (one section, or all side by side) are the sections':
+// "Section" refuses them, removing the sections removes them and leaves the plan shown,
+// a later section of the same name adopts none, and one Undo brings all back.
+TEST(SectionCommands, LinesDrawnOnSectionsGoWithThemAndComeBackWithUndo) {
+  Env env;
+  workspace::Document& d = env.doc();
+  env.SelectLine({{0, 0, 0}, {30, 10, 0}});
+  env.graf->DoAction("ID_Sezione");
+  ASSERT_EQ(env.Sections().size(), 1u);
+  const std::string name = env.Sections()[0]->Name;
+  const auto on_section = DrawLine(env, {{0.2, 0.5}, {1.2, 0.52}});
+  EXPECT_EQ(on_section->Tag.ToString(), name);
+  d.ActivateMesh("All sec", false);
+  ASSERT_TRUE(d.AllSectionsMode);
+  const auto on_all = DrawLine(env, {{0.3, 0.5}, {1.3, 0.52}});
+  EXPECT_TRUE(workspace::LinkedToSection(d, *on_all));
+  EXPECT_TRUE(Refused(env, "ID_Sezione"));
+  const std::size_t objects = d.DrawingObjects.size();
+  env.graf->RunSeam("RemoveAllSections");
+  EXPECT_TRUE(env.Sections().empty());
+  EXPECT_FALSE(d.SectionMode);
+  EXPECT_FALSE(d.AllSectionsMode);
+  EXPECT_EQ(d.DrawingObjects.size(), objects - 2);
+  for (const auto& o : d.DrawingObjects) {
+    const auto* l = std::get_if<workspace::PointListPtr>(&o);
+    EXPECT_TRUE(l == nullptr || (*l != on_section && *l != on_all));
+  }
+  env.graf->DoAction("ID_Undo");
+  EXPECT_EQ(env.Sections().size(), 1u);
+  EXPECT_EQ(d.DrawingObjects.size(), objects);
+  // Removed again, a new section of the same name finds no line of the old one.
+  env.graf->RunSeam("RemoveAllSections");
+  env.ShowPlan();
+  env.SelectLine({{0, 5, 0}, {30, 15, 0}});
+  env.graf->DoAction("ID_Sezione");
+  ASSERT_EQ(env.Sections().size(), 1u);
+  EXPECT_EQ(env.Sections()[0]->Name, name);
+  for (const auto& o : d.DrawingObjects) {
+    const auto* l = std::get_if<workspace::PointListPtr>(&o);
+    if (l != nullptr) {
+      EXPECT_FALSE(workspace::LinkedToSection(d, **l));
+    }
   }
 }
 

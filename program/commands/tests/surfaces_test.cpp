@@ -439,17 +439,22 @@ TEST(SurfaceCommands, RandomPointsStayInsideTheExtentsRepeatWithASeedAndZeroStop
   Env env;
   env.doc().DrawingExtents = {-10, 5, 100, 20, 9, 130};
   const int undo = env.doc().UndoPosition();
-  // A count out of range or a word is said; an empty answer (a cancel) stops quietly.
-  for (const auto& [typed, said] : {std::pair{"0", true}, {"", false}, {"-5", true}, {"40000", true},
-                                    {"abc", true}, {"  ", false}}) {
-    SCOPED_TRACE(typed);
+  // A count out of range is said, a word by the one number check; an empty answer (a
+  // cancel) stops quietly.
+  struct Count {
+    const char* typed;
+    const char* said;  // the message's number, or nothing
+  };
+  for (const Count& c : {Count{"0", "11802-"}, {"", nullptr}, {"-5", "11802-"}, {"40000", "11802-"},
+                         {"abc", "14800-"}, {"  ", nullptr}}) {
+    SCOPED_TRACE(c.typed);
     env.host.ClearCalls();
-    env.host.QueueInputBox(typed);
+    env.host.QueueInputBox(c.typed);
     env.graf->DoAction("ID_Casuali");
     const auto boxes = env.host.calls("MessageBox");
-    ASSERT_EQ(boxes.size(), said ? 1u : 0u);
-    if (said) {
-      EXPECT_NE(boxes[0].args[0].find("11802-"), std::string::npos) << boxes[0].args[0];
+    ASSERT_EQ(boxes.size(), c.said != nullptr ? 1u : 0u);
+    if (c.said != nullptr) {
+      EXPECT_NE(boxes[0].args[0].find(c.said), std::string::npos) << boxes[0].args[0];
     }
     EXPECT_EQ(env.host.calls("InputBox").size(), 1u);  // nothing more is asked
   }

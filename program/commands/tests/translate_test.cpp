@@ -204,7 +204,7 @@ TEST(FTrasla, BadInputSaysSoAndMovesNothing) {
   };
   const Case cases[] = {
       {"zero distance", 0, {}, "0", 0, 10323},
-      {"no number", 1, {}, "abc", 0, 10323},
+      {"no number", 1, {}, "abc", 0, 14800},
       {"two points on one plan position", 3, {0, 3}, "5", 0, 10323},
       {"typed position without a point", 5, {}, "", 0, 10324},
       {"roto-translation without a point", 0, {}, "", 1, 10324},

@@ -192,14 +192,19 @@ TEST_F(ExportDxfTest, ClosedOutlinesGoOutClosed) {
   constexpr double x0 = 1512000, y0 = 5034000;
   const struct Ring {
     terrain::cEnumModel model;
-    std::vector<std::array<double, 2>> at;
+    std::vector<std::array<double, 3>> at;
     bool closed;
     std::int32_t vertices;
   } rings[] = {
-      {terrain::tdPolygon, {{0, 0}, {86, 0}, {86, 56}, {0, 56}, {0, 0}}, true, 4},
-      {terrain::csHull, {{10, 10}, {20, 10}, {15, 20}}, true, 3},
+      {terrain::tdPolygon, {{0, 0, 100}, {86, 0, 100}, {86, 56, 100}, {0, 56, 100}, {0, 0, 100}}, true, 4},
+      {terrain::csHull, {{10, 10, 100}, {20, 10, 100}, {15, 20, 100}}, true, 3},
       // A polyline that ends where it began is closed too: the flag, its corners once.
-      {terrain::tdPolyline, {{30, 30}, {40, 30}, {40, 40}, {30, 30}}, true, 3},
+      {terrain::tdPolyline, {{30, 30, 100}, {40, 30, 100}, {40, 40, 100}, {30, 30, 100}}, true, 3},
+      // Ends that meet in plan at another height (a ramp), or share one coordinate only
+      // (a U open to the north, a C open to the east), do not meet: open, every vertex.
+      {terrain::tdPolyline, {{50, 50, 100}, {60, 50, 101}, {60, 60, 102}, {50, 50, 103}}, false, 4},
+      {terrain::tdPolyline, {{70, 60, 100}, {70, 50, 100}, {80, 50, 100}, {80, 60, 100}}, false, 4},
+      {terrain::tdPolyline, {{90, 60, 100}, {85, 60, 100}, {85, 50, 100}, {90, 50, 100}}, false, 4},
   };
   doc->DrawingExtents = {x0, y0, 0, x0 + 100, y0 + 75, 10};
   doc->OnRedraw = [&] {
@@ -209,7 +214,7 @@ TEST_F(ExportDxfTest, ClosedOutlinesGoOutClosed) {
     for (const Ring& r : rings) {
       terrain::PointList line;
       line.Model = r.model;
-      for (const auto& [x, y] : r.at) line.AddVertex(x0 + x, y0 + y, 100);
+      for (const auto& [x, y, z] : r.at) line.AddVertex(x0 + x, y0 + y, z);
       WriteLineToDxf(*cad.mDXF, line, 1);
     }
   };
@@ -223,7 +228,8 @@ TEST_F(ExportDxfTest, ClosedOutlinesGoOutClosed) {
     const drawing::DxfEntityRecord& r = dxf.Record(i);
     if (r.Kind != drawing::kDxfPolyline) continue;
     ours.emplace_back((r.Flag & 1) != 0, static_cast<std::int32_t>(dxf.Vertices(i).size()));
-    EXPECT_EQ(dxf.Vertices(i).front().x, x0 + (ours.size() == 1 ? 0 : ours.size() == 2 ? 10 : 30));
+    ASSERT_LE(ours.size(), std::size(rings));
+    EXPECT_EQ(dxf.Vertices(i).front().x, x0 + rings[ours.size() - 1].at.front()[0]);
   }
   std::vector<std::pair<bool, std::int32_t>> want;
   for (const Ring& r : rings) want.emplace_back(r.closed, r.vertices);
@@ -241,7 +247,7 @@ TEST_F(ExportDxfTest, ClosedOutlinesGoOutClosed) {
                                 "print(len(doc.audit().errors))\n";
   const std::string command = "/usr/bin/python3 " + script_file + " " + file + " > " + out + " 2>&1";
   ASSERT_EQ(std::system(command.c_str()), 0) << ReadAll(out);
-  EXPECT_EQ(ReadAll(out), "1 4\n1 3\n1 3\n0\n");
+  EXPECT_EQ(ReadAll(out), "1 4\n1 3\n1 3\n0 4\n0 4\n0 4\n0\n");
 }
 
 TEST_F(ExportDxfTest, TheMenuAsksForTheFileAndACancelWritesNothing) {

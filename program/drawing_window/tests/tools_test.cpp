@@ -615,6 +615,48 @@ TEST_F(MouseTools, DistanceToolPicksTheGroundsElevationAndTheRightButtonShowsThe
   EXPECT_TRUE(program::PickedPoints().empty());
 }
 
+// Off the TIN there is no ground: a point placed at the ground's elevation is refused
+// in words (not placed at 0), and a distance pick is marked as having no elevation.
+TEST_F(MouseTools, ClicksOffTheTinPlaceNoPointAtZeroAndPickNoElevation) {
+  auto tr = std::make_shared<terrain::TriangleMesh>();
+  tr->AddTriangle(0, 0, 300, 1, 800, 0, 300, 2, 0, 600, 360, 3);  // z = 300 + y / 10
+  doc().ActiveMesh->Tr = tr;
+  g().SetSeam("FPnt", [this] { g().PointInput.CaptureMode = "SELPT"; });
+  Action("ID_Punto");
+  Click(100, 100);
+  ASSERT_EQ(Points().Count(), 1);
+  const auto z_of = [this](std::int32_t i) {
+    double x = 0, y = 0, z = 0;
+    Points().GetPoint(i, x, y, z);
+    return z;
+  };
+  EXPECT_NEAR(z_of(1), 310, 1e-3);
+  const std::size_t boxes = host.calls("MessageBox").size();
+  Click(700, 500);  // beyond the TIN's hull
+  EXPECT_EQ(Points().Count(), 1);
+  EXPECT_EQ(host.calls("MessageBox").size(), boxes + 1);
+  // An elevation the user set is no ground's: it is taken off the TIN too.
+  Set("pntz", 12.5);
+  doc().Panel().SaveSettings("pntz");
+  Click(700, 500);
+  ASSERT_EQ(Points().Count(), 2);
+  EXPECT_EQ(z_of(2), 12.5);
+
+  std::vector<program::Point3D> shown;
+  g().SetSeam("ShowDistance", [&] { shown = program::PickedPoints(); });
+  Action("ID_Distanza");
+  Click(100, 100);
+  Click(700, 500);
+  Click(200, 100);
+  Click(200, 100, kRight);
+  ASSERT_EQ(shown.size(), 3u);
+  const auto grounded = [](const program::Point3D& p) { return p.Tag.IsEmpty(); };
+  EXPECT_TRUE(grounded(shown[0]));
+  EXPECT_FALSE(grounded(shown[1]));
+  EXPECT_EQ(shown[1].Tag.ToString(), workspace::kNoElevation);
+  EXPECT_TRUE(grounded(shown[2]));
+}
+
 TEST_F(MouseTools, InformationToolSelectsTheLineUnderTheClickAndShowsItsTable) {
   std::vector<std::string> shown;
   g().SetSeam("ShowPolyInfo", [&] { shown.push_back(g().CurrentSelection.Kind); });
