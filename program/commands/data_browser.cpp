@@ -986,7 +986,7 @@ bool frmGrid::Command2_Click() {
   if (!GridNumbersTyped(Flex, {{kPcX, TypedKind::kPlan}, {kPcY, TypedKind::kPlan}, {kPcZ, TypedKind::kElevation},
                                {kPcSymbolScale, TypedKind::kAny}}))
     return false;
-  graf_.doc().Undo_Add();
+  if (!graf_.doc().Undo_Add()) return false;
   m->pt = PointsFromGrid(Flex, *m->pt);
   // The rows now show the new list's points, in order; marks go.
   const bool redraw = Flex.Redraw();
@@ -1010,7 +1010,7 @@ void frmGrid::Command3_Click() {
   const std::shared_ptr<workspace::Mesh> m = Model(shown_);
   if (!m || !m->Tr) return;
   if (!GridNumbersTyped(FlexT, {{4, program::TypedKind::kAny}})) return;
-  graf_.doc().Undo_Add();
+  if (!graf_.doc().Undo_Add()) return;
   for (int r = 1; r < FlexT.Rows() && r <= m->Tr->TriangleCount(); ++r)
     m->Tr->SetGroup(r, WholeOf(base::Val(FlexT.TextMatrix(r, 4))));
   graf_.Redraw();
@@ -1025,7 +1025,7 @@ void frmGrid::Command5_Click() {
                                 r == 2 ? program::TypedKind::kElevation : program::TypedKind::kAny))
       return;
   }
-  graf_.doc().Undo_Add();
+  if (!graf_.doc().Undo_Add()) return;
   // The model lists and activation find a model by its name: an empty one keeps the
   // name, one another model has becomes the next free one (a box says so), shown back
   // in the grid.
@@ -1048,7 +1048,7 @@ void frmGrid::Command6_Click() {
   if (!m) return;
   using program::TypedKind;
   if (!GridNumbersTyped(FlexC, {{1, TypedKind::kPlan}, {2, TypedKind::kPlan}, {3, TypedKind::kElevation}})) return;
-  graf_.doc().Undo_Add();
+  if (!graf_.doc().Undo_Add()) return;
   auto list = std::make_shared<PointList>();
   if (m->sec.PTSez) list->Model = m->sec.PTSez->Model;
   for (int r = 1; r < FlexC.Rows(); ++r) {
@@ -1066,7 +1066,7 @@ void frmGrid::Command7_Click() {
   if (!list) return;
   using program::TypedKind;
   if (!GridNumbersTyped(FlexL, {{2, TypedKind::kPlan}, {3, TypedKind::kPlan}, {4, TypedKind::kElevation}})) return;
-  graf_.doc().Undo_Add();
+  if (!graf_.doc().Undo_Add()) return;
   // A vertex without an elevation whose Z still reads 0 keeps its mark; any other Z
   // in the grid is the user's, 0 included.
   workspace::AdoptVertexMarks(*list);

@@ -256,7 +256,7 @@ void DoSezione(GrafWindow& Graf) {
     return;
   }
   // One snapshot for the section and its label: Undo takes back the whole command.
-  d.Undo_Add();
+  if (!d.Undo_Add()) return;
   workspace::MeshPtr s = NewSection(d, *trace, profile, d.NewMeshName("Sec #1"));
   if (trace->Count() > 0) {
     double x = 0, y = 0, z = 0;
@@ -320,7 +320,7 @@ void SezioneSuPath(GrafWindow& Graf) {
   for (std::int32_t i = 1; i < n; ++i) sections += static_cast<double>(SegmentStations(*path, i, step).count);
   const std::int64_t count = sections < 9.0e18 ? static_cast<std::int64_t>(sections) : INT64_MAX;
   if (!CountAccepted(count, kSectionsAskAbove, GetLangString(11549), d.AppTitle)) return;
-  d.Undo_Add();
+  if (!d.Undo_Add()) return;
 
   // Progress over both passes, and Esc: the sections made so far stay, each with its
   // perpendicular and label; perpendiculars without a section yet go.
@@ -434,7 +434,7 @@ void EliminaTuttiTestiSezioni(Document& d) {
 void RemoveSection(GrafWindow& Graf) {
   Document& d = Graf.doc();
   platform::HostServices& host = platform::Host();
-  d.Undo_Add();
+  if (!d.Undo_Add()) return;
   const std::string name = ListedModel(d);
   if (base::EqualsNoCase(name, "ALL SEC")) {
     if (host.MessageBox(GetLangString(10875), platform::kMbYesNo | platform::kMbInformation,
@@ -475,7 +475,7 @@ void RemoveSection(GrafWindow& Graf) {
 
 void RemoveAllSections(GrafWindow& Graf) {
   Document& d = Graf.doc();
-  d.Undo_Add();
+  if (!d.Undo_Add()) return;
   std::erase_if(d.MeshCollection, [](const workspace::MeshPtr& m) { return m->IsSection(); });
   d.DropObjectsOfGoneSurveys();
   if (d.ActiveMesh && d.ActiveMesh->IsSection()) {

@@ -305,7 +305,7 @@ void GrafWindow::Prop_Change(const std::string& Kind) {
 
 void GrafWindow::ChangeLineProp(const std::string& key, const base::Variant& Value) {
   try {
-    doc().Undo_Add();
+    if (!doc().Undo_Add()) return;
     const PageKey* row = FindKey(kLineApply, key);
     terrain::PointList* list = SelectedList(CurrentSelection.ObjectIndex);
     if (row == nullptr || list == nullptr) return;
@@ -315,7 +315,7 @@ void GrafWindow::ChangeLineProp(const std::string& key, const base::Variant& Val
 }
 
 void GrafWindow::ChangePolProp(const std::string& key, const base::Variant& Value) {
-  doc().Undo_Add();
+  if (!doc().Undo_Add()) return;
   const PageKey* row = FindKey(kPolApply, key);
   terrain::PointList* list = SelectedList(CurrentSelection.ObjectIndex);
   if (row == nullptr || list == nullptr) return;
@@ -323,7 +323,7 @@ void GrafWindow::ChangePolProp(const std::string& key, const base::Variant& Valu
 }
 
 void GrafWindow::ChangeBmpProp(const std::string& key, const base::Variant& Value) {
-  doc().Undo_Add();
+  if (!doc().Undo_Add()) return;
   const PageKey* row = FindKey(kBmpApply, key);
   workspace::cObj* o = SelectedObj(CurrentSelection.ObjectIndex);
   if (row != nullptr && o != nullptr) {

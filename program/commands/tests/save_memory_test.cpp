@@ -72,7 +72,7 @@ TEST(SaveMemory, ASaveLeavesNoLastingMemoryOnATriangulatedSurvey) {
   d.SavePrj(env.dir.File("month.mdv"), false);
   const double after_save = HeapBytes();
   d.Panel().Value("UndoOn", base::Variant(true));
-  d.Undo_Add();
+  EXPECT_TRUE(d.Undo_Add());
   const double after_snapshot = HeapBytes();
   EXPECT_LT(after_save - before, 16.0 * kPoints);
   EXPECT_LT(after_snapshot - after_save, 1.0 * kPoints);
@@ -159,7 +159,7 @@ TEST(SaveMemory, ASnapshotReportsAndLeavesEscToTheCommand) {
   env.host.SetClockStep(1000);
   env.host.QueueEscKey(true);
   env.host.ClearCalls();
-  d.Undo_Add();
+  EXPECT_TRUE(d.Undo_Add());
   status.Progress = window_progress;
   EXPECT_GE(reports, 4);  // the chunks, the TIN's re-index
   EXPECT_TRUE(env.host.calls("EscKeyDown").empty());
