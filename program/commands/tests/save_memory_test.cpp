@@ -8,6 +8,9 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -15,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include "base/variant.h"
+#include "platform/host.h"
 #include "program/commands/import_ascii.h"
 #include "program/commands/import_formats.h"
 #include "program/commands/tests/csv_import_env.h"
@@ -35,6 +39,11 @@ namespace {
 double HeapBytes() {
   const struct mallinfo2 m = mallinfo2();
   return static_cast<double>(m.uordblks) + static_cast<double>(m.hblkhd);
+}
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 // A jittered grid of `n` points with numbers for names, as a drone survey's file.
@@ -128,6 +137,103 @@ TEST(SaveMemory, EscDuringTheSnapshotStopsTheTriangulation) {
   commands::Triangulate(*env.graf);
   EXPECT_GT(d.ActiveMesh->Tr->TriangleCount(), 400);
   EXPECT_EQ(d.UndoPosition(), run.undo + 1);
+}
+
+// Esc at the k-th look at the key in the triangulation's snapshot, with the ring full
+// (the snapshot replaces the oldest): the writing stops there, the file it made goes and
+// the one it replaced comes back; no TIN, the ring and the changed flag as before.
+TEST(SaveMemory, EscAtAnyReportOfTheSnapshotThrowsItAway) {
+  for (const int k : {1, 2, 3}) {
+    SCOPED_TRACE(k);
+    CsvImportEnv env;
+    workspace::Document& d = env.doc();
+    commands::ImportRequest = CsvFormat();
+    commands::ImportRequest.FileName = env.Write("survey.csv", Survey(400, 2618400, 1187300));
+    commands::ImportaFromASCII(*env.graf);
+    for (int i = 0; i < 5; ++i) EXPECT_TRUE(d.Undo_Add());
+    const int position = d.UndoPosition();
+    const std::string oldest = ReadAll(d.UndoFile(position % 5 + 1));
+    d.ProjectChanged = false;
+    env.host.SetClock(60000);
+    env.host.SetClockStep(1000);
+    for (int i = 1; i < k; ++i) env.host.QueueEscKey(false);
+    env.host.QueueEscKey(true);
+    env.host.ClearCalls();
+    commands::Triangulate(*env.graf);
+    EXPECT_EQ(env.host.calls("EscKeyDown").size(), static_cast<std::size_t>(k));
+    EXPECT_EQ(d.ActiveMesh->Tr->TriangleCount(), 0);
+    EXPECT_EQ(d.UndoPosition(), position);
+    EXPECT_EQ(ReadAll(d.UndoFile(position % 5 + 1)), oldest);
+    EXPECT_FALSE(d.ProjectChanged);
+    const auto boxes = env.host.calls("MessageBox");
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].args.at(0), program::ProcessErrorText(terrain::ecInterruptByUser));
+  }
+}
+
+// Esc in the triangulation's own run, once its snapshot is taken: the survey keeps no
+// TIN and the step that changed nothing leaves no undo step (Undo then took back the
+// import) and the changed flag as it was.
+TEST(SaveMemory, EscInTheTriangulationLeavesNoUndoStep) {
+  CsvImportEnv env;
+  workspace::Document& d = env.doc();
+  commands::ImportRequest = CsvFormat();
+  commands::ImportRequest.FileName = env.Write("survey.csv", Survey(400, 2618400, 1187300));
+  commands::ImportaFromASCII(*env.graf);
+  ASSERT_EQ(d.UndoPosition(), 1);
+  d.ProjectChanged = false;
+  const auto shown = env.graf->OnStatus;
+  env.graf->OnStatus = [&](std::int32_t idx, const std::string& text, bool h) {
+    if (text == program::GetLangString(10751)) env.host.QueueEscKey(true);  // the run begins
+    if (shown) shown(idx, text, h);
+  };
+  env.host.SetClock(60000);
+  env.host.SetClockStep(1000);
+  commands::Triangulate(*env.graf);
+  env.graf->OnStatus = shown;
+  EXPECT_EQ(d.ActiveMesh->Tr->TriangleCount(), 0);
+  EXPECT_EQ(d.UndoPosition(), 1);
+  EXPECT_FALSE(std::filesystem::exists(d.UndoFile(2)));
+  EXPECT_FALSE(d.ProjectChanged);
+}
+
+// A snapshot that cannot be taken is asked about before the command changes anything,
+// for the import and the triangulation alike: No stops it with the survey, the ring and
+// the changed flag as they were; Yes runs it without an undo step, so the next Undo
+// goes back to the snapshot before.
+TEST(SaveMemory, ASnapshotThatCannotBeTakenIsAskedBeforeTheCommand) {
+  for (const bool triangulate : {false, true}) {
+    for (const int answer : {platform::kMbResYes, platform::kMbResNo}) {
+      SCOPED_TRACE(std::string(triangulate ? "triangulation " : "import ") + std::to_string(answer));
+      CsvImportEnv env;
+      workspace::Document& d = env.doc();
+      commands::ImportRequest = CsvFormat();
+      const std::string file = env.Write("survey.csv", Survey(400, 2618400, 1187300));
+      commands::ImportRequest.FileName = file;
+      commands::ImportaFromASCII(*env.graf);
+      ASSERT_EQ(d.UndoPosition(), 1);
+      std::filesystem::create_directories(d.UndoFile(2));  // a folder where the file goes
+      d.ProjectChanged = false;
+      env.host.ClearCalls();
+      env.host.QueueMessageBox(answer);
+      if (triangulate) {
+        commands::Triangulate(*env.graf);
+      } else {
+        commands::ImportRequest.FileName = file;
+        commands::ImportaFromASCII(*env.graf);
+      }
+      const auto boxes = env.host.calls("MessageBox");
+      ASSERT_GE(boxes.size(), 1u);
+      EXPECT_NE(boxes[0].args.at(0).find(program::GetLangString(16950)), std::string::npos) << boxes[0].text;
+      const bool ran = answer == platform::kMbResYes;
+      EXPECT_EQ(d.ActiveMesh->Tr->TriangleCount() > 0, ran && triangulate);
+      EXPECT_EQ(d.ActiveMesh->pt->Count(), ran && !triangulate ? 800 : 400);
+      EXPECT_EQ(d.ProjectChanged, ran);
+      EXPECT_EQ(d.UndoPosition(), 1);
+      d.Undo_Restore();
+      EXPECT_EQ(d.ActiveMesh->pt->Count(), 0);
+    }
+  }
 }
 
 // Esc while a large survey's points are read for the triangulation stops the command
