@@ -61,6 +61,13 @@ std::string Survey(int n, double e, double north) {
   return text;
 }
 
+// A survey of `points` imported through the import's reading.
+void ImportSurvey(CsvImportEnv& env, int points) {
+  commands::ImportRequest = CsvFormat();
+  commands::ImportRequest.FileName = env.Write("survey.csv", Survey(points, 2618400, 1187300));
+  commands::ImportaFromASCII(*env.graf);
+}
+
 // The first save of a freshly triangulated survey (its TIN as the triangulation left it,
 // its edge list asked for and not built, its names as imported) and a snapshot after it:
 // the heap is what it was before, but for the few bytes a point the TIN's re-index keeps
@@ -98,9 +105,7 @@ struct EscRun {
 };
 EscRun TriangulateWithEscDown(CsvImportEnv& env, int points) {
   workspace::Document& d = env.doc();
-  commands::ImportRequest = CsvFormat();
-  commands::ImportRequest.FileName = env.Write("survey.csv", Survey(points, 2618400, 1187300));
-  commands::ImportaFromASCII(*env.graf);
+  ImportSurvey(env, points);
   EXPECT_EQ(d.ActiveMesh->pt->Count(), points);
   EscRun run;
   run.undo = d.UndoPosition();
@@ -147,9 +152,7 @@ TEST(SaveMemory, EscAtAnyReportOfTheSnapshotThrowsItAway) {
     SCOPED_TRACE(k);
     CsvImportEnv env;
     workspace::Document& d = env.doc();
-    commands::ImportRequest = CsvFormat();
-    commands::ImportRequest.FileName = env.Write("survey.csv", Survey(400, 2618400, 1187300));
-    commands::ImportaFromASCII(*env.graf);
+    ImportSurvey(env, 400);
     for (int i = 0; i < 5; ++i) EXPECT_TRUE(d.Undo_Add());
     const int position = d.UndoPosition();
     const std::string oldest = ReadAll(d.UndoFile(position % 5 + 1));
@@ -177,9 +180,7 @@ TEST(SaveMemory, EscAtAnyReportOfTheSnapshotThrowsItAway) {
 TEST(SaveMemory, EscInTheTriangulationLeavesNoUndoStep) {
   CsvImportEnv env;
   workspace::Document& d = env.doc();
-  commands::ImportRequest = CsvFormat();
-  commands::ImportRequest.FileName = env.Write("survey.csv", Survey(400, 2618400, 1187300));
-  commands::ImportaFromASCII(*env.graf);
+  ImportSurvey(env, 400);
   ASSERT_EQ(d.UndoPosition(), 1);
   d.ProjectChanged = false;
   const auto shown = env.graf->OnStatus;
@@ -249,9 +250,7 @@ TEST(SaveMemory, EscWhileTheSurveyIsReadStopsBeforeTheSnapshot) {
 TEST(SaveMemory, ASnapshotReportsAndLeavesEscToTheCommand) {
   CsvImportEnv env;
   workspace::Document& d = env.doc();
-  commands::ImportRequest = CsvFormat();
-  commands::ImportRequest.FileName = env.Write("survey.csv", Survey(400, 2618400, 1187300));
-  commands::ImportaFromASCII(*env.graf);
+  ImportSurvey(env, 400);
   commands::Triangulate(*env.graf);
   ASSERT_GT(d.ActiveMesh->Tr->TriangleCount(), 400);
   terrain::Status& status = terrain::CurrentStatus();
