@@ -32,7 +32,8 @@
 // command it takes back), open_ok (the surveys' counts after Open as saved),
 // reopened_cut and reopened_fill (the volume again), open_bytes_a_point (the heap after
 // Open, a survey point), snapshot_asked (snapshots that could not be taken, asked and
-// gone on without), largest_gap_ms; with esc=day, for each step and press
+// gone on without), largest_gap_ms, snapshot_ms (one snapshot of the whole project
+// after the volume, taken back); with esc=day, for each step and press
 // esc_<step>_<tenths>=<ms from the press to the return>/<stopped, ran or CHANGED>.
 // MDV_MONTH_END_TRACE=1 adds a line a step on stderr: each report's time from the step's
 // start, its end, and its start on the monotonic clock (the clock a profiler can stamp
@@ -373,7 +374,14 @@ int Run(std::int64_t n, const std::string& dir, bool undo, double esc_s, bool da
   const auto surveys = [](const State& st) { return st.surveys; };
   bool undo1_ok = false, undo2_ok = false, open_ok = false;
   double open_held = 0;
+  double snapshot_ms = -1;
   if (day) {
+    // What one snapshot of the whole project costs (both surveys with their TINs), taken
+    // back at once: the ring stays as the day left it.
+    const workspace::Document::UndoMark mark = d.Undo_Mark();
+    const auto s0 = Clock::now();
+    if (d.Undo_Add()) snapshot_ms = MsSince(s0);
+    d.Undo_TakeBack(mark);
     steps.push_back(Timed("save", [&] {
       d.ProjectFileName = project;
       g->DoAction("ID_Salva");
@@ -414,9 +422,10 @@ int Run(std::int64_t n, const std::string& dir, bool undo, double esc_s, bool da
   if (day) {
     std::printf(
         " undo1_ok=%d undo2_ok=%d open_ok=%d reopened_cut=%s reopened_fill=%s reopened_equal=%d "
-        "open_bytes_a_point=%.1f snapshot_asked=%d largest_gap_ms=%.0f",
+        "open_bytes_a_point=%.1f snapshot_asked=%d largest_gap_ms=%.0f snapshot_ms=%.0f",
         undo1_ok ? 1 : 0, undo2_ok ? 1 : 0, open_ok ? 1 : 0, reopened.first.c_str(), reopened.second.c_str(),
-        reopened == volumes ? 1 : 0, open_held / static_cast<double>(2 * n), host.snapshot_asked, largest_gap);
+        reopened == volumes ? 1 : 0, open_held / static_cast<double>(2 * n), host.snapshot_asked, largest_gap,
+        snapshot_ms);
   }
   std::printf("\n");
   return done || esc_s >= 0 ? 0 : 1;
