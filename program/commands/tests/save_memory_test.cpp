@@ -198,6 +198,24 @@ TEST(SaveMemory, EscInTheTriangulationLeavesNoUndoStep) {
   EXPECT_FALSE(d.ProjectChanged);
 }
 
+// Esc at the first report of an import's snapshot stops the import there: no point
+// comes in and no snapshot is left (the reading would have stopped too, after it).
+TEST(SaveMemory, EscInTheImportsSnapshotStopsTheImport) {
+  CsvImportEnv env;
+  workspace::Document& d = env.doc();
+  ImportSurvey(env, 400);
+  ASSERT_EQ(d.UndoPosition(), 1);
+  d.ProjectChanged = false;
+  env.host.SetClock(60000);
+  env.host.SetClockStep(1000);
+  env.host.QueueEscKey(true);
+  ImportSurvey(env, 400);
+  EXPECT_EQ(d.ActiveMesh->pt->Count(), 400);
+  EXPECT_EQ(d.UndoPosition(), 1);
+  EXPECT_FALSE(std::filesystem::exists(d.UndoFile(2)));
+  EXPECT_FALSE(d.ProjectChanged);
+}
+
 // A snapshot that cannot be taken is asked about before the command changes anything,
 // for the import and the triangulation alike: No stops it with the survey, the ring and
 // the changed flag as they were; Yes runs it without an undo step, so the next Undo
