@@ -1,6 +1,6 @@
 // mdv_cold_month_end: a quarry's month-end in one fresh process, as the program runs it.
 //
-//   mdv_cold_month_end N [dir] [undo=off] [esc=SECONDS]
+//   mdv_cold_month_end N [dir] [undo=off] [esc=SECONDS] [day] [esc=day]
 //     writes two survey files of N points each ("name;x;y;z" lines, before the clock) at
 //     E 2,618,400 N 1,187,300 on a jittered grid about 1 point in 0.1 m2, the second
 //     with a stockpile grown on the first (a cone in the middle, a tenth of the side
@@ -11,6 +11,13 @@
 //     reference elevation 0, Yes, the table). Every step reports progress and stops on
 //     Esc as the commands do; with esc=S the Esc key is down from S seconds into the
 //     volume command on, and the line says when it took effect.
+//   day: the rest of the day through the commands after the volume: Save ("ID_Salva"),
+//     Undo, Undo ("ID_Undo"), New ("ID_Nuovo", its question answered No) and Open
+//     ("ID_Apri"), then the volume again on the project opened.
+//   esc=day (implies day): the day is run once for the steps' times, then from New
+//     again, Esc pressed at a tenth, half and nine tenths of each step's time (import,
+//     triangulation, volume, save, undo, open), each press on the project as it stands
+//     before the step; a press that stops the step must leave it exactly as before.
 //
 // Prints one line: for each step <step>_ms (wall) and <step>_cpu_ms (CPU of every
 // thread), its share of the whole wall time (<step>_share), <step>_gap_ms (the longest
@@ -20,7 +27,14 @@
 // of_them_points once imported), end_bytes_a_point (the heap held at the end by both
 // surveys, a survey point), resident_bytes_a_point (the first survey as the process's
 // resident set grew), maxrss_kb (the process's peak), volume_peak_add_kb (what the
-// volume command added to the resident set at its peak) and the volumes.
+// volume command added to the resident set at its peak) and the volumes. With day:
+// undo1_ok and undo2_ok (each Undo gave back the surveys as they were before the
+// command it takes back), open_ok (the surveys' counts after Open as saved),
+// reopened_cut and reopened_fill (the volume again), open_bytes_a_point (the heap after
+// Open, a survey point), snapshot_asked (snapshots that could not be taken, asked and
+// gone on without), largest_gap_ms, snapshot_ms (one snapshot of the whole project
+// after the volume, taken back); with esc=day, for each step and press
+// esc_<step>_<tenths>=<ms from the press to the return>/<stopped, ran or CHANGED>.
 // MDV_MONTH_END_TRACE=1 adds a line a step on stderr: each report's time from the step's
 // start, its end, and its start on the monotonic clock (the clock a profiler can stamp
 // its samples with).
@@ -35,6 +49,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <optional>
 #include <memory>
 #include <random>
 #include <string>
@@ -49,6 +65,7 @@
 #include "program/commands/tests/csv_format.h"
 #include "program/commands/tin_commands.h"
 #include "program/drawing_window/graf_window.h"
+#include "program/services/string_table.h"
 #include "program/workspace/document.h"
 #include "program/commands/volumes.h"
 #include "terrain/model/point_list.h"
@@ -134,7 +151,9 @@ Step Timed(const char* name, F&& f) {
 
 // The program's host as the reports meet it: the real clock (the reporter's timer), a
 // pump with nothing to do, and the Esc key down from a set time on, as a user presses it
-// during a long step. Nothing of these is recorded.
+// during a long step. The boxes are answered as the day's user does: No to the question
+// whether to save (New), Yes to any other; the reference elevation is 0 and Open's
+// dialog gives the project saved.
 class EscHost : public platform::ScriptedHost {
  public:
   using ScriptedHost::ScriptedHost;
@@ -142,11 +161,27 @@ class EscHost : public platform::ScriptedHost {
     armed_ = true;
     at_ = t;
   }
+  void Release() { armed_ = false; }
   bool EscKeyDown() override { return armed_ && Clock::now() >= at_; }
   void PumpMessages() override {}
   std::uint64_t MonotonicMs() override {
     return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start_).count());
   }
+  int MessageBox(const std::string& text, int style, const std::string& title) override {
+    ScriptedHost::MessageBox(text, style, title);
+    if (text.find(program::GetLangString(16950, "Run the command without an undo step?")) != std::string::npos)
+      ++snapshot_asked;
+    return answer_no ? platform::kMbResNo : platform::kMbResYes;
+  }
+  std::optional<std::string> AskText(const std::string&, const std::string&, const std::string&) override {
+    return std::string("0");
+  }
+  platform::FileDialogResult OpenFileDialog(const platform::FileDialogRequest&) override {
+    return {true, project, 1};
+  }
+  std::string project;
+  int snapshot_asked = 0;
+  bool answer_no = false;  // New's question whether to save
 
  private:
   bool armed_ = false;
@@ -154,14 +189,45 @@ class EscHost : public platform::ScriptedHost {
   Clock::time_point start_ = Clock::now();
 };
 
-int Run(std::int64_t n, const std::string& dir, bool undo, double esc_s) {
+// What a step may change: each survey's name and counts, the drawing's objects, the
+// undo ring and the changed flag, and the project file.
+struct State {
+  std::vector<std::string> surveys;
+  std::size_t objects = 0;
+  int undo = 0;
+  bool changed = false;
+  std::uintmax_t file = 0;
+  std::filesystem::file_time_type written{};
+  bool operator==(const State&) const = default;
+};
+
+State Now(workspace::Document& d, const std::string& file) {
+  State s;
+  for (const workspace::MeshPtr& m : d.MeshCollection) {
+    s.surveys.push_back(m->Name + ":" + std::to_string(m->pt ? m->pt->Count() : 0) + "/" +
+                        std::to_string(m->Tr ? m->Tr->TriangleCount() : 0));
+  }
+  s.objects = d.DrawingObjects.size();
+  s.undo = d.UndoPosition();
+  s.changed = d.ProjectChanged;
+  std::error_code ec;
+  if (std::filesystem::is_regular_file(file, ec)) {
+    s.file = std::filesystem::file_size(file, ec);
+    s.written = std::filesystem::last_write_time(file, ec);
+  }
+  return s;
+}
+
+int Run(std::int64_t n, const std::string& dir, bool undo, double esc_s, bool day, bool esc_day) {
   const std::string first = dir + "/month-1.csv", second = dir + "/month-2.csv";
+  const std::string project = dir + "/month.mdv";
   WriteSurvey(first, n, 1, false);
   WriteSurvey(second, n, 2, true);
 
   platform::MemorySettingsStore store;
   platform::ScopedSettings settings{store};
   EscHost host{dir};
+  host.project = project;
   platform::ScopedHost scoped{host};
   auto g = std::make_unique<drawing_window::GrafWindow>();
   commands::InstallCommands(*g);
@@ -181,30 +247,105 @@ int Run(std::int64_t n, const std::string& dir, bool undo, double esc_s) {
     commands::ImportRequest.FileName = path;
     commands::ImportaFromASCII(*g);
   };
+  // "Volume between two surveys" of the grown survey (active) against the first.
+  const auto volume = [&] {
+    g->SetSeam("ChooseDTM", [&d] {
+      if (d.MeshCollection.size() > 1) d.MeshCollection.front()->Selected = true;
+    });
+    commands::LastVolumeTable = {};
+    g->DoAction("ID_Spiana2");
+    const bool done = commands::LastVolumeTable.Rows.size() >= 5;
+    return std::pair<std::string, std::string>(done ? commands::LastVolumeTable.Rows[3][1] : "-",
+                                               done ? commands::LastVolumeTable.Rows[4][1] : "-");
+  };
+  const auto second_survey = [&] {
+    auto m2 = std::make_shared<workspace::Mesh>();
+    m2->Name = d.NewMeshName("DTM");
+    d.MeshCollection.push_back(m2);
+    d.ActiveMesh = m2;
+  };
   std::vector<Step> steps;
   const double heap0 = HeapBytes();
   const double rss0 = static_cast<double>(bench::RssKb());
+
+  // The day after the volume, each step a command; and Esc at three moments of each step
+  // (a run before gives the steps' times).
+  struct DayStep {
+    const char* name;
+    std::function<void()> run;
+    bool reads_esc;
+  };
+  std::pair<std::string, std::string> reopened{"-", "-"};
+  const std::vector<DayStep> esc_day_steps = {
+      {"import1", [&] { import(first); }, true},
+      {"tin1", [&] { commands::Triangulate(*g); }, true},
+      {"import2", [&] { import(second); }, true},
+      {"tin2", [&] { commands::Triangulate(*g); }, true},
+      {"volume", [&] { volume(); }, true},
+      {"save", [&] { d.ProjectFileName = project; g->DoAction("ID_Salva"); }, true},
+      {"undo1", [&] { g->DoAction("ID_Undo"); }, true},
+      {"undo2", [&] { g->DoAction("ID_Undo"); }, true},
+      {"new", [&] { host.answer_no = true; g->DoAction("ID_Nuovo"); host.answer_no = false; }, false},
+      {"open", [&] { g->DoAction("ID_Apri"); }, true},
+  };
+  std::string esc_line;
+  if (esc_day) {
+    std::vector<double> took;
+    for (const DayStep& st : esc_day_steps) {
+      if (std::string(st.name) == "import2") second_survey();
+      const auto t0 = Clock::now();
+      st.run();
+      took.push_back(MsSince(t0));
+    }
+    host.answer_no = true;
+    g->DoAction("ID_Nuovo");
+    host.answer_no = false;
+    std::filesystem::remove(project);
+    for (std::size_t i = 0; i < esc_day_steps.size(); ++i) {
+      const DayStep& st = esc_day_steps[i];
+      if (std::string(st.name) == "import2") second_survey();
+      bool done = false;
+      for (const int tenths : {1, 5, 9}) {
+        if (!st.reads_esc || done) break;
+        const State before = Now(d, project);
+        const auto pressed = Clock::now() + std::chrono::microseconds(static_cast<std::int64_t>(100 * tenths * took[i]));
+        host.PressAt(pressed);
+        st.run();
+        host.Release();
+        const double after = MsSince(pressed);
+        const State now = Now(d, project);
+        // A step that ran whole (the press came after its end, or it did not stop) is
+        // the day's step: the next ones go on from it.
+        const bool stopped = now == before && (std::string(st.name) != "volume" || commands::LastVolumeTable.Rows.empty());
+        done = !stopped;
+        char text[96];
+        std::snprintf(text, sizeof text, " esc_%s_%d=%.0f/%s", st.name, tenths, after, stopped ? "stopped" : "ran");
+        esc_line += text;
+      }
+      if (!done) st.run();
+    }
+    std::printf("esc_day%s\n", esc_line.c_str());
+    return 0;
+  }
+
   steps.push_back(Timed("import1", [&] { import(first); }));
   const double held_points = HeapBytes() - heap0;
   steps.push_back(Timed("tin1", [&] { commands::Triangulate(*g); }));
   const double held = HeapBytes() - heap0;
   const double resident = 1024 * (static_cast<double>(bench::RssKb()) - rss0);
   const workspace::MeshPtr m1 = d.ActiveMesh;
-  auto m2 = std::make_shared<workspace::Mesh>();
-  m2->Name = d.NewMeshName("DTM");
-  d.MeshCollection.push_back(m2);
-  d.ActiveMesh = m2;
+  second_survey();
+  const workspace::MeshPtr m2 = d.ActiveMesh;
+  const State before_import2 = Now(d, project);
   steps.push_back(Timed("import2", [&] { import(second); }));
+  const State before_tin2 = Now(d, project);
   steps.push_back(Timed("tin2", [&] { commands::Triangulate(*g); }));
   if (!m1->Tr || !m2->Tr || m1->pt->Count() != n || m2->pt->Count() != n || m1->Tr->TriangleCount() == 0 ||
       m2->Tr->TriangleCount() == 0) {
     std::fprintf(stderr, "a survey was not imported or triangulated\n");
     return 1;
   }
-  // The grown survey is the active one: "Volume between two surveys" ticks the first.
-  g->SetSeam("ChooseDTM", [&] { m1->Selected = true; });
-  host.QueueInputBox("0");
-  host.QueueMessageBox(platform::kMbResYes);
+  const State after_tin2 = Now(d, project);
   commands::LastVolumeTable = {};
   // The process's peak so far, then the peak set back to the resident set, so that the
   // volume command's own peak can be read (Linux: "5" to clear_refs).
@@ -213,24 +354,60 @@ int Run(std::int64_t n, const std::string& dir, bool undo, double esc_s) {
   const long rss_before_volume = bench::RssKb();
   Clock::time_point pressed{};
   double esc_effect_ms = -1;
+  std::pair<std::string, std::string> volumes;
   steps.push_back(Timed("volume", [&] {
     const auto t0 = Clock::now();
     if (esc_s >= 0) {
       pressed = t0 + std::chrono::milliseconds(static_cast<std::int64_t>(1000 * esc_s));
       host.PressAt(pressed);
     }
-    g->DoAction("ID_Spiana2");
+    volumes = volume();
     if (esc_s >= 0) esc_effect_ms = MsSince(pressed);
+    host.Release();
   }));
-  const bool done = commands::LastVolumeTable.Rows.size() >= 5;
-  const std::string cut = done ? commands::LastVolumeTable.Rows[3][1] : "-";
-  const std::string fill = done ? commands::LastVolumeTable.Rows[4][1] : "-";
+  const bool done = volumes.first != "-";
   const double end_held = HeapBytes() - heap0;
   // What the volume command added to the resident set at its peak.
   const long volume_peak_add_kb = bench::MaxRssKb() - rss_before_volume;
+  const std::int32_t triangles = m1->Tr->TriangleCount();
+  // The surveys alone, as Undo and Open give them back (the ring and the flag aside).
+  const auto surveys = [](const State& st) { return st.surveys; };
+  bool undo1_ok = false, undo2_ok = false, open_ok = false;
+  double open_held = 0;
+  double snapshot_ms = -1;
+  if (day) {
+    // What one snapshot of the whole project costs (both surveys with their TINs), taken
+    // back at once: the ring stays as the day left it.
+    const workspace::Document::UndoMark mark = d.Undo_Mark();
+    const auto s0 = Clock::now();
+    if (d.Undo_Add()) snapshot_ms = MsSince(s0);
+    d.Undo_TakeBack(mark);
+    steps.push_back(Timed("save", [&] {
+      d.ProjectFileName = project;
+      g->DoAction("ID_Salva");
+    }));
+    steps.push_back(Timed("undo1", [&] { g->DoAction("ID_Undo"); }));
+    undo1_ok = surveys(Now(d, project)) == surveys(before_tin2);
+    steps.push_back(Timed("undo2", [&] { g->DoAction("ID_Undo"); }));
+    undo2_ok = surveys(Now(d, project)) == surveys(before_import2);
+    steps.push_back(Timed("new", [&] {
+      host.answer_no = true;
+      g->DoAction("ID_Nuovo");
+      host.answer_no = false;
+    }));
+    steps.push_back(Timed("open", [&] { g->DoAction("ID_Apri"); }));
+    open_ok = surveys(Now(d, project)) == surveys(after_tin2);
+    open_held = HeapBytes() - heap0;
+    // The grown survey active again, as before the save.
+    if (d.MeshCollection.size() > 1) d.ActiveMesh = d.MeshCollection[1];
+    reopened = volume();
+  }
   const long peak_kb = std::max(peak_before_volume, bench::MaxRssKb());
-  double whole = 0;
-  for (const Step& st : steps) whole += st.ms;
+  double whole = 0, largest_gap = 0;
+  for (const Step& st : steps) {
+    whole += st.ms;
+    largest_gap = std::max(largest_gap, st.gap_ms);
+  }
   for (const Step& st : steps) {
     std::printf("%s_ms=%.0f %s_cpu_ms=%.0f %s_share=%.3f %s_gap_ms=%.0f %s_reports=%zu ", st.name, st.ms, st.name,
                 st.cpu_ms, st.name, st.ms / whole, st.name, st.gap_ms, st.name, st.reports);
@@ -239,9 +416,17 @@ int Run(std::int64_t n, const std::string& dir, bool undo, double esc_s) {
       "held_bytes_a_point=%.1f of_them_points=%.1f end_bytes_a_point=%.1f resident_bytes_a_point=%.1f maxrss_kb=%ld "
       "volume_peak_add_kb=%ld triangles=%d cut=%s fill=%s done=%d",
       held / static_cast<double>(n), held_points / static_cast<double>(n), end_held / static_cast<double>(2 * n),
-      resident / static_cast<double>(n), peak_kb, volume_peak_add_kb, m1->Tr->TriangleCount(), cut.c_str(),
-      fill.c_str(), done ? 1 : 0);
+      resident / static_cast<double>(n), peak_kb, volume_peak_add_kb, triangles, volumes.first.c_str(),
+      volumes.second.c_str(), done ? 1 : 0);
   if (esc_s >= 0) std::printf(" esc_at_ms=%.0f esc_took_effect_after_ms=%.0f", 1000 * esc_s, esc_effect_ms);
+  if (day) {
+    std::printf(
+        " undo1_ok=%d undo2_ok=%d open_ok=%d reopened_cut=%s reopened_fill=%s reopened_equal=%d "
+        "open_bytes_a_point=%.1f snapshot_asked=%d largest_gap_ms=%.0f snapshot_ms=%.0f",
+        undo1_ok ? 1 : 0, undo2_ok ? 1 : 0, open_ok ? 1 : 0, reopened.first.c_str(), reopened.second.c_str(),
+        reopened == volumes ? 1 : 0, open_held / static_cast<double>(2 * n), host.snapshot_asked, largest_gap,
+        snapshot_ms);
+  }
   std::printf("\n");
   return done || esc_s >= 0 ? 0 : 1;
 }
@@ -250,17 +435,21 @@ int Run(std::int64_t n, const std::string& dir, bool undo, double esc_s) {
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: %s N [dir] [undo=off] [esc=SECONDS]\n", argv[0]);
+    std::fprintf(stderr, "usage: %s N [dir] [undo=off] [esc=SECONDS] [day] [esc=day]\n", argv[0]);
     return 2;
   }
   const std::int64_t n = std::atoll(argv[1]);
   std::string dir;
-  bool undo = true;
+  bool undo = true, day = false, esc_day = false;
   double esc_s = -1;
   for (int i = 2; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "undo=off") {
       undo = false;
+    } else if (a == "day") {
+      day = true;
+    } else if (a == "esc=day") {
+      day = esc_day = true;
     } else if (a.rfind("esc=", 0) == 0) {
       esc_s = std::atof(a.c_str() + 4);
     } else {
@@ -274,7 +463,7 @@ int main(int argc, char** argv) {
     dir = pattern;
     made = true;
   }
-  const int rc = cold_month_end_main::Run(n, dir, undo, esc_s);
+  const int rc = cold_month_end_main::Run(n, dir, undo, esc_s, day, esc_day);
   if (made) std::filesystem::remove_all(dir);
   return rc;
 }

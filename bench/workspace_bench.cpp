@@ -116,7 +116,7 @@ void BM_Undo_Add(benchmark::State& state) {
   double seconds = 0;
   for (auto _ : state) {
     const auto t0 = Clock::now();
-    doc.Undo_Add();
+    benchmark::DoNotOptimize(doc.Undo_Add());
     seconds = Seconds(t0);
   }
   state.counters["x_one_buffer"] = seconds / OneBufferSeconds(doc.UndoFile(doc.UndoPosition()));

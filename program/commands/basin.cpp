@@ -62,7 +62,7 @@ void DeleteVectorMap(drawing_window::GrafWindow& Graf) {
   // Its own undo step, taken only when there are arrows to remove: Undo right after it
   // brings the arrows back (without one it took back the step before, the vector map's).
   if (std::none_of(d.DrawingObjects.begin(), d.DrawingObjects.end(), IsArrowObject)) return;
-  d.Undo_Add();
+  if (!d.Undo_Add()) return;
   RemoveVectorArrows(d);
   Graf.Redraw();
 }

@@ -1036,7 +1036,7 @@ bool frmGrid::Command2_Click() {
   if (!GridNumbers(Flex, {{kPcX, TypedKind::kPlan}, {kPcY, TypedKind::kPlan}, {kPcZ, TypedKind::kElevation},
                           {kPcSymbolScale, TypedKind::kAny}}))
     return false;
-  graf_.doc().Undo_Add();
+  if (!graf_.doc().Undo_Add()) return false;
   m->pt = PointsFromGrid(Flex, *m->pt);
   // The rows now show the new list's points, in order; marks go.
   const bool redraw = Flex.Redraw();
@@ -1060,7 +1060,7 @@ void frmGrid::Command3_Click() {
   const std::shared_ptr<workspace::Mesh> m = Model(shown_);
   if (!m || !m->Tr) return;
   if (!GridNumbers(FlexT, {{4, program::TypedKind::kAny}})) return;
-  graf_.doc().Undo_Add();
+  if (!graf_.doc().Undo_Add()) return;
   for (int r = 1; r < FlexT.Rows() && r <= m->Tr->TriangleCount(); ++r)
     m->Tr->SetGroup(r, WholeOf(base::Val(FlexT.TextMatrix(r, 4))));
   graf_.Redraw();
@@ -1077,7 +1077,7 @@ void frmGrid::Command5_Click() {
     if (!v) return;
     header[r] = *v;
   }
-  graf_.doc().Undo_Add();
+  if (!graf_.doc().Undo_Add()) return;
   // The model lists and activation find a model by its name: an empty one keeps the
   // name, one another model has becomes the next free one (a box says so), shown back
   // in the grid.
@@ -1102,7 +1102,7 @@ void frmGrid::Command6_Click() {
   const std::optional<std::vector<double>> xyz =
       GridNumbers(FlexC, {{1, TypedKind::kPlan}, {2, TypedKind::kPlan}, {3, TypedKind::kElevation}});
   if (!xyz) return;
-  graf_.doc().Undo_Add();
+  if (!graf_.doc().Undo_Add()) return;
   auto list = std::make_shared<PointList>();
   if (m->sec.PTSez) list->Model = m->sec.PTSez->Model;
   for (int r = 1; r < FlexC.Rows(); ++r) {
@@ -1121,7 +1121,7 @@ void frmGrid::Command7_Click() {
   const std::optional<std::vector<double>> xyz =
       GridNumbers(FlexL, {{2, TypedKind::kPlan}, {3, TypedKind::kPlan}, {4, TypedKind::kElevation}});
   if (!xyz) return;
-  graf_.doc().Undo_Add();
+  if (!graf_.doc().Undo_Add()) return;
   // A vertex without an elevation whose Z still reads 0 keeps its mark; any other Z
   // in the grid is the user's, 0 included.
   workspace::AdoptVertexMarks(*list);

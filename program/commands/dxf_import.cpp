@@ -629,7 +629,7 @@ void ImportFromDXF(drawing_window::GrafWindow& Graf) {
   platform::HostServices& host = platform::Host();
   if (!d.ActiveMesh || !d.ActiveMesh->pt) return;
   terrain::PointList& pt = *d.ActiveMesh->pt;
-  ImportSnapshot(Graf);
+  if (!ImportSnapshot(Graf)) return;
   drawing_window::DeclareFrameLayers();
   const std::size_t objects_before = d.DrawingObjects.size();
   host.SetCursor(platform::Cursor::kHourglass);
@@ -752,7 +752,7 @@ void ImportFromDxf2(drawing_window::GrafWindow& Graf) {
   platform::HostServices& host = platform::Host();
   if (!d.ActiveMesh || !d.ActiveMesh->pt) return;
   terrain::PointList& pt = *d.ActiveMesh->pt;
-  ImportSnapshot(Graf);
+  if (!ImportSnapshot(Graf)) return;
   drawing_window::DeclareFrameLayers();
   Graf.SetPanel(2, GetLangString(10403), 0, 0);
   drawing::cDXFPooled dxf;

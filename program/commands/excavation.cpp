@@ -223,7 +223,7 @@ void Scavo(drawing_window::GrafWindow& Graf) {
     }
     return;
   }
-  d.Undo_Add();
+  if (!d.Undo_Add()) return;
   // The crossing lines belong to a finished excavation only.
   if (lines) {
     for (std::int32_t i = 1; i <= lines->Count(); ++i) {
@@ -264,7 +264,7 @@ void ExtrudePoly(drawing_window::GrafWindow& Graf) {
       program::CheckedNumber(GetLangString(10396), height_text, program::TypedKind::kElevation);
   if (!typed_height || !(*typed_height > 0)) return;
   const double height = *typed_height;
-  d.Undo_Add();
+  if (!d.Undo_Add()) return;
   terrain::TriangleMesh* tin = d.ActiveMesh ? d.ActiveMesh->Tr.get() : nullptr;
   double base = 1e30;
   for (std::int32_t i = 1; i <= copy->Count(); ++i) {

@@ -448,8 +448,12 @@ std::string SizeText(double bytes) {
 
 }  // namespace
 
-void ImportSnapshot(GrafWindow& Graf) {
-  if (!import_snapshot_taken) Graf.doc().Undo_Add();
+bool ImportSnapshot(GrafWindow& Graf) {
+  if (import_snapshot_taken) return true;
+  // The snapshot of a large project takes seconds: Esc stops the import there, as it
+  // does in the reading.
+  EscStops esc;
+  return Graf.doc().Undo_Add(true);
 }
 
 std::string KeptText(const std::string& fault, std::int32_t points) {
@@ -498,7 +502,11 @@ void ImportaFromASCII(GrafWindow& Graf, bool whole_only) {
     too_large(program::GetLangString(11964, "file size"), static_cast<double>(size), free);
     return;
   }
-  ImportSnapshot(Graf);
+  if (!ImportSnapshot(Graf)) {
+    program::ProgressValue(0);
+    Graf.SetPanel(2, "", 0, 0);
+    return;
+  }
   program::ProgressStart(static_cast<double>(size));
   ImportLayer layer;
   layer.Name = program::CurrentLayerName;
@@ -811,7 +819,10 @@ void Importa(GrafWindow& Graf) {
   // The snapshot before a survey is made for the import, so that Undo takes it back too
   // (it left the survey behind, empty); the reader then takes none of its own.
   const bool makes_survey = MakesSurvey(d, option);
-  if (makes_survey) d.Undo_Add();
+  if (makes_survey) {
+    EscStops esc;
+    if (!d.Undo_Add(true)) return;
+  }
   const SnapshotTakenScope snapshot(makes_survey);
   ChooseTarget(Graf, option);
   const workspace::MeshPtr target = d.ActiveMesh;

@@ -41,7 +41,8 @@ void ImportaTextFile(GrafWindow& Graf);
 
 // The undo snapshot a reader takes before it reads: none when the import command took
 // it already, before it made the survey the points go into (Undo takes that back too).
-void ImportSnapshot(GrafWindow& Graf);
+// False: Esc stopped it, or it could not be taken and the user stopped the import.
+[[nodiscard]] bool ImportSnapshot(GrafWindow& Graf);
 
 // The memory the import takes as free when it sizes what it admits (base::MemoryFree;
 // tests put a small figure in).

@@ -248,7 +248,7 @@ void IsoZonePaint(drawing_window::GrafWindow& Graf) {
     level += step;
   }
   const workspace::Document::UndoMark mark = d.Undo_Mark();
-  d.Undo_Add();
+  if (!d.Undo_Add()) return;
   // The library's reporter is quiet for the run: every small polygon the cuts
   // triangulate would report its phases, each report letting the window's messages run.
   struct Quiet {
@@ -356,7 +356,7 @@ void IsoZonePaint(drawing_window::GrafWindow& Graf) {
 
 void ConvertiISOLINE(drawing_window::GrafWindow& Graf) {
   workspace::Document& d = Graf.doc();
-  d.Undo_Add();
+  if (!d.Undo_Add()) return;
   if (!d.ActiveMesh) return;
   for (const workspace::PointListPtr& line : d.ActiveMesh->Levels) {
     if (!line) continue;

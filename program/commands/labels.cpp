@@ -332,7 +332,7 @@ void ShowLabelDialog(GrafWindow& Graf) {
   }
   if (base::EqualsNoCase(LabelRequest.Answer, "CANCEL")) return;
   Document& d = Graf.doc();
-  d.Undo_Add();
+  if (!d.Undo_Add()) return;
   const std::string kind = LabelKindName(LabelRequest.Kind);
   if (!kind.empty()) GenerateLabels(Graf, kind, base::EqualsNoCase(LabelRequest.Answer, "DELETE"));
   Graf.Redraw();
@@ -340,7 +340,7 @@ void ShowLabelDialog(GrafWindow& Graf) {
 
 void RemoveLabelObjects(Document& d, const std::string& what) {
   if (!d.ActiveMesh) return;
-  d.Undo_Add();
+  if (!d.Undo_Add()) return;
   const std::string& id = d.ActiveMesh->Id;
   std::erase_if(d.DrawingObjects, [&](const workspace::DrawingObject& o) {
     const auto* obj = std::get_if<std::shared_ptr<workspace::cObj>>(&o);
@@ -422,7 +422,7 @@ void GenerateDinamicLabels(GrafWindow& Graf) {
   // A size no drawing takes is refused in words, before the undo step.
   const std::optional<double> typed = program::CheckedNumber(prompt, answer, program::TypedKind::kAny);
   if (!typed) return;
-  d.Undo_Add();
+  if (!d.Undo_Add()) return;
   if (*typed > 0) {
     LabelRequest.FontSize = static_cast<float>(*typed);
     platform::Settings().Save(program::kAppKey, kSection, "FontSize", ShortText(*typed));

@@ -186,7 +186,7 @@ bool frmLayers::ClearResultLines() {
       platform::kMbResYes) {
     return true;
   }
-  d.Undo_Add();
+  if (!d.Undo_Add()) return true;
   // A selection would name objects by their old places.
   graf_->DeselectAll();
   std::erase_if(d.DrawingObjects, result);

@@ -166,7 +166,7 @@ void RemoveExternalTriangles(drawing_window::GrafWindow& Graf) {
   const terrain::PointList& poly = **list;
   double px0 = 0, py0 = 0, pz0 = 0, px1 = 0, py1 = 0, pz1 = 0;
   poly.GetExtents(px0, py0, pz0, px1, py1, pz1);
-  d.Undo_Add();
+  if (!d.Undo_Add()) return;
   if (!d.ActiveMesh || !d.ActiveMesh->Tr) return;
   terrain::TriangleMesh& tr = *d.ActiveMesh->Tr;
   // Marked in one pass and removed together: one at a time shifts the table and looks

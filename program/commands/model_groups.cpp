@@ -327,9 +327,7 @@ void frmGroups::ShowNames() {
   }
 }
 
-void frmGroups::Changing() {
-  if (Modeless) doc_.Undo_Add();
-}
+bool frmGroups::Changing() { return !Modeless || doc_.Undo_Add(); }
 
 workspace::Mesh* frmGroups::Model() const {
   if (coll_ == nullptr || selected_ < 1 || selected_ > static_cast<std::int32_t>(coll_->size()))
@@ -414,7 +412,7 @@ void frmGroups::Combo2_Change() {
     const workspace::Document::UndoMark mark = doc_.Undo_Mark();
     rename_snapshots_ = mark.snapshots;
     rename_changed_ = mark.changed;
-    Changing();
+    if (!Changing()) return;
     renaming_ = true;
     name_before_ = m->Name;
   }
@@ -572,7 +570,7 @@ void frmGroups::Alpha_Change() {
 void frmGroups::Command3_Click() {
   workspace::Mesh* m = Model();
   if (m == nullptr || !m->Tr) return;
-  Changing();
+  if (!Changing()) return;
   for (const c3DProp& g : groups_) {
     m->Tr->SetClassProperty(Key(g.Id, "-Texture"), base::Variant(g.Texture));
     m->Tr->SetClassProperty(Key(g.Id, "-Color"), base::Variant(g.Color));
@@ -596,7 +594,7 @@ void frmGroups::cNew_Click() {
   if (coll_ == nullptr) return;
   const std::string name = workspace::TypedMeshName(platform::Host().InputBox(L(10228), "", ""));
   if (name.empty()) return;
-  Changing();
+  if (!Changing()) return;
   auto m = std::make_shared<workspace::Mesh>();
   // A name another model has becomes the next free one, as Duplicate names its copy,
   // and a box says so.
@@ -611,7 +609,7 @@ void frmGroups::cDup_Click() {
   const std::string answer =
       workspace::TypedMeshName(platform::Host().InputBox("Nome del nuovo DTM", "", doc_.NewMeshName(from->Name)));
   if (answer.empty()) return;
-  Changing();
+  if (!Changing()) return;
   auto m = std::make_shared<workspace::Mesh>();
   m->Name = doc_.FreeMeshNameSaid(answer);
   if (from->Tr) m->Tr = std::shared_ptr<terrain::TriangleMesh>(from->Tr->Clone());
@@ -645,7 +643,7 @@ void frmGroups::cDel_Click() {
     return;
   }
   if (host.MessageBox(L(10226), platform::kMbYesNo, L(10227)) != platform::kMbResYes) return;
-  Changing();
+  if (!Changing()) return;
   coll_->erase(coll_->begin() + (selected_ - 1));
   doc_.DropObjectsOfGoneSurveys();
   Reload();
@@ -656,7 +654,7 @@ void frmGroups::Command5_Click(int Index) {
   if (m == nullptr) return;
   platform::Label* label = nullptr;
   if (Index < 0 || Index > 3) return;
-  Changing();
+  if (!Changing()) return;
   switch (Index) {
     case 0:
       m->pt = std::make_shared<terrain::PointList>();

@@ -137,7 +137,8 @@ class frmGroups : public platform::Form {
   void DrawPreview();
   void Reload();
   void Edited();
-  void Changing();
+  // The undo snapshot of a change made in the modeless window; false: the change stops.
+  [[nodiscard]] bool Changing();
   // The list and the box show the models' names (left stale while a name is typed).
   void ShowNames();
 

@@ -25,7 +25,7 @@ void DTM_Unisci(drawing_window::GrafWindow& Graf) {
   if (host.MessageBox(program::GetLangString(10366), platform::kMbYesNo,
                       program::GetLangString(10367)) != platform::kMbResYes)
     return;
-  d.Undo_Add();
+  if (!d.Undo_Add()) return;
   workspace::Mesh& active = *d.ActiveMesh;
   if (!active.Tr) active.Tr = std::make_shared<terrain::TriangleMesh>();
   if (!active.pt) active.pt = std::make_shared<terrain::PointList>();

@@ -60,7 +60,7 @@ void DTM_Dividi(drawing_window::GrafWindow& Graf) {
   // them down to 0 either.
   if (!ConstraintsHaveElevations(Graf, *constraints, *d.ActiveMesh->Tr->GetPointList())) return;
   // Taken once nothing refuses the split: a refusal leaves no empty undo step.
-  d.Undo_Add();
+  if (!d.Undo_Add()) return;
   std::unique_ptr<terrain::TriangleMesh> lower, upper;
   d.ActiveMesh->Tr->HorizontalSplit(z, lower, upper, constraints.get());
   if (!lower) lower = std::make_unique<terrain::TriangleMesh>();
@@ -85,7 +85,7 @@ void DTM_Dividi(drawing_window::GrafWindow& Graf) {
 
 void CatturaPunti(drawing_window::GrafWindow& Graf) {
   workspace::Document& d = Graf.doc();
-  d.Undo_Add();
+  if (!d.Undo_Add()) return;
   if (!d.ActiveMesh) return;
   platform::Host().SetCursor(platform::Cursor::kHourglass);
   Graf.SetPanel(2, GetLangString(10373), 0, 0);

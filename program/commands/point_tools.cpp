@@ -108,7 +108,7 @@ void Resize(GrafWindow& g, bool polygon) {
   const std::optional<double> typed = AskLength(*list);
   if (!typed || *typed == 0) return;
   const double size = *typed;
-  g.doc().Undo_Add();
+  if (!g.doc().Undo_Add()) return;
   if (polygon) {
     list->Shrink(size);
   } else {
@@ -168,7 +168,7 @@ void SetSelectedZ(GrafWindow& Graf) {
       program::CheckedNumber(GetLangString(10217, "Quota (Z)"), answer, program::TypedKind::kElevation);
   if (!typed) return;
   const double z = *typed;
-  d.Undo_Add();
+  if (!d.Undo_Add()) return;
   for (std::int32_t i = 1; i <= pt->Count(); ++i)
     if (Selected(*pt, i)) pt->ChangePoint(i, std::nullopt, std::nullopt, z);
   pt->UpdateBounds();
@@ -190,7 +190,7 @@ void ShiftElevations(GrafWindow& Graf) {
   if (!program::CheckedNumber(L(10433), answer, program::TypedKind::kElevation)) return;
   double z = 0;
   if (!ReadNumber(answer, z)) return;
-  d.Undo_Add();
+  if (!d.Undo_Add()) return;
   const double shift = z - z0;
   for (std::int32_t i = 1; i <= pt->Count(); ++i) {
     pt->GetPoint(i, x, y, z);
@@ -213,7 +213,7 @@ void AverageSelectedPoints(GrafWindow& Graf) {
     Message(10802, platform::kMbCritical, 10284);
     return;
   }
-  d.Undo_Add();
+  if (!d.Undo_Add()) return;
   double sx = 0, sy = 0, sz = 0;
   for (std::int32_t i : chosen) {
     double x = 0, y = 0, z = 0;
@@ -251,7 +251,7 @@ void MirrorCoordinate(GrafWindow& Graf) {
   const double a = *typed;
   terrain::PointList* pt = ActiveSurvey(d);
   if (pt == nullptr) return;
-  d.Undo_Add();
+  if (!d.Undo_Add()) return;
   for (std::int32_t i = 1; i <= pt->Count(); ++i) {
     double x = 0, y = 0, z = 0;
     pt->GetPoint(i, x, y, z);
@@ -287,7 +287,7 @@ void PolylineToPoints(GrafWindow& Graf) {
   const double z = *typed;
   terrain::PointList* pt = ActiveSurvey(d);
   if ((kind == "lin" || kind == "pol") && source && pt != nullptr) {
-    d.Undo_Add();
+    if (!d.Undo_Add()) return;
     const drawing_window::PointInputRecord& r = Graf.PointInput;
     program::SelectLayer("PT");
     std::int32_t last = source->Count();
@@ -350,7 +350,7 @@ void GetHull(GrafWindow& Graf) {
   std::shared_ptr<terrain::PointList> hull = pt->GetConvexHull();
   if (!hull) return;
   // One step: Undo brings back the drawing as it was, the old hull with it.
-  d.Undo_Add();
+  if (!d.Undo_Add()) return;
   if (replaced >= 0) {
     objects.erase(objects.begin() + replaced);
     Graf.DeselectAll();
@@ -373,7 +373,7 @@ void GetHull(GrafWindow& Graf) {
 void AddConcaveHull(GrafWindow& Graf) {
   Document& d = Graf.doc();
   if (!d.ActiveMesh || !d.ActiveMesh->Tr || d.ActiveMesh->Tr->TriangleCount() == 0) return;
-  d.Undo_Add();
+  if (!d.Undo_Add()) return;
   std::unique_ptr<terrain::PointList> outline = d.ActiveMesh->Tr->GetConcaveHull(true);
   if (!outline || outline->Count() == 0) return;
   outline->Model = terrain::tdPolygon;
@@ -399,7 +399,7 @@ void MakeOffset(GrafWindow& Graf) {
   if (!typed || !(*typed > 0)) return;
   const double distance = *typed;
   Document& d = Graf.doc();
-  d.Undo_Add();
+  if (!d.Undo_Add()) return;
   if (closed) {
     std::shared_ptr<terrain::PointList> copy = list->Clone();
     copy->Shrink(distance);
@@ -490,7 +490,7 @@ std::vector<std::shared_ptr<terrain::PointList>> ParseLinks(const terrain::Point
 
 void CreaLinks(GrafWindow& Graf) {
   Document& d = Graf.doc();
-  d.Undo_Add();
+  if (!d.Undo_Add()) return;
   // Only the point-list objects go: the survey points the names refer to, and texts
   // or pictures that happen to be selected, stay.
   std::erase_if(d.DrawingObjects, [](const workspace::DrawingObject& o) {

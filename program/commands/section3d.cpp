@@ -181,7 +181,7 @@ void MakeSection3D(drawing_window::GrafWindow& Graf) {
   result->SetClassProperty("LayerVisible",
                            base::Variant(static_cast<std::int16_t>(program::CurrentLayer.Visible ? 1 : 0)));
   model->Tr = std::move(result);
-  d.Undo_Add();
+  if (!d.Undo_Add()) return;
   d.MeshCollection.push_back(model);
   d.RefreshMeshList();
   Graf.Redraw();

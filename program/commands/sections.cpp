@@ -265,7 +265,7 @@ void DoSezione(GrafWindow& Graf) {
     return;
   }
   // One snapshot for the section and its label: Undo takes back the whole command.
-  d.Undo_Add();
+  if (!d.Undo_Add()) return;
   workspace::MeshPtr s = NewSection(d, *trace, profile, d.NewMeshName("Sec #1"));
   if (trace->Count() > 0) {
     double x = 0, y = 0, z = 0;
@@ -339,7 +339,7 @@ void SezioneSuPath(GrafWindow& Graf) {
   }
   const auto count = static_cast<std::int64_t>(sections);
   if (!CountAccepted(count, kSectionsAskAbove, GetLangString(11549), d.AppTitle)) return;
-  d.Undo_Add();
+  if (!d.Undo_Add()) return;
 
   // Progress over both passes, and Esc: the sections made so far stay, each with its
   // perpendicular and label; perpendiculars without a section yet go.
@@ -453,7 +453,7 @@ void EliminaTuttiTestiSezioni(Document& d) {
 void RemoveSection(GrafWindow& Graf) {
   Document& d = Graf.doc();
   platform::HostServices& host = platform::Host();
-  d.Undo_Add();
+  if (!d.Undo_Add()) return;
   const auto drawn = workspace::SectionLines(d);
   const std::string name = ListedModel(d);
   if (base::EqualsNoCase(name, "ALL SEC")) {
@@ -496,7 +496,7 @@ void RemoveSection(GrafWindow& Graf) {
 
 void RemoveAllSections(GrafWindow& Graf) {
   Document& d = Graf.doc();
-  d.Undo_Add();
+  if (!d.Undo_Add()) return;
   const auto drawn = workspace::SectionLines(d);
   std::erase_if(d.MeshCollection, [](const workspace::MeshPtr& m) { return m->IsSection(); });
   d.DropObjectsOfGoneSurveys();

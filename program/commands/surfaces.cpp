@@ -140,7 +140,7 @@ void KrigingSurface(GrafWindow& Graf) {
     return;
   }
   if (!CountAccepted(nodes, kAskAbove, L(11548), d.AppTitle)) return;
-  d.Undo_Add();
+  if (!d.Undo_Add()) return;
   KrigeDefaults(*pt);
   PointerScope pointer;
   EscStops esc;
@@ -180,7 +180,7 @@ void InterpolateLinearGrid(GrafWindow& Graf) {
   if (answer != platform::kMbResYes) return;
   terrain::TriangleMesh* tr = Tin(d);
   if (tr == nullptr) return;
-  d.Undo_Add();
+  if (!d.Undo_Add()) return;
   std::unique_ptr<terrain::QuadMesh> grid = tr->GetSquareQuadMesh(25, d.DrawingExtents.zMin);
   // No grid (a TIN without extents) leaves the TIN as it was.
   if (!grid || grid->QuadCount() == 0) {
@@ -214,7 +214,7 @@ void InterpolazioneBezier(GrafWindow& Graf) {
   if (accuracy == 3) cell /= 50;
   PointerScope pointer;
   Graf.SetPanel(2, L(10420), 0, 1);
-  d.Undo_Add();
+  if (!d.Undo_Add()) return;
   workspace::Mesh& m = *d.ActiveMesh;
   if (mode == 1) {
     tr->BSPSurface(cell, 300, true, false);
@@ -255,7 +255,7 @@ void BuildVoronoi(GrafWindow& Graf) {
                                 platform::kMbInformation, "Mendrova");
     return;
   }
-  d.Undo_Add();
+  if (!d.Undo_Add()) return;
   workspace::Mesh& m = *d.ActiveMesh;
   m.EraseVoronoi();
   const double how = Setting(d, "triVor");
@@ -295,7 +295,7 @@ void MakeVectorMap(GrafWindow& Graf) {
   if (tr == nullptr || !d.CAD) return;
   const double unit = d.CAD->xPixToPt(5) - d.CAD->xPixToPt(0);
   const base::CollectionPtr arrows = tr->GetVectorMap(15, 15, 2 * std::abs(unit));
-  d.Undo_Add();
+  if (!d.Undo_Add()) return;
   program::SelectLayer("LINES");
   const program::LayerRecord layer = program::CurrentLayer;
   workspace::PropHandler& panel = d.Panel();
@@ -388,7 +388,7 @@ void MakePlaneDtm(GrafWindow& Graf) {
   if (!plane) plane = std::make_shared<terrain::TriangleMesh>();
   d.SetTrColors(*plane);
   const int answer = platform::Host().MessageBox(L(10778), platform::kMbYesNo, L(10779));
-  d.Undo_Add();
+  if (!d.Undo_Add()) return;
   if (answer != platform::kMbResYes) {
     d.ActiveMesh->Tr = plane;
     d.ActiveMesh->pt = corners;
@@ -470,7 +470,7 @@ void GenerateRandomPoints(GrafWindow& Graf) {
   std::mt19937 engine(random_seed ? *random_seed : std::random_device{}());
   std::uniform_real_distribution<double> rnd(0.0, 1.0);
   d.Triangulator = std::make_unique<terrain::Triangulator>();
-  d.Undo_Add();
+  if (!d.Undo_Add()) return;
   d.ActiveMesh->EraseLevels();
   pt->Color = kPalette1;
   const std::string layer = L(10192);
@@ -567,7 +567,7 @@ void ShowBestFitPlane(GrafWindow& Graf) {
     view->DrawScene();
   }
   if (platform::Host().MessageBox(L(10787), platform::kMbYesNo, L(10788)) != platform::kMbResYes) return;
-  d.Undo_Add();
+  if (!d.Undo_Add()) return;
   for (std::int32_t i = 1; i <= count; ++i) {
     double x = 0, y = 0, z = 0;
     pt->GetPoint(i, x, y, z);

@@ -486,7 +486,7 @@ void ThinOut(GrafWindow& Graf, const std::string& then) {
   if (!(tol > 0)) return;
   const bool average = Setting(d, "pntDecMode") == 1;
   const workspace::Document::UndoMark mark = d.Undo_Mark();
-  d.Undo_Add();
+  if (!d.Undo_Add()) return;
   pt.Decimate(tol, false, average);
   const std::int32_t removed = before - pt.Count();
   Graf.SetPanel(2, std::to_string(removed) + " " + L(10391), 0, 1);
@@ -560,7 +560,6 @@ void Triangulate(GrafWindow& Graf) {
   }
   Graf.SetPanel(2, "", 0, 0);
   if (!snapshot_whole) {
-    d.Undo_TakeBack(mark);
     program::ProgressValue(0);
     host.MessageBox(program::ProcessErrorText(terrain::ecInterruptByUser), platform::kMbInformation, L(10756));
     return;
@@ -708,7 +707,9 @@ void Triangulate(GrafWindow& Graf) {
     host.MessageBox(in_line ? L(11936) : program::ProcessErrorText(code), platform::kMbCritical, L(10756));
   }
   if (!tin) {
-    // Interrupted or without data: the model keeps the TIN it had.
+    // Interrupted or without data: the model keeps the TIN it had, and the step that
+    // changed nothing goes.
+    d.Undo_TakeBack(mark);
     program::ProgressValue(0);
     Graf.SetPanel(2, "", 0, 0);
     Graf.Redraw();
@@ -784,7 +785,7 @@ void InterpolateLevels(GrafWindow& Graf) {
   program::ProgressStart(100);
   StripHidden strip_hidden;
   Graf.SetPanel(2, L(11471), 0, 1);
-  d.Undo_Add();
+  if (!d.Undo_Add()) return;
   PointerScope pointer;
   // Kept for an Esc: a stopped run leaves the contours the model had.
   std::vector<std::shared_ptr<terrain::PointList>> before = d.ActiveMesh->Levels;

@@ -262,7 +262,7 @@ void Spiana1(GrafWindow& Graf) {
     if (!got) return;
     v = std::move(*got);
     if (answer == platform::kMbResYes) {
-      d.Undo_Add();
+      if (!d.Undo_Add()) return;
       AddLines(d, v.lines);
     }
     Graf.Redraw();
@@ -300,7 +300,7 @@ void Spiana3(GrafWindow& Graf) {
     v = std::move(*got);
     // Only the lines change the project: No leaves no empty undo step.
     if (answer == platform::kMbResYes) {
-      d.Undo_Add();
+      if (!d.Undo_Add()) return;
       AddLines(d, v.lines);
     }
     Graf.Redraw();

@@ -309,7 +309,7 @@ void NewModel(GrafWindow& g) {
       workspace::TypedMeshName(platform::Host().InputBox(program::GetLangString(10849, ""), "", ""));
   if (name.empty()) return;
   // A change of the project like any other: Undo takes it back.
-  g.doc().Undo_Add();
+  if (!g.doc().Undo_Add()) return;
   auto mesh = std::make_shared<workspace::Mesh>();
   // The lists and activation find a survey by its name: a name another survey has
   // becomes the next free one, as Duplicate names its copy, and a box says so.
@@ -328,7 +328,7 @@ void InsertDxfTool(GrafWindow& g) {
 
 void CaptureExtents(GrafWindow& g) {
   Document& d = g.doc();
-  d.Undo_Add();
+  if (!d.Undo_Add()) return;
   if (!d.ActiveMesh) return;
   if (!d.ExtentsOfActiveSurvey()) return;
   d.Panel().Refresh();
@@ -337,7 +337,7 @@ void CaptureExtents(GrafWindow& g) {
 
 void PointsOfTin(GrafWindow& g) {
   Document& d = g.doc();
-  d.Undo_Add();
+  if (!d.Undo_Add()) return;
   if (!d.ActiveMesh || !d.ActiveMesh->Tr) return;
   d.ActiveMesh->Tr->RemoveUnusedPoints();
   d.ActiveMesh->Tr->Reindex();
@@ -348,7 +348,7 @@ void PointsOfTin(GrafWindow& g) {
 // An undo snapshot, the dialog, then the drawing again.
 template <const char* Seam>
 void DialogWithUndo(GrafWindow& g) {
-  g.doc().Undo_Add();
+  if (!g.doc().Undo_Add()) return;
   g.RunSeam(Seam);
   g.Redraw();
 }
@@ -357,7 +357,7 @@ constexpr char kGroups[] = "frmGroups.Load";
 constexpr char kTrasla[] = "FTrasla.LoadDati";
 
 void Gruppi(GrafWindow& g) {
-  g.doc().Undo_Add();
+  if (!g.doc().Undo_Add()) return;
   g.RunSeam(kGroups);
   g.doc().RefreshMeshList();
   g.Redraw();
@@ -811,7 +811,7 @@ void GrafWindow::Copia() {
 
 void GrafWindow::Incolla() {
   if (!Clipboard) return;
-  doc().Undo_Add();
+  if (!doc().Undo_Add()) return;
   // The pasted object is the clipboard's new copy; the next paste copies it again, so
   // each paste lands one step further.
   Clipboard = SteppedCopy(*Clipboard);
@@ -841,7 +841,7 @@ void GrafWindow::InsertPicture() {
   }
   RunSeam("ImportaRaster");
   if (PictureRecord.FileName.empty()) return;
-  d.Undo_Add();
+  if (!d.Undo_Add()) return;
   std::shared_ptr<workspace::cObj> obj = edited ? edited : std::make_shared<workspace::cObj>();
   obj->ClassType = "bmp";
   obj->BMP_Stretch = 2;
@@ -867,7 +867,7 @@ void GrafWindow::InsertDxfDrawing() {
   DeclareFrameLayers();
   Document& d = doc();
   const Document::UndoMark mark = d.Undo_Mark();
-  d.Undo_Add();
+  if (!d.Undo_Add()) return;
   program::Box3D box = program::EmptyBox3D();
   for (const program::Point3D& p : picked) program::ExtendBox3D(box, p);
   const double width = box.Max.X - box.Min.X;

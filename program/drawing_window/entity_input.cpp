@@ -51,7 +51,7 @@ void CopyLayerToPoint(terrain::PointList& pt, std::int32_t i, bool with_visible)
 
 void GrafWindow::InputPoint(const std::string& Action) {
   Document& d = doc();
-  d.Undo_Add();
+  if (!d.Undo_Add()) return;
   PointInputRecord& r = PointInput;
   const workspace::MeshPtr& mesh = d.ActiveMesh;
   if (base::EqualsNoCase(Action, "New")) {
@@ -146,7 +146,7 @@ void GrafWindow::PointTool(double X, double Y, double ground) {
     InputPoint("GetCoord");
     return;
   }
-  d.Undo_Add();
+  if (!d.Undo_Add()) return;
   const workspace::MeshPtr& mesh = d.ActiveMesh;
   if (!mesh || !mesh->pt) return;
   terrain::PointList& pt = *mesh->pt;
@@ -179,7 +179,7 @@ void GrafWindow::PointTool(double X, double Y, double ground) {
 
 void GrafWindow::SymbolTool(double X, double Y, double Z) {
   Document& d = doc();
-  d.Undo_Add();
+  if (!d.Undo_Add()) return;
   const workspace::MeshPtr& mesh = d.ActiveMesh;
   if (!mesh || !mesh->pt) return;
   terrain::PointList& pt = *mesh->pt;
@@ -253,7 +253,7 @@ void GrafWindow::StorePolyLine() {
     platform::Host().Beep();
     return;
   }
-  d.Undo_Add();
+  if (!d.Undo_Add()) return;
   std::shared_ptr<terrain::PointList> obj = PickedList(d, PixelsToWorld(2));
   const std::int32_t use = LongOrZero(SettingOf(d, "linuse"));
   obj->Model = use == 1 ? terrain::csPath : use == 2 ? terrain::tdSection : terrain::tdPolyline;
@@ -270,7 +270,7 @@ void GrafWindow::StorePol() {
     platform::Host().Beep();
     return;
   }
-  d.Undo_Add();
+  if (!d.Undo_Add()) return;
   std::shared_ptr<terrain::PointList> obj = PickedList(d, PixelsToWorld(2));
   obj->Model = terrain::tdPolygon;
   const program::Point3D first = program::PickedPoints().front();
@@ -298,7 +298,7 @@ void GrafWindow::StoreRect() {
     platform::Host().Beep();
     return;
   }
-  d.Undo_Add();
+  if (!d.Undo_Add()) return;
   auto obj = std::make_shared<terrain::PointList>();
   obj->Model = terrain::tdPolygon;
   obj->AddVertex(x0, y0, 0);
@@ -340,7 +340,7 @@ void GrafWindow::EnterText(double X, double Y) {
   obj->LayerVisible = program::CurrentLayer.Visible ? 1 : 0;
   obj->LayerLocked = program::CurrentLayer.Locked ? 1 : 0;
   obj->Selected = true;
-  d.Undo_Add();
+  if (!d.Undo_Add()) return;
   d.DrawingObjects.push_back(obj);
   SelectedText = static_cast<std::int32_t>(d.DrawingObjects.size());
   CurrentSelection = SelectionRef{"txt", "obj", 0, SelectedText};

@@ -324,7 +324,7 @@ void GrafWindow::Prop_Change(const std::string& Kind) {
 
 void GrafWindow::ChangeLineProp(const std::string& key, const base::Variant& Value) {
   try {
-    doc().Undo_Add();
+    if (!doc().Undo_Add()) return;
     const PageKey* row = FindKey(kLineApply, key);
     terrain::PointList* list = SelectedList(CurrentSelection.ObjectIndex);
     if (row == nullptr || list == nullptr) return;
@@ -334,7 +334,7 @@ void GrafWindow::ChangeLineProp(const std::string& key, const base::Variant& Val
 }
 
 void GrafWindow::ChangePolProp(const std::string& key, const base::Variant& Value) {
-  doc().Undo_Add();
+  if (!doc().Undo_Add()) return;
   const PageKey* row = FindKey(kPolApply, key);
   terrain::PointList* list = SelectedList(CurrentSelection.ObjectIndex);
   if (row == nullptr || list == nullptr) return;
@@ -342,7 +342,7 @@ void GrafWindow::ChangePolProp(const std::string& key, const base::Variant& Valu
 }
 
 void GrafWindow::ChangeBmpProp(const std::string& key, const base::Variant& Value) {
-  doc().Undo_Add();
+  if (!doc().Undo_Add()) return;
   const PageKey* row = FindKey(kBmpApply, key);
   workspace::cObj* o = SelectedObj(CurrentSelection.ObjectIndex);
   if (row != nullptr && o != nullptr) {
@@ -384,14 +384,14 @@ void GrafWindow::ChangePointProp(const std::string& key, const base::Variant& va
   if (row->Field == F::kPointName) {
     const std::string name = value.ToString();
     if (!workspace::RefuseHeldName(pt, name, i)) {
-      doc().Undo_Add();
+      if (!doc().Undo_Add()) return;
       pt.PointProperty(i, "Name", base::Variant(name.empty() ? workspace::FreeName(pt, std::to_string(i), i) : name));
     }
   } else if (row->Field == F::kPointX || row->Field == F::kPointY || row->Field == F::kPointZ) {
     const program::TypedKind kind = row->Field == F::kPointZ ? program::TypedKind::kElevation : program::TypedKind::kPlan;
     const std::optional<double> v = PageNumber(key, value, kind);
     if (v) {
-      doc().Undo_Add();
+      if (!doc().Undo_Add()) return;
       pt.ChangePoint(i, row->Field == F::kPointX ? v : std::nullopt, row->Field == F::kPointY ? v : std::nullopt,
                      row->Field == F::kPointZ ? v : std::nullopt);
       pt.UpdateBounds();

@@ -156,7 +156,7 @@ void GrafWindow::SelectByRect(float xs1, float ys1, float xs2, float ys2) {
 
 void GrafWindow::DeleteSelection() {
   Document& d = doc();
-  d.Undo_Add();
+  if (!d.Undo_Add()) return;
   const SelectionRef s = CurrentSelection;
   const std::string kind = base::FoldCase(s.Kind);
   std::vector<DrawingObject>& objects = d.DrawingObjects;
@@ -321,7 +321,7 @@ void GrafWindow::MoveObj(float x, float y) {
   double X = cad.xPixToPt(x), Y = cad.yPixToPt(y);
   const double X0 = cad.xPixToPt(cad.tmpSx), Y0 = cad.yPixToPt(cad.tmpSy);
   const double dx = X - X0, dy = Y - Y0;
-  d.Undo_Add();
+  if (!d.Undo_Add()) return;
   const SelectionRef& s = CurrentSelection;
   const std::string kind = base::FoldCase(s.Kind);
   if (kind == "pnt") {

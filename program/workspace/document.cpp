@@ -1307,7 +1307,10 @@ class EscConfirms {
 // A large project takes seconds to write: the bar moves with the bytes as they go out
 // (about as many as the tables hold). A plain save reads Esc and stops there, before its
 // file replaces the old one; a snapshot reads it only for a command that lets Esc stop
-// its snapshot (it asks afterwards): the other commands' key is left to their own run.
+// its snapshot: the writing stops there (SnapshotStopped) and the file is not made. The
+// other commands' key is left to their own run.
+struct SnapshotStopped {};
+
 class SaveProgress {
  public:
   // The time a point's name takes to put together, and a triangle's re-index, as bytes
@@ -1335,7 +1338,16 @@ class SaveProgress {
     }
     terrain::CurrentStatus().SendEvents(Percent(), true);
     if (terrain::TakeCancel()) stopped_ = true;
-    if (stopped_ && esc_throws_) throw base::Error(base::kErrInvalidCall, program::ProcessErrorText(terrain::ecInterruptByUser));
+    Check();
+  }
+  // Where a payload was put together through a stream (which takes a throw from its
+  // sink as a failure of its own), the stop is looked at again. A plain save stops with
+  // the error a stopped command gives; a snapshot with SnapshotStopped, which Undo_Add
+  // takes for a command stopped before it changed anything.
+  void Check() const {
+    if (!stopped_) return;
+    if (esc_throws_) throw base::Error(base::kErrInvalidCall, program::ProcessErrorText(terrain::ecInterruptByUser));
+    throw SnapshotStopped{};
   }
   // Work that writes no byte (a list's names put together, a TIN's re-index), which the
   // library reports itself, takes the bar's share that `bytes` more would.
@@ -1364,7 +1376,6 @@ void Document::SavePrj(const std::string& File, bool FromUndo) {
   if (!FromUndo) host.SetCursor(platform::Cursor::kHourglass);
   SaveProgress progress(MeshCollection, true, !FromUndo || save_reads_esc_, !FromUndo);
   const EscConfirms esc(!FromUndo);
-  save_stopped_ = false;
   try {
     // The settings chunk holds the program settings whatever page the panel shows.
     WithAppGroup(
@@ -1378,6 +1389,7 @@ void Document::SavePrj(const std::string& File, bool FromUndo) {
             std::string payload;
             const std::function<void(std::size_t)> written = [&](std::size_t n) { progress.Written(n); };
             auto chunk = [&](std::string_view tag, std::string_view bytes) {
+              progress.Check();
               WriteChunk(file_out, tag, bytes, length, written);
               progress.Report();
             };
@@ -1415,7 +1427,9 @@ void Document::SavePrj(const std::string& File, bool FromUndo) {
                       progress.Share(SaveProgress::kReindexWork * m->Tr->TriangleCount());
                   m->Tr->Reindex();
                 }
-                if (!m->Tr->SaveToStream(out, true)) {
+                const bool saved = m->Tr->SaveToStream(out, true);
+                progress.Check();
+                if (!saved) {
                   // A TIN whose vertices carry no point numbers gets them here, as
                   // opening the file would give them, so the project still saves.
                   m->Tr->Reindex();
@@ -1472,7 +1486,6 @@ void Document::SavePrj(const std::string& File, bool FromUndo) {
     if (!FromUndo) host.SetCursor(platform::Cursor::kDefault);
     throw;
   }
-  save_stopped_ = progress.stopped();
   if (!FromUndo) {
     ProjectFileName = File;
     host.SetCursor(platform::Cursor::kDefault);
@@ -2173,6 +2186,7 @@ std::string Document::UndoFile(int k) const {
 
 bool Document::Undo_Add(bool esc_stops) {
   // Every changing command takes its snapshot first, with undo on or off.
+  const bool was_changed = ProjectChanged;
   ProjectChanged = true;
   ++undo_snapshots_;
   last_snapshot_.reset();
@@ -2184,6 +2198,12 @@ bool Document::Undo_Add(bool esc_stops) {
   std::error_code ec;
   std::filesystem::remove(aside, ec);
   const bool replaced = std::filesystem::is_regular_file(file, ec) && (std::filesystem::rename(file, aside, ec), !ec);
+  // The command has changed nothing yet: a snapshot not taken leaves the ring and the
+  // project as they were, and the command stops unless the user lets it go on.
+  const auto not_taken = [&] {
+    if (replaced) std::filesystem::rename(aside, file, ec);
+    ProjectChanged = was_changed;
+  };
   try {
     ::mkdir(undo_folder_.c_str(), 0700);
     save_reads_esc_ = esc_stops;
@@ -2192,16 +2212,28 @@ bool Document::Undo_Add(bool esc_stops) {
       ~Reset() { flag = false; }
     } reset{save_reads_esc_};
     SavePrj(file, true);
+  } catch (const SnapshotStopped&) {
+    not_taken();
+    return false;
   } catch (const std::exception& e) {
-    // The ring stays as it was; the command goes on without a snapshot.
-    if (replaced) std::filesystem::rename(aside, file, ec);
-    SetPanel(2, program::GetLangString(10988, base::Variant(std::string("Undo snapshot failed:"))) + " " +
-                    ErrorText(e));
+    // Said before the command changes anything: gone on in silence, the next Undo took
+    // back this step and the one before it in one press.
+    not_taken();
+    const std::string question =
+        program::GetLangString(10988, base::Variant(std::string("Undo snapshot failed:"))) + " " + ErrorText(e) +
+        "\r\n\r\n" + program::GetLangString(16950, "Run the command without an undo step?") + "\r\n" +
+        program::GetLangString(16951, "Yes: it runs, and Undo cannot take it back on its own.") + "\r\n" +
+        program::GetLangString(16952, "No: the command stops, nothing changed.");
+    if (platform::Host().MessageBox(question, platform::kMbYesNo + platform::kMbExclamation, AppTitle) !=
+        platform::kMbResYes) {
+      return false;
+    }
+    ProjectChanged = true;
     return true;
   }
   last_snapshot_ = LastSnapshot{undo_snapshots_, undo_position_, replaced};
   undo_position_ = n;
-  return !save_stopped_;
+  return true;
 }
 
 void Document::Undo_TakeBack(const UndoMark& mark) {

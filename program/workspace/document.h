@@ -167,10 +167,12 @@ class Document {
   void DropObjectsOfGoneSurveys();
 
   // --- Undo -------------------------------------------------------------------------------
-  // With `esc_stops`, the snapshot looks at Esc as it reports and answers false when it
-  // was confirmed (the command then stops and takes the snapshot back); the snapshot is
-  // whole either way. Without, the key is left to the command's own run.
-  bool Undo_Add(bool esc_stops = false);
+  // Answers whether the command goes on. A snapshot that cannot be taken is asked about:
+  // go on without an undo step, or stop. With `esc_stops`, the snapshot looks at Esc as
+  // it reports and stops there when it was confirmed; without, the key is left to the
+  // command's own run. A false answer leaves the ring and the changed flag as they
+  // were: the command must stop before it changes anything.
+  [[nodiscard]] bool Undo_Add(bool esc_stops = false);
   void Undo_Restore();
   void Undo_Init();
   // Where a step that may change nothing after all begins (an import that brings no
@@ -214,7 +216,6 @@ class Document {
     bool replaced = false;  // an older snapshot in its slot waits in the aside file
   };
   std::optional<LastSnapshot> last_snapshot_;
-  bool save_stopped_ = false;    // Esc was confirmed during the last SavePrj
   bool save_reads_esc_ = false;  // the snapshot being written looks at Esc
 };
 

@@ -146,12 +146,13 @@ void ReleaseVertexGrid() {
   GridState& s = State();
   s.vertices = std::vector<TerrainPoint>(1);
   s.cell_width = s.cell_height = 0;
-  s.cell_of = {};
+  // A new vector, not "= {}": that assigns an empty list and keeps the room.
+  s.cell_of = std::vector<std::int32_t>();
   s.near.Release();
   s.unfiled_to = 1;
   s.unfiled_bounds = {};
-  s.heads = {};
-  s.links = {};
+  s.heads = std::vector<std::int32_t>();
+  s.links = std::vector<std::int32_t>();
 }
 
 bool GridPointsEqual(const TerrainPoint& A, const TerrainPoint& B) {

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <malloc.h>
 
 #include <cmath>
 #include <memory>
@@ -298,6 +299,47 @@ TEST(MeshReindexTest, NonFiniteVertexBecameTheZeroPointAfterTwoSaves) {
 }
 
 // --- The module routines ------------------------------------------------------------------
+
+// A release hands back all the grid holds, its duplicate-point hash too: kept, it held
+// its room (the size of the last mesh's vertices) for good after a re-index.
+TEST(VertexGridTest, AReleaseHandsBackTheVerticesAndTheirHash) {
+  const auto heap = [] {
+    const struct mallinfo2 m = mallinfo2();
+    return static_cast<double>(m.uordblks) + static_cast<double>(m.hblkhd);
+  };
+  constexpr int kSide = 300;
+  const Extents E{{0, 0, 0, 0}, {kSide, kSide, 0, 0}};
+  const auto fill = [&](int side) {
+    InitVertexGrid(E);
+    for (int j = 0; j < side; ++j) {
+      for (int i = 0; i < side; ++i) ASSERT_GT(AddQuadVertex(E, {i + 0.5, j + 0.5, 0, 0}), 0);
+    }
+  };
+  fill(2);  // what the first use sets up for good
+  ReleaseVertexGrid();
+  const double before = heap();
+  fill(kSide);
+  ASSERT_EQ(GridVertexCount(), kSide * kSide);
+  // The vertices (32 bytes each) and, beside them, the hash.
+  EXPECT_GT(heap() - before, 40.0 * kSide * kSide);
+  ReleaseVertexGrid();
+  EXPECT_LT(heap() - before, 4096.0);
+  EXPECT_EQ(GridVertexCount(), 0);
+
+  // A re-index's own grid (its buckets and their chains) goes with the release too.
+  MeshTriangleTable table;
+  for (int j = 0; j < kSide; ++j) {
+    for (int i = 0; i < kSide; ++i) {
+      const double x = i, y = j;
+      table.push_back({{x, y, 0, 0}, {x + 1, y, 0, 0}, {x + 1, y + 1, 0, 0}});
+    }
+  }
+  const double with_table = heap();
+  EXPECT_EQ(IndexTriangleVertices(table, table.count()).size(), 3u * kSide * kSide);
+  EXPECT_GT(GridVertexCount(), kSide * kSide);
+  ReleaseVertexGrid();
+  EXPECT_LT(heap() - with_table, 4096.0);
+}
 
 TEST(VertexGridTest, AddQuadVertexOutsideTheGridShowsTheMessage) {
   platform::ScriptedHost host;

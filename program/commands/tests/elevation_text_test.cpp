@@ -78,7 +78,7 @@ TEST(ElevationText, OpeningClearsTheDrawingAndUndoEvenWithFewerThanThreePoints) 
   workspace::Document& d = env.doc();
   d.ActiveMesh->pt->AddVertex(1, 1, 1);
   d.DrawingObjects.emplace_back(std::make_shared<terrain::PointList>());
-  d.Undo_Add();
+  EXPECT_TRUE(d.Undo_Add());
   d.ProjectChanged = false;
   env.Open("1;2;3\n4;5;6\nnot a point\n");
   EXPECT_EQ(d.UndoPosition(), 0);
@@ -117,7 +117,7 @@ TEST(ElevationText, AFileThatGivesNoPointIsSaidAndTheProjectStays) {
     workspace::Document& d = env.doc();
     d.ActiveMesh->pt->AddVertex(1, 1, 1);
     d.DrawingObjects.emplace_back(std::make_shared<terrain::PointList>());
-    d.Undo_Add();
+    EXPECT_TRUE(d.Undo_Add());
     d.ProjectFileName = d.ProjectTitle = env.dir.File("mine.mdv");
     const std::string path = env.dir.File("srtm.txt");
     if (std::string(c.name) != "missing") std::ofstream(path, std::ios::binary) << c.bytes;
@@ -143,7 +143,7 @@ TEST(ElevationText, AFileTooLargeIsSaidAndTheProjectStays) {
   test::CommandEnv env(InstallElevationText);
   workspace::Document& d = env.doc();
   d.ActiveMesh->pt->AddVertex(1, 1, 1);
-  d.Undo_Add();
+  EXPECT_TRUE(d.Undo_Add());
   const int undo = d.UndoPosition();
   ASSERT_GT(undo, 0);
   d.ProjectChanged = false;

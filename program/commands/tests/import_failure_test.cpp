@@ -231,7 +231,10 @@ TEST(ImportFailure, AnImportThatRunsOutOfMemoryIsUndone) {
     const double delay = status.Delay();
     if (c.reading) {
       status.SetDelay(0);
-      status.Progress = [](std::int32_t) { throw std::bad_alloc(); };
+      // Once the snapshot is taken: memory running out in the snapshot is asked about.
+      status.Progress = [&d, undo](std::int32_t) {
+        if (d.UndoPosition() != undo) throw std::bad_alloc();
+      };
     } else {
       d.OnRedraw = [&d, full] {
         if (d.ActiveMesh->pt->Count() == full) throw std::bad_alloc();

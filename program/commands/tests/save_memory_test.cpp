@@ -8,6 +8,9 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -15,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include "base/variant.h"
+#include "platform/host.h"
 #include "program/commands/import_ascii.h"
 #include "program/commands/import_formats.h"
 #include "program/commands/tests/csv_import_env.h"
@@ -37,6 +41,11 @@ double HeapBytes() {
   return static_cast<double>(m.uordblks) + static_cast<double>(m.hblkhd);
 }
 
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
 // A jittered grid of `n` points with numbers for names, as a drone survey's file.
 std::string Survey(int n, double e, double north) {
   const int side = static_cast<int>(std::ceil(std::sqrt(n)));
@@ -50,6 +59,13 @@ std::string Survey(int n, double e, double north) {
     text += line;
   }
   return text;
+}
+
+// A survey of `points` imported through the import's reading.
+void ImportSurvey(CsvImportEnv& env, int points) {
+  commands::ImportRequest = CsvFormat();
+  commands::ImportRequest.FileName = env.Write("survey.csv", Survey(points, 2618400, 1187300));
+  commands::ImportaFromASCII(*env.graf);
 }
 
 // The first save of a freshly triangulated survey (its TIN as the triangulation left it,
@@ -72,7 +88,7 @@ TEST(SaveMemory, ASaveLeavesNoLastingMemoryOnATriangulatedSurvey) {
   d.SavePrj(env.dir.File("month.mdv"), false);
   const double after_save = HeapBytes();
   d.Panel().Value("UndoOn", base::Variant(true));
-  d.Undo_Add();
+  EXPECT_TRUE(d.Undo_Add());
   const double after_snapshot = HeapBytes();
   EXPECT_LT(after_save - before, 16.0 * kPoints);
   EXPECT_LT(after_snapshot - after_save, 1.0 * kPoints);
@@ -89,9 +105,7 @@ struct EscRun {
 };
 EscRun TriangulateWithEscDown(CsvImportEnv& env, int points) {
   workspace::Document& d = env.doc();
-  commands::ImportRequest = CsvFormat();
-  commands::ImportRequest.FileName = env.Write("survey.csv", Survey(points, 2618400, 1187300));
-  commands::ImportaFromASCII(*env.graf);
+  ImportSurvey(env, points);
   EXPECT_EQ(d.ActiveMesh->pt->Count(), points);
   EscRun run;
   run.undo = d.UndoPosition();
@@ -130,6 +144,117 @@ TEST(SaveMemory, EscDuringTheSnapshotStopsTheTriangulation) {
   EXPECT_EQ(d.UndoPosition(), run.undo + 1);
 }
 
+// Esc at the k-th look at the key in the triangulation's snapshot, with the ring full
+// (the snapshot replaces the oldest): the writing stops there, the file it made goes and
+// the one it replaced comes back; no TIN, the ring and the changed flag as before.
+TEST(SaveMemory, EscAtAnyReportOfTheSnapshotThrowsItAway) {
+  for (const int k : {1, 2, 3}) {
+    SCOPED_TRACE(k);
+    CsvImportEnv env;
+    workspace::Document& d = env.doc();
+    ImportSurvey(env, 400);
+    for (int i = 0; i < 5; ++i) EXPECT_TRUE(d.Undo_Add());
+    const int position = d.UndoPosition();
+    const std::string oldest = ReadAll(d.UndoFile(position % 5 + 1));
+    d.ProjectChanged = false;
+    env.host.SetClock(60000);
+    env.host.SetClockStep(1000);
+    for (int i = 1; i < k; ++i) env.host.QueueEscKey(false);
+    env.host.QueueEscKey(true);
+    env.host.ClearCalls();
+    commands::Triangulate(*env.graf);
+    EXPECT_EQ(env.host.calls("EscKeyDown").size(), static_cast<std::size_t>(k));
+    EXPECT_EQ(d.ActiveMesh->Tr->TriangleCount(), 0);
+    EXPECT_EQ(d.UndoPosition(), position);
+    EXPECT_EQ(ReadAll(d.UndoFile(position % 5 + 1)), oldest);
+    EXPECT_FALSE(d.ProjectChanged);
+    const auto boxes = env.host.calls("MessageBox");
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].args.at(0), program::ProcessErrorText(terrain::ecInterruptByUser));
+  }
+}
+
+// Esc in the triangulation's own run, once its snapshot is taken: the survey keeps no
+// TIN and the step that changed nothing leaves no undo step (Undo then took back the
+// import) and the changed flag as it was.
+TEST(SaveMemory, EscInTheTriangulationLeavesNoUndoStep) {
+  CsvImportEnv env;
+  workspace::Document& d = env.doc();
+  ImportSurvey(env, 400);
+  ASSERT_EQ(d.UndoPosition(), 1);
+  d.ProjectChanged = false;
+  const auto shown = env.graf->OnStatus;
+  env.graf->OnStatus = [&](std::int32_t idx, const std::string& text, bool h) {
+    if (text == program::GetLangString(10751)) env.host.QueueEscKey(true);  // the run begins
+    if (shown) shown(idx, text, h);
+  };
+  env.host.SetClock(60000);
+  env.host.SetClockStep(1000);
+  commands::Triangulate(*env.graf);
+  env.graf->OnStatus = shown;
+  EXPECT_EQ(d.ActiveMesh->Tr->TriangleCount(), 0);
+  EXPECT_EQ(d.UndoPosition(), 1);
+  EXPECT_FALSE(std::filesystem::exists(d.UndoFile(2)));
+  EXPECT_FALSE(d.ProjectChanged);
+}
+
+// Esc at the first report of an import's snapshot stops the import there: no point
+// comes in and no snapshot is left (the reading would have stopped too, after it).
+TEST(SaveMemory, EscInTheImportsSnapshotStopsTheImport) {
+  CsvImportEnv env;
+  workspace::Document& d = env.doc();
+  ImportSurvey(env, 400);
+  ASSERT_EQ(d.UndoPosition(), 1);
+  d.ProjectChanged = false;
+  env.host.SetClock(60000);
+  env.host.SetClockStep(1000);
+  env.host.QueueEscKey(true);
+  ImportSurvey(env, 400);
+  EXPECT_EQ(d.ActiveMesh->pt->Count(), 400);
+  EXPECT_EQ(d.UndoPosition(), 1);
+  EXPECT_FALSE(std::filesystem::exists(d.UndoFile(2)));
+  EXPECT_FALSE(d.ProjectChanged);
+}
+
+// A snapshot that cannot be taken is asked about before the command changes anything,
+// for the import and the triangulation alike: No stops it with the survey, the ring and
+// the changed flag as they were; Yes runs it without an undo step, so the next Undo
+// goes back to the snapshot before.
+TEST(SaveMemory, ASnapshotThatCannotBeTakenIsAskedBeforeTheCommand) {
+  for (const bool triangulate : {false, true}) {
+    for (const int answer : {platform::kMbResYes, platform::kMbResNo}) {
+      SCOPED_TRACE(std::string(triangulate ? "triangulation " : "import ") + std::to_string(answer));
+      CsvImportEnv env;
+      workspace::Document& d = env.doc();
+      commands::ImportRequest = CsvFormat();
+      const std::string file = env.Write("survey.csv", Survey(400, 2618400, 1187300));
+      commands::ImportRequest.FileName = file;
+      commands::ImportaFromASCII(*env.graf);
+      ASSERT_EQ(d.UndoPosition(), 1);
+      std::filesystem::create_directories(d.UndoFile(2));  // a folder where the file goes
+      d.ProjectChanged = false;
+      env.host.ClearCalls();
+      env.host.QueueMessageBox(answer);
+      if (triangulate) {
+        commands::Triangulate(*env.graf);
+      } else {
+        commands::ImportRequest.FileName = file;
+        commands::ImportaFromASCII(*env.graf);
+      }
+      const auto boxes = env.host.calls("MessageBox");
+      ASSERT_GE(boxes.size(), 1u);
+      EXPECT_NE(boxes[0].args.at(0).find(program::GetLangString(16950)), std::string::npos) << boxes[0].text;
+      const bool ran = answer == platform::kMbResYes;
+      EXPECT_EQ(d.ActiveMesh->Tr->TriangleCount() > 0, ran && triangulate);
+      EXPECT_EQ(d.ActiveMesh->pt->Count(), ran && !triangulate ? 800 : 400);
+      EXPECT_EQ(d.ProjectChanged, ran);
+      EXPECT_EQ(d.UndoPosition(), 1);
+      d.Undo_Restore();
+      EXPECT_EQ(d.ActiveMesh->pt->Count(), 0);
+    }
+  }
+}
+
 // Esc while a large survey's points are read for the triangulation stops the command
 // there, before its snapshot is even begun.
 TEST(SaveMemory, EscWhileTheSurveyIsReadStopsBeforeTheSnapshot) {
@@ -143,9 +268,7 @@ TEST(SaveMemory, EscWhileTheSurveyIsReadStopsBeforeTheSnapshot) {
 TEST(SaveMemory, ASnapshotReportsAndLeavesEscToTheCommand) {
   CsvImportEnv env;
   workspace::Document& d = env.doc();
-  commands::ImportRequest = CsvFormat();
-  commands::ImportRequest.FileName = env.Write("survey.csv", Survey(400, 2618400, 1187300));
-  commands::ImportaFromASCII(*env.graf);
+  ImportSurvey(env, 400);
   commands::Triangulate(*env.graf);
   ASSERT_GT(d.ActiveMesh->Tr->TriangleCount(), 400);
   terrain::Status& status = terrain::CurrentStatus();
@@ -159,7 +282,7 @@ TEST(SaveMemory, ASnapshotReportsAndLeavesEscToTheCommand) {
   env.host.SetClockStep(1000);
   env.host.QueueEscKey(true);
   env.host.ClearCalls();
-  d.Undo_Add();
+  EXPECT_TRUE(d.Undo_Add());
   status.Progress = window_progress;
   EXPECT_GE(reports, 4);  // the chunks, the TIN's re-index
   EXPECT_TRUE(env.host.calls("EscKeyDown").empty());

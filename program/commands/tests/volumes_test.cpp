@@ -379,6 +379,78 @@ TEST(VolumeCommands, BetweenTwoModelsUsesAndShowsTheTypedReference) {
   EXPECT_TRUE(LastVolumeTable.Rows.empty());
 }
 
+// A TIN of the points given in their order (point k is the k-th), at (x0, y0) plus each
+// point's offset, with the triangles given by point numbers.
+std::shared_ptr<terrain::TriangleMesh> TinInOrder(const std::vector<std::array<double, 3>>& points,
+                                                  const std::vector<std::array<int, 3>>& triangles, double x0,
+                                                  double y0) {
+  auto tin = std::make_shared<terrain::TriangleMesh>();
+  for (const auto& q : points) tin->AddPoint(x0 + q[0], y0 + q[1], q[2]);
+  for (const auto& t : triangles) {
+    const auto& a = points[static_cast<std::size_t>(t[0] - 1)];
+    const auto& b = points[static_cast<std::size_t>(t[1] - 1)];
+    const auto& c = points[static_cast<std::size_t>(t[2] - 1)];
+    tin->AddTriangle(x0 + a[0], y0 + a[1], a[2], t[0], x0 + b[0], y0 + b[1], b[2], t[1], x0 + c[0], y0 + c[1], c[2],
+                     t[2]);
+  }
+  return tin;
+}
+
+// "Volume between two surveys" checks both surveys for two points within 1 mm in plan,
+// wherever the pair is in the TIN's table (its first point too): the survey is named
+// and the command ends there, with no reference asked and no table.
+TEST(VolumeCommands, BetweenTwoSurveysAPointDoubledInEitherIsNamedAndNothingComputed) {
+  // A square 10 m across about its centre; the second shot 0.4 mm from point 1, or from
+  // the last corner.
+  const std::vector<std::array<double, 3>> at_first = {{5, 5, 3},  {5.0004, 5, 3.1}, {0, 0, 1},
+                                                        {10, 0, 1}, {10, 10, 1},      {0, 10, 1}};
+  const std::vector<std::array<int, 3>> at_first_tris = {{1, 3, 4}, {1, 4, 5}, {1, 5, 6}, {2, 6, 3}};
+  const std::vector<std::array<double, 3>> at_corner = {{5, 5, 3},   {0, 0, 1}, {10, 0, 1},
+                                                         {10, 10, 1}, {0, 10, 1}, {0.0004, 10, 1.1}};
+  const std::vector<std::array<int, 3>> at_corner_tris = {{1, 2, 3}, {1, 3, 4}, {1, 4, 5}, {1, 6, 2}};
+  // A step with a vertical wall at x = 5 (its ends one point to the check), the second
+  // shot 0.4 mm from point 1.
+  const std::vector<std::array<double, 3>> walled = {{0, 0, 0},  {5, 0, 0},   {5, 10, 0}, {0, 10, 0}, {5, 0, 2},
+                                                      {10, 0, 2}, {10, 10, 2}, {5, 10, 2}, {0.0004, 0, 0.1}};
+  const std::vector<std::array<int, 3>> walled_tris = {{1, 2, 3}, {1, 3, 4}, {5, 6, 7}, {5, 7, 8},
+                                                       {2, 5, 8}, {2, 8, 3}, {9, 2, 3}};
+  const struct Layout {
+    const char* name;
+    const std::vector<std::array<double, 3>>& points;
+    const std::vector<std::array<int, 3>>& triangles;
+    std::size_t named;  // the point the message names: the later of the pair
+  } layouts[] = {{"point 1", at_first, at_first_tris, 2},
+                 {"a corner", at_corner, at_corner_tris, 6},
+                 {"point 1 beside a wall", walled, walled_tris, 9}};
+  for (const test::Origin o : test::kOrigins) {
+    for (const bool in_second : {false, true}) {
+      for (const Layout& layout : layouts) {
+        SCOPED_TRACE(std::to_string(o.x) + (in_second ? " second " : " first ") + layout.name);
+        Env env;
+        workspace::Document& d = env.doc();
+        AddSecondSurveyBothTicked(env);
+        workspace::Mesh& doubled = *d.MeshCollection[in_second ? 1 : 0];
+        workspace::Mesh& clean = *d.MeshCollection[in_second ? 0 : 1];
+        doubled.Tr = TinInOrder(layout.points, layout.triangles, o.x, o.y);
+        clean.Tr = Pyramid(0, 2, o.x, o.y);
+        env.host.QueueInputBox("0");
+        env.host.QueueMessageBox(platform::kMbResYes);
+        env.graf->DoAction("ID_Spiana2");
+        const auto boxes = env.host.calls("MessageBox");
+        ASSERT_EQ(boxes.size(), 1u) << env.host.CallLog();
+        const std::string said = boxes[0].args.at(0);
+        EXPECT_NE(said.find(program::GetLangString(11933) + " \"" + doubled.Name + "\""), std::string::npos) << said;
+        const auto& p = layout.points[layout.named - 1];
+        EXPECT_NE(said.find("X " + program::FormatNum(o.x + p[0]) + ", Y " + program::FormatNum(o.y + p[1])),
+                  std::string::npos)
+            << said;
+        EXPECT_TRUE(env.host.calls("InputBox").empty());
+        EXPECT_TRUE(LastVolumeTable.Rows.empty());
+      }
+    }
+  }
+}
+
 // A TIN of the points given, at (x0, y0) plus each point's offset.
 std::shared_ptr<terrain::TriangleMesh> TinOf(std::initializer_list<std::array<double, 3>> points, double x0,
                                              double y0) {

@@ -1084,7 +1084,7 @@ TEST_F(MouseTools, DroppedProjectAsksToSaveAndBecomesTheSavePath) {
 TEST_F(MouseTools, SelectionLeftFromBeforeNewOpenOrUndoDeletesNothing) {
   AddLine({{100, 100}, {200, 100}});
   AddLine({{100, 200}, {200, 200}});
-  doc().Undo_Add();
+  EXPECT_TRUE(doc().Undo_Add());
   doc().DrawingObjects.erase(doc().DrawingObjects.begin());
   Click(150, 200);  // now object 1
   ASSERT_EQ(g().CurrentSelection.ObjectIndex, 1);

@@ -153,7 +153,7 @@ TEST(ModelCollection, EqualNamesFromAFileOrASnapshotAreMadeUnique) {
     doc.ActiveMesh = doc.MeshCollection.front();
     const std::string path = env.dir.File("names.mdv");
     doc.SavePrj(path, false);
-    doc.Undo_Add();
+    EXPECT_TRUE(doc.Undo_Add());
     std::vector<std::string> names;
     for (const auto& [how, open] : {std::pair<const char*, std::function<void()>>{
                                         "open", [&] { ASSERT_EQ(doc.OpenPrj(path, false), OpenResult::kOpened); }},
@@ -162,7 +162,7 @@ TEST(ModelCollection, EqualNamesFromAFileOrASnapshotAreMadeUnique) {
       if (std::string(how) == "undo") {
         // The snapshot is written from the project as it stands.
         for (std::size_t i = 0; i < c.saved.size(); ++i) doc.MeshCollection[i]->Name = c.saved[i];
-        doc.Undo_Add();
+        EXPECT_TRUE(doc.Undo_Add());
       }
       env.host.ClearCalls();
       open();

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/variant.h"
+#include "platform/host.h"
 #include "program/services/string_table.h"
 #include "program/workspace/document.h"
 #include "program/workspace/project_file.h"
@@ -23,7 +24,7 @@ TEST(UndoRing, SixSnapshotsGiveBackTheNewestFiveInReverse) {
   Document doc;
   for (int state = 1; state <= 6; ++state) {
     doc.MeshCollection.front()->Name = "state " + std::to_string(state);
-    doc.Undo_Add();
+    EXPECT_TRUE(doc.Undo_Add());
   }
   doc.MeshCollection.front()->Name = "now";
   doc.Panel().PrivateProp = true;
@@ -49,7 +50,7 @@ TEST(UndoRing, NothingLeftToUndoIsSaid) {
     if (pane == 2) said.push_back(text);
   };
   doc.MeshCollection.front()->Name = "before";
-  doc.Undo_Add();
+  EXPECT_TRUE(doc.Undo_Add());
   doc.MeshCollection.front()->Name = "after";
   doc.DoAction("ID_Undo");
   const std::size_t after_first = said.size();
@@ -67,7 +68,7 @@ TEST(UndoRing, NothingLeftToUndoIsSaid) {
 TEST(UndoRing, SnapshotsLiveInAFolderOfThisProcess) {
   WorkspaceEnv env;
   Document doc;
-  doc.Undo_Add();
+  EXPECT_TRUE(doc.Undo_Add());
   const std::string file = doc.UndoFile(1);
   EXPECT_EQ(file, env.host.TempFolder() + "undo-" + std::to_string(::getpid()) + "/^mvtemp.001");
   EXPECT_TRUE(std::filesystem::is_regular_file(file));
@@ -94,42 +95,62 @@ TEST(UndoRing, OffWritesNothingAndAFailedSnapshotKeepsTheRing) {
   WorkspaceEnv env;
   Document doc;
   doc.Panel().Value("UndoOn", base::Variant(false));
-  doc.Undo_Add();
+  EXPECT_TRUE(doc.Undo_Add());
   EXPECT_EQ(doc.UndoPosition(), 0);
   EXPECT_FALSE(std::filesystem::exists(doc.UndoFile(1)));
 
   doc.Panel().Value("UndoOn", base::Variant(true));
   doc.MeshCollection.front()->Name = "first";
-  doc.Undo_Add();
+  EXPECT_TRUE(doc.Undo_Add());
   ASSERT_EQ(doc.UndoPosition(), 1);
   // Snapshot 2 cannot be written: a folder stands where the file goes.
   std::filesystem::create_directory(doc.UndoFile(2));
   doc.MeshCollection.front()->Name = "second";
-  doc.Undo_Add();
+  EXPECT_TRUE(doc.Undo_Add());
   EXPECT_EQ(doc.UndoPosition(), 1);
   doc.Undo_Restore();
   EXPECT_EQ(doc.ActiveMesh->Name, "first");
 }
 
-// The status text of a failed snapshot was English whatever the language.
-TEST(UndoRing, FailedSnapshotSpokeOnlyEnglishRegression) {
-  WorkspaceEnv env;
-  program::LanguageDebug = true;  // a text from the table carries its number
-  Document doc;
-  std::string said;
-  doc.OnSetPanel = [&](int, const std::string& text) { said = text; };
-  std::filesystem::create_directories(doc.UndoFile(1));  // a folder where the file goes
-  doc.Undo_Add();
-  program::LanguageDebug = false;
-  EXPECT_EQ(doc.UndoPosition(), 0);
-  EXPECT_EQ(said.rfind("10988-", 0), 0u) << said;
+// A snapshot that cannot be taken is asked about, in the program's language, before
+// the command changes anything (gone on in silence, the next Undo took back two steps):
+// Yes goes on without an undo step, No stops with the ring and the changed flag as they
+// were.
+TEST(UndoRing, ASnapshotThatCannotBeTakenIsAskedGoOnOrStop) {
+  for (const int answer : {platform::kMbResYes, platform::kMbResNo}) {
+    SCOPED_TRACE(answer);
+    WorkspaceEnv env;
+    program::LanguageDebug = true;  // a text from the table carries its number
+    Document doc;
+    doc.MeshCollection.front()->Name = "first";
+    EXPECT_TRUE(doc.Undo_Add());
+    ASSERT_EQ(doc.UndoPosition(), 1);
+    doc.ProjectChanged = false;
+    std::filesystem::create_directories(doc.UndoFile(2));  // a folder where the file goes
+    env.host.ClearCalls();
+    env.host.QueueMessageBox(answer);
+    const bool go_on = doc.Undo_Add();
+    program::LanguageDebug = false;
+    const auto boxes = env.host.calls("MessageBox");
+    ASSERT_EQ(boxes.size(), 1u);
+    const std::string said = boxes[0].args.at(0);
+    EXPECT_EQ(said.rfind("10988-", 0), 0u) << said;
+    for (const char* text : {"16950-", "16951-", "16952-"}) EXPECT_NE(said.find(text), std::string::npos) << said;
+    EXPECT_EQ(boxes[0].args.at(1), std::to_string(platform::kMbYesNo + platform::kMbExclamation));
+    EXPECT_EQ(go_on, answer == platform::kMbResYes);
+    EXPECT_EQ(doc.ProjectChanged, answer == platform::kMbResYes);
+    EXPECT_EQ(doc.UndoPosition(), 1);
+    doc.MeshCollection.front()->Name = "second";
+    doc.Undo_Restore();
+    EXPECT_EQ(doc.ActiveMesh->Name, "first");
+  }
 }
 
 TEST(UndoRing, ASnapshotReadInPartLeavesNoPathToSaveOver) {
   WorkspaceEnv env;
   Document doc;
   doc.ProjectFileName = env.dir.File("mine.mdv");
-  doc.Undo_Add();
+  EXPECT_TRUE(doc.Undo_Add());
   std::string snapshot = testing::ReadAll(doc.UndoFile(1));
   WriteChunk(snapshot, "obj", "junk");  // a payload that does not read
   testing::WriteAll(doc.UndoFile(1), snapshot);

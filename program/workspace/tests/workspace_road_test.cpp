@@ -29,15 +29,15 @@ void Survey(Document& doc) {
       m.pt->AddVertex(x, y, 100 + 5 * std::sin(x / 30) + 3 * std::cos(y / 25), 0);
     }
   }
-  doc.Undo_Add();
+  EXPECT_TRUE(doc.Undo_Add());
   doc.Triangulator->Initialise(*m.pt, nullptr);
   std::unique_ptr<terrain::TriangleMesh> tin = doc.Triangulator->GetTriangleMesh();
   ASSERT_TRUE(tin);
   m.Tr = std::shared_ptr<terrain::TriangleMesh>(std::move(tin));
-  doc.Undo_Add();
+  EXPECT_TRUE(doc.Undo_Add());
   m.InterpolateCurveLevel(2, 0);
   ASSERT_FALSE(m.Levels.empty());
-  doc.Undo_Add();
+  EXPECT_TRUE(doc.Undo_Add());
   auto line = std::make_shared<terrain::PointList>();
   line->Model = terrain::tdPolyline;
   line->AddVertex(0, 0, 0, 0);
@@ -94,11 +94,11 @@ TEST(WorkspaceRoad, UndoGoesBackThroughTheSteps) {
   WorkspaceEnv env;
   Document doc;
   Survey(doc);     // snapshots 1 points, 2 TIN, 3 contours; then two objects
-  doc.Undo_Add();  // 4: two objects
+  EXPECT_TRUE(doc.Undo_Add());  // 4: two objects
   doc.DrawingObjects.pop_back();
-  doc.Undo_Add();  // 5: one
+  EXPECT_TRUE(doc.Undo_Add());  // 5: one
   doc.DrawingObjects.pop_back();
-  doc.Undo_Add();  // 6: none, over snapshot 1
+  EXPECT_TRUE(doc.Undo_Add());  // 6: none, over snapshot 1
   doc.ActiveMesh->EraseLevels();
   const std::size_t objects[] = {0, 1, 2, 0};
   for (std::size_t want : objects) {
