@@ -16,6 +16,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <numbers>
 #include <random>
 #include <string>
 #include <utility>
@@ -297,7 +298,7 @@ int Ring(int i, int j) { return std::max(std::abs(i), std::abs(j)); }
 struct Expect {
   double level;
   int closed, open;
-  double length;  // of all lines at the level
+  double length;  // of all lines at the level; not checked when negative
 };
 
 struct Survey {
@@ -338,6 +339,19 @@ std::vector<Survey> Surveys() {
     for (const double y : {-6.0, 6.0}) site.push_back({k * 0.25, y, 122});
   }
   out.push_back({"pad", site, {{122, 0, 1, 40}}});
+  // A peak ringed by points at 6 m, one ring point and a spur point beyond it exactly at
+  // 5 m, the spur flanked by higher ground on both sides, an outer ring at 2 m: one loop
+  // at 5 m (it went out open, 2 m short).
+  std::vector<Shot> peak{{0, 0, 9}, {4, 0, 5}, {6, 0, 5}, {6.5, 1.5, 6.5}, {6.5, -1.5, 6.5}};
+  for (int k = 1; k < 8; ++k) {
+    peak.push_back({std::round(4000 * std::cos(k * std::numbers::pi / 4)) / 1000,
+                    std::round(4000 * std::sin(k * std::numbers::pi / 4)) / 1000, 6});
+  }
+  for (int k = 0; k < 8; ++k) {
+    const double a = (k + 0.5) * std::numbers::pi / 4;
+    peak.push_back({std::round(9000 * std::cos(a)) / 1000, std::round(9000 * std::sin(a)) / 1000, 2});
+  }
+  out.push_back({"spur", peak, {{5, 1, 0, -1}}});
   return out;
 }
 
@@ -359,7 +373,9 @@ TEST(LevelGroundContours, EachLineIsTheRimOfTheGroundAtOrAboveItsLevel) {
           for (const Line& l : at) closed += l.closed, length += l.length;
           EXPECT_EQ(closed, e.closed) << e.level;
           EXPECT_EQ(static_cast<int>(at.size()) - closed, e.open) << e.level;
-          EXPECT_NEAR(length, e.length, 1e-6) << e.level;
+          if (e.length >= 0) {
+            EXPECT_NEAR(length, e.length, 1e-6) << e.level;
+          }
         }
         // The export carries the lines as they are: closed loops closed.
         // (A line of two points goes out as a curve of nothing: left alone here.)
