@@ -363,7 +363,7 @@ TEST(ProjectFile, EscDuringAnOpenLeavesTheProjectAsItWas) {
   Document doc;
   doc.ActiveMesh->pt->AddVertex(1, 2, 3, 0);
   doc.ProjectFileName = env.dir.File("mine.mdv");
-  doc.Undo_Add();
+  ASSERT_TRUE(doc.Undo_Add());
   ASSERT_EQ(doc.UndoPosition(), 1);
   const MeshPtr mine = doc.ActiveMesh;
   EscReporter reporter(env);
