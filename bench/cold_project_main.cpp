@@ -83,7 +83,8 @@ double HeapBytes() {
 void AddSurvey(Document& d, std::int64_t n, double x0) {
   const int side = static_cast<int>(std::ceil(std::sqrt(static_cast<double>(n))));
   auto m = std::make_shared<mdv::workspace::Mesh>();
-  m->Name = "DTM " + std::to_string(d.MeshCollection.size() + 1);
+  static int made = 0;
+  m->Name = "Survey " + std::to_string(++made);
   const auto height = [](int i, int j) { return 400 + 5 * std::sin(i / 300.0) * std::cos(j / 400.0); };
   std::vector<std::array<double, 3>> xyz;
   xyz.reserve(static_cast<std::size_t>(side) * static_cast<std::size_t>(side));
