@@ -24,9 +24,10 @@ inline std::string ServicesSetting(const char* key, const char* fallback = "") {
 }
 
 // What the accelerogram windows say of a reading, in the window's language ("IT"
-// Italian, any other English), one sentence a line: the leading lines skipped, where
-// and why the reading stopped, and that no record was read when `samples` is 0 (a
-// refused file says so in its own words). Empty when there is nothing to say.
+// Italian, any other English), one sentence a line: the leading lines skipped, the
+// lines within the record left out (how many, the first with its text), where and why
+// the reading stopped, and that no record was read when `samples` is 0 (a refused file
+// says so in its own words). Empty when there is nothing to say.
 std::string ReadReportText(const std::string& lang, const ReadReport& report,
                            std::int64_t samples);
 // Why the import takes no step from equal first two times (lines x.line_1, x.line_2).

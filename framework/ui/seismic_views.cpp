@@ -9,10 +9,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLineSeries>
-#include <QListWidget>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTabBar>
+#include <QAbstractListModel>
+#include <QItemSelectionModel>
+#include <QListView>
 #include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -75,22 +77,47 @@ QList<QPointF> Points(const SampleArray& x, const SampleArray& y, size_t from) {
   return points;
 }
 
-// The file's lines: a list of 100k lines is filled one line at a time, so the view
-// refills once after the changes of an event instead of once per line.
-QListWidget* LineList(platform::ListBox& model, QWidget* parent) {
-  auto* list = new QListWidget(parent);
-  auto pending = std::make_shared<bool>(false);
-  const auto refill = [&model, list, pending] {
-    *pending = false;
-    const QSignalBlocker block(list);
-    if (list->count() != model.ListCount()) {
-      list->clear();
-      QStringList items;
-      items.reserve(model.ListCount());
-      for (int i = 0; i < model.ListCount(); ++i) items << QString::fromStdString(model.List(i));
-      list->addItems(items);
+// The file's lines as a model the view reads a row at a time when it shows it: a
+// list widget of a million items took seconds to fill, and one of the same count kept
+// the previous file's lines.
+class LinesModel : public QAbstractListModel {
+ public:
+  LinesModel(platform::ListBox& box, QObject* parent) : QAbstractListModel(parent), box_(box) {}
+  int rowCount(const QModelIndex& parent) const override {
+    return parent.isValid() ? 0 : box_.ListCount();
+  }
+  QVariant data(const QModelIndex& index, int role) const override {
+    if (role != Qt::DisplayRole || !index.isValid() || index.row() >= box_.ListCount()) {
+      return {};
     }
-    list->setCurrentRow(model.ListIndex());
+    return QString::fromStdString(box_.List(index.row()));
+  }
+  void Reset() {
+    beginResetModel();
+    endResetModel();
+  }
+
+ private:
+  platform::ListBox& box_;
+};
+
+// The list is filled one line at a time, so the view refills once after the changes of
+// an event instead of once per line.
+QListView* LineList(platform::ListBox& model, QWidget* parent) {
+  auto* list = new QListView(parent);
+  list->setUniformItemSizes(true);
+  auto* lines = new LinesModel(model, list);
+  list->setModel(lines);
+  auto pending = std::make_shared<bool>(false);
+  const auto refill = [&model, list, lines, pending] {
+    *pending = false;
+    const QSignalBlocker block(list->selectionModel());
+    lines->Reset();
+    if (model.ListIndex() >= 0) {
+      const QModelIndex current = lines->index(model.ListIndex());
+      list->setCurrentIndex(current);
+      list->scrollTo(current);
+    }
   };
   refill();
   auto connection = std::make_shared<platform::Changed::Connection>(model.OnChanged().Connect([list, pending, refill] {
@@ -99,9 +126,11 @@ QListWidget* LineList(platform::ListBox& model, QWidget* parent) {
     QTimer::singleShot(0, list, refill);
   }));
   QObject::connect(list, &QObject::destroyed, [connection] { connection->Disconnect(); });
-  QObject::connect(list, &QListWidget::currentRowChanged, list, [&model](int row) {
-    if (row >= 0 && row != model.ListIndex()) model.UserSelect(row);
-  });
+  QObject::connect(list->selectionModel(), &QItemSelectionModel::currentRowChanged, list,
+                   [&model](const QModelIndex& current, const QModelIndex&) {
+                     const int row = current.row();
+                     if (row >= 0 && row != model.ListIndex()) model.UserSelect(row);
+                   });
   return list;
 }
 
