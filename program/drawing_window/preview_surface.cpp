@@ -31,16 +31,17 @@ constexpr double kTileTriangles = 40000;
 constexpr int kThreads = 4;
 // Each tile is thinned to this many times its share of the budget, so that the last
 // pass still chooses over the whole site where the relief needs them: at twice, a third
-// of a quarry's budget stayed on the rolling ground round the pit; at three times, with
-// the shares by relief, a tile's benches could still go before the last pass saw them
-// (a pit on a wide site at a million triangles 0.9 to 1.3 times a grid's error).
-constexpr double kTileShare = 6;
+// of a quarry's budget stayed on the rolling ground round the pit; at three or four
+// times, with the shares by relief, a tile's benches could still go before the last
+// pass saw them (a pit on a wide site at a million triangles 0.9 to 1.3 times a grid's
+// error, on a 1.2 km site 1.1 times).
+constexpr double kTileShare = 5;
 // Each tile is first swept (cheap collapses of flat ground, within a growing tolerance)
 // to this many times what it is thinned to, the whole to half what the tiles keep;
 // the order of cost decides the rest, where the relief is. Swept to the tile's own
 // share, the sweep's bound, blind to a collapse along a bench's edge, took the edges
 // and left the preview 14 m off at a million triangles.
-constexpr double kSweptShare = 3;
+constexpr double kSweptShare = 2;
 // The part of a tile's share given by its triangles; the rest goes by its relief.
 constexpr double kByCount = 0.25;
 

@@ -342,6 +342,25 @@ TEST(Preview3DTest, TheSameSurveyDrawsTheSamePreviewAtEveryOrigin) {
             0);
 }
 
+// A TIN of kx x ky grid points sx, sy apart from (e0, n0), at the heights z(i, j),
+// two triangles a cell.
+template <class Z>
+std::shared_ptr<terrain::TriangleMesh> GridTin(int kx, int ky, double sx, double sy, double e0, double n0, Z z) {
+  auto tr = std::make_shared<terrain::TriangleMesh>();
+  for (int j = 0; j < ky; ++j)
+    for (int i = 0; i < kx; ++i) tr->AddPoint(e0 + sx * i, n0 + sy * j, z(i, j));
+  auto n = [&](int i, int j) { return static_cast<std::int32_t>(j * kx + i + 1); };
+  tr->ReserveTriangles(2 * (kx - 1) * (ky - 1));
+  for (int j = 0; j + 1 < ky; ++j) {
+    for (int i = 0; i + 1 < kx; ++i) {
+      const double x0 = e0 + sx * i, x1 = e0 + sx * (i + 1), y0 = n0 + sy * j, y1 = n0 + sy * (j + 1);
+      tr->AddTriangle(x0, y0, z(i, j), n(i, j), x1, y0, z(i + 1, j), n(i + 1, j), x1, y1, z(i + 1, j + 1), n(i + 1, j + 1));
+      tr->AddTriangle(x0, y0, z(i, j), n(i, j), x1, y1, z(i + 1, j + 1), n(i + 1, j + 1), x0, y1, z(i, j + 1), n(i, j + 1));
+    }
+  }
+  return tr;
+}
+
 // A quarry pit surveyed on a grid at a national-grid origin: 224 x 224 points 5.4 m
 // apart, six benches 10 m high and 30 m wide round a floor, faces 6 m across, on
 // ground rolling half a metre.
@@ -355,18 +374,7 @@ std::shared_ptr<terrain::TriangleMesh> BenchedPit(int k = 224) {
     // Ground that rolls a little everywhere, so that no part is a plane.
     return 200 + h + 0.5 * std::sin(step * i / 37) * std::cos(step * j / 53);
   };
-  auto tr = std::make_shared<terrain::TriangleMesh>();
-  for (int j = 0; j < k; ++j)
-    for (int i = 0; i < k; ++i) tr->AddPoint(e0 + step * i, n0 + step * j, z(i, j));
-  auto n = [&](int i, int j) { return static_cast<std::int32_t>(j * k + i + 1); };
-  for (int j = 0; j + 1 < k; ++j) {
-    for (int i = 0; i + 1 < k; ++i) {
-      const double x0 = e0 + step * i, x1 = e0 + step * (i + 1), y0 = n0 + step * j, y1 = n0 + step * (j + 1);
-      tr->AddTriangle(x0, y0, z(i, j), n(i, j), x1, y0, z(i + 1, j), n(i + 1, j), x1, y1, z(i + 1, j + 1), n(i + 1, j + 1));
-      tr->AddTriangle(x0, y0, z(i, j), n(i, j), x1, y1, z(i + 1, j + 1), n(i + 1, j + 1), x0, y1, z(i, j + 1), n(i, j + 1));
-    }
-  }
-  return tr;
+  return GridTin(k, k, step, step, e0, n0, z);
 }
 
 // The largest vertical distance of the TIN's points from the viewer's first object (a
@@ -831,19 +839,7 @@ std::shared_ptr<terrain::TriangleMesh> PitSite(int kx, int ky, double w, double 
     for (int b = 0; b < 10; ++b) d += 10 * std::clamp((r - 100 - 36.0 * b) / 6, 0.0, 1.0);
     return 200 + d + 0.5 * std::sin(x / 37) * std::cos(y / 53);
   };
-  auto tr = std::make_shared<terrain::TriangleMesh>();
-  for (int j = 0; j < ky; ++j)
-    for (int i = 0; i < kx; ++i) tr->AddPoint(e0 + sx * i, n0 + sy * j, z(i, j));
-  auto n = [&](int i, int j) { return static_cast<std::int32_t>(j * kx + i + 1); };
-  tr->ReserveTriangles(2 * (kx - 1) * (ky - 1));
-  for (int j = 0; j + 1 < ky; ++j) {
-    for (int i = 0; i + 1 < kx; ++i) {
-      const double x0 = e0 + sx * i, x1 = e0 + sx * (i + 1), y0 = n0 + sy * j, y1 = n0 + sy * (j + 1);
-      tr->AddTriangle(x0, y0, z(i, j), n(i, j), x1, y0, z(i + 1, j), n(i + 1, j), x1, y1, z(i + 1, j + 1), n(i + 1, j + 1));
-      tr->AddTriangle(x0, y0, z(i, j), n(i, j), x1, y1, z(i + 1, j + 1), n(i + 1, j + 1), x0, y1, z(i, j + 1), n(i, j + 1));
-    }
-  }
-  return tr;
+  return GridTin(kx, ky, sx, sy, e0, n0, z);
 }
 
 // A pit on a wide site (4 x 2.8 km, a million triangles) keeps its benches in the
