@@ -673,6 +673,8 @@ bool SurveyEntriesAsWritten(base::BinaryReader list_at, const terrain::PointList
   const std::string* checked = nullptr;  // the first key of the keys last checked
   std::size_t checked_count = 0;
   std::vector<bool> layer;  // per entry of those keys: a layer's name
+  std::vector<bool> flag;   // a layer's flag, 0 or 1 in a whole type
+  std::vector<bool> name;   // the point's name, free of control characters
   base::Variant spare;
   for (std::int32_t i = 1;; ++i) {
     const terrain::PropertySet* set = l.PointProperties(i);
@@ -681,6 +683,8 @@ bool SurveyEntriesAsWritten(base::BinaryReader list_at, const terrain::PointList
     if (n == 0) continue;
     if (&set->Key(0) != checked || n != checked_count) {
       layer.assign(n, false);
+      flag.assign(n, false);
+      name.assign(n, false);
       for (std::size_t k = 0; k < n; ++k) {
         const std::string& key = set->Key(k);
         if (std::none_of(std::begin(kSurveyPointKeys), std::end(kSurveyPointKeys),
@@ -691,6 +695,8 @@ bool SurveyEntriesAsWritten(base::BinaryReader list_at, const terrain::PointList
           if (base::EqualsNoCase(set->Key(j), key)) return false;
         }
         layer[k] = base::EqualsNoCase(key, "Layer") || base::EqualsNoCase(key, "SimbLay");
+        flag[k] = base::EqualsNoCase(key, "LayerVisible") || base::EqualsNoCase(key, "LayerLocked");
+        name[k] = base::EqualsNoCase(key, "Name");
       }
       checked = &set->Key(0);
       checked_count = n;
@@ -701,6 +707,8 @@ bool SurveyEntriesAsWritten(base::BinaryReader list_at, const terrain::PointList
       if (!HoldsType(Holds::kAny, static_cast<std::uint16_t>(type))) return false;
       if (type == 5 && !(std::isfinite(v.ToDouble()) && StorableNumber(v.ToDouble()))) return false;
       if (type == 8 && layer[k] && v.StringValue().find('\0') != std::string::npos) return false;
+      if ((type == 2 || type == 3) && flag[k] && !HoldsValue(Holds::kFlag, v.ToDouble())) return false;
+      if (type == 8 && name[k] && !ControlFree(v.StringValue())) return false;
     }
   }
 }
