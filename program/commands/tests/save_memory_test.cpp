@@ -175,14 +175,15 @@ TEST(SaveMemory, EscAtAnyReportOfTheSnapshotThrowsItAway) {
 }
 
 // Esc in the triangulation's own run, once its snapshot is taken: the survey keeps no
-// TIN and the step that changed nothing leaves no undo step (Undo then took back the
-// import) and the changed flag as it was.
+// TIN, the step that changed nothing leaves no undo step (Undo then took back the
+// import), the changed flag as it was and no memory held.
 TEST(SaveMemory, EscInTheTriangulationLeavesNoUndoStep) {
   CsvImportEnv env;
   workspace::Document& d = env.doc();
-  ImportSurvey(env, 400);
+  ImportSurvey(env, 40000);
   ASSERT_EQ(d.UndoPosition(), 1);
   d.ProjectChanged = false;
+  const double heap_before = HeapBytes();
   const auto shown = env.graf->OnStatus;
   env.graf->OnStatus = [&](std::int32_t idx, const std::string& text, bool h) {
     if (text == program::GetLangString(10751)) env.host.QueueEscKey(true);  // the run begins
@@ -192,6 +193,9 @@ TEST(SaveMemory, EscInTheTriangulationLeavesNoUndoStep) {
   env.host.SetClockStep(1000);
   commands::Triangulate(*env.graf);
   env.graf->OnStatus = shown;
+  // Nothing of the stopped run is held (its triangulator's copy of the points had
+  // been, 32 bytes a point).
+  EXPECT_LT(HeapBytes() - heap_before, 2.0 * 40000);
   EXPECT_EQ(d.ActiveMesh->Tr->TriangleCount(), 0);
   EXPECT_EQ(d.UndoPosition(), 1);
   EXPECT_FALSE(std::filesystem::exists(d.UndoFile(2)));
