@@ -214,7 +214,10 @@ void InterpolazioneBezier(GrafWindow& Graf) {
   if (accuracy == 3) cell /= 50;
   PointerScope pointer;
   Graf.SetPanel(2, L(10420), 0, 1);
-  if (!d.Undo_Add()) return;
+  if (!d.Undo_Add()) {
+    Graf.SetPanel(2, "", 0, 0);
+    return;
+  }
   workspace::Mesh& m = *d.ActiveMesh;
   if (mode == 1) {
     tr->BSPSurface(cell, 300, true, false);

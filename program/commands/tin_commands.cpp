@@ -785,7 +785,11 @@ void InterpolateLevels(GrafWindow& Graf) {
   program::ProgressStart(100);
   StripHidden strip_hidden;
   Graf.SetPanel(2, L(11471), 0, 1);
-  if (!d.Undo_Add()) return;
+  if (!d.Undo_Add()) {
+    program::ProgressValue(0);
+    Graf.SetPanel(2, "", 0, 0);
+    return;
+  }
   PointerScope pointer;
   // Kept for an Esc: a stopped run leaves the contours the model had.
   std::vector<std::shared_ptr<terrain::PointList>> before = d.ActiveMesh->Levels;

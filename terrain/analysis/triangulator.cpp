@@ -599,7 +599,14 @@ std::unique_ptr<TriangleMesh> Triangulator::GetTriangleMesh() {
   const TriangulationOutcome outcome = BuildTriangulation(*setup_, progress, sink);
   LastErrorCode = outcome.code;
   if (LastErrorCode == ecNoErrors && dropped_) LastErrorCode = ecWrongFormat;
-  if (outcome.code != ecMissingData) consumed_ = true;
+  if (outcome.code != ecMissingData) {
+    consumed_ = true;
+    // What the build did not take over goes with it: kept, a run stopped by Esc held a
+    // copy of the survey's points (32 bytes a point) until the next triangulation.
+    TriangulationSetup spent;
+    spent.SettleTies = setup_->SettleTies;
+    *setup_ = std::move(spent);
+  }
   if (!outcome.has_mesh) return nullptr;
   return mesh;
 }

@@ -174,46 +174,55 @@ TEST(SaveMemory, EscAtAnyReportOfTheSnapshotThrowsItAway) {
   }
 }
 
+// A survey of `points` imported as the first undo step, the project then as saved, and
+// every report from now on due.
+void ImportAsFirstStep(CsvImportEnv& env, int points) {
+  ImportSurvey(env, points);
+  ASSERT_EQ(env.doc().UndoPosition(), 1);
+  env.doc().ProjectChanged = false;
+  env.host.SetClock(60000);
+  env.host.SetClockStep(1000);
+}
+
+// A step that changed nothing: no undo step and the changed flag as ImportAsFirstStep
+// left them.
+void ExpectNoStep(workspace::Document& d) {
+  EXPECT_EQ(d.UndoPosition(), 1);
+  EXPECT_FALSE(std::filesystem::exists(d.UndoFile(2)));
+  EXPECT_FALSE(d.ProjectChanged);
+}
+
 // Esc in the triangulation's own run, once its snapshot is taken: the survey keeps no
-// TIN and the step that changed nothing leaves no undo step (Undo then took back the
-// import) and the changed flag as it was.
+// TIN, the step that changed nothing leaves no undo step (Undo then took back the
+// import), the changed flag as it was and no memory held.
 TEST(SaveMemory, EscInTheTriangulationLeavesNoUndoStep) {
   CsvImportEnv env;
   workspace::Document& d = env.doc();
-  ImportSurvey(env, 400);
-  ASSERT_EQ(d.UndoPosition(), 1);
-  d.ProjectChanged = false;
+  ImportAsFirstStep(env, 40000);
+  const double heap_before = HeapBytes();
   const auto shown = env.graf->OnStatus;
   env.graf->OnStatus = [&](std::int32_t idx, const std::string& text, bool h) {
     if (text == program::GetLangString(10751)) env.host.QueueEscKey(true);  // the run begins
     if (shown) shown(idx, text, h);
   };
-  env.host.SetClock(60000);
-  env.host.SetClockStep(1000);
   commands::Triangulate(*env.graf);
   env.graf->OnStatus = shown;
+  // Nothing of the stopped run is held (its triangulator's copy of the points had
+  // been, 32 bytes a point).
+  EXPECT_LT(HeapBytes() - heap_before, 2.0 * 40000);
   EXPECT_EQ(d.ActiveMesh->Tr->TriangleCount(), 0);
-  EXPECT_EQ(d.UndoPosition(), 1);
-  EXPECT_FALSE(std::filesystem::exists(d.UndoFile(2)));
-  EXPECT_FALSE(d.ProjectChanged);
+  ExpectNoStep(d);
 }
 
 // Esc at the first report of an import's snapshot stops the import there: no point
 // comes in and no snapshot is left (the reading would have stopped too, after it).
 TEST(SaveMemory, EscInTheImportsSnapshotStopsTheImport) {
   CsvImportEnv env;
-  workspace::Document& d = env.doc();
-  ImportSurvey(env, 400);
-  ASSERT_EQ(d.UndoPosition(), 1);
-  d.ProjectChanged = false;
-  env.host.SetClock(60000);
-  env.host.SetClockStep(1000);
+  ImportAsFirstStep(env, 400);
   env.host.QueueEscKey(true);
   ImportSurvey(env, 400);
-  EXPECT_EQ(d.ActiveMesh->pt->Count(), 400);
-  EXPECT_EQ(d.UndoPosition(), 1);
-  EXPECT_FALSE(std::filesystem::exists(d.UndoFile(2)));
-  EXPECT_FALSE(d.ProjectChanged);
+  EXPECT_EQ(env.doc().ActiveMesh->pt->Count(), 400);
+  ExpectNoStep(env.doc());
 }
 
 // A snapshot that cannot be taken is asked about before the command changes anything,
