@@ -11,6 +11,8 @@
 //     line: import_ms, ms and cpu_ms (the timed part, wall and CPU of every thread),
 //     triangles, preview (1 when the preview box was shown), preview_later_ms (the
 //     preview built after the command returned, as its timer builds it) and maxrss_kb.
+//     MDV_CLICK_TRACE=1 writes the command's status texts (its phases) with their times
+//     on stderr.
 //   mdv_cold_click pairs=K N CASE [cores=C] [undo=off] [preview=off]
 //     runs K pairs of fresh processes, the library then the command, each held to the
 //     first C cores of this process's mask when given (C=1: one core), and prints each
@@ -46,6 +48,7 @@
 #include "program/commands/tests/csv_format.h"
 #include "program/commands/tin_commands.h"
 #include "program/drawing_window/graf_window.h"
+#include "program/services/string_table.h"
 #include "program/workspace/document.h"
 #include "terrain/analysis/triangulator.h"
 #include "terrain/model/point_list.h"
@@ -132,6 +135,14 @@ int RunOne(std::int64_t n, const std::string& name, bool command, bool undo, boo
       const double c0 = bench::CpuMs();
       const auto t0 = Clock::now();
       if (command) {
+        // With MDV_CLICK_TRACE=1, each status text of the command (its phases) and when it
+        // came, on stderr.
+        if (std::getenv("MDV_CLICK_TRACE") != nullptr) {
+          program::LanguageDebug = true;  // the texts' numbers, without the tables
+          g->OnStatus = [t0](std::int32_t pane, const std::string& text, bool) {
+            if (pane == 2 && !text.empty()) std::fprintf(stderr, "%.0f ms: %s\n", MsSince(t0), text.c_str());
+          };
+        }
         // The duplicates question, when it comes: No, go on with them.
         host.QueueMessageBox(platform::kMbResNo);
         commands::Triangulate(*g);
