@@ -909,17 +909,24 @@ void ImportFromDxf2(drawing_window::GrafWindow& Graf) {
         left_out.absurd_arcs += r.AbsurdArcs;
         left_out.coarse_arcs += r.CoarseArcs;
         auto line = std::make_shared<terrain::PointList>();
-        line->Model = constraints ? terrain::csPath : terrain::tdPolyline;
+        // A closed polyline (flag 1) is the outline it is: a polygon with its corners
+        // once, as it went out (read as a line with its first corner repeated, it had
+        // no area).
+        const bool outline = !constraints && (r.Flag & 1) != 0 && vertices.size() > 2;
+        line->Model = constraints ? terrain::csPath : outline ? terrain::tdPolygon : terrain::tdPolyline;
         // A 2D line (every vertex at 0) has no elevation: taken in, it stretched the
         // elevation legend of a survey at 400 m down to 0.
         const bool flat = std::all_of(vertices.begin(), vertices.end(), [](const drawing::DxfVertex& v) { return v.z == 0; });
-        for (const drawing::DxfVertex& v : vertices) {
-          line->AddVertex(v.x, v.y, v.z);
+        for (std::size_t k = 0; k < vertices.size(); ++k) {
+          const drawing::DxfVertex& v = vertices[k];
+          const drawing::DxfVertex& a = vertices.front();
           extend(v, !flat);
+          if (outline && k + 1 == vertices.size() && v.x == a.x && v.y == a.y && v.z == a.z) break;
+          line->AddVertex(v.x, v.y, v.z);
         }
-        // A closed polyline (flag 1) whose last vertex is not its first gets its closing
-        // side: a pile's toe as a constraint must not miss one.
-        if ((r.Flag & 1) != 0 && vertices.size() > 2) {
+        // A closed constraint whose last vertex is not its first gets its closing side:
+        // a pile's toe must not miss one.
+        if (constraints && (r.Flag & 1) != 0 && vertices.size() > 2) {
           const drawing::DxfVertex& a = vertices.front();
           const drawing::DxfVertex& b = vertices.back();
           if (a.x != b.x || a.y != b.y || a.z != b.z) line->AddVertex(a.x, a.y, a.z);

@@ -615,13 +615,14 @@ TEST(DxfImport, ContoursPileAndTitleBlockOnBothRoutes) {
       }
       EXPECT_EQ(Heights(*lines[0]), std::vector<double>({251, 251, 251}));
       EXPECT_EQ(Heights(*lines[1]), std::vector<double>({252, 252}));
+      // The closed toe is the outline it is: a polygon, its four corners once.
       const terrain::PointList& toe = *lines[2];
-      EXPECT_EQ(toe.Model, terrain::tdPolyline);
-      EXPECT_EQ(Heights(toe), std::vector<double>(5, 250));
-      double x1 = 0, y1 = 0, z1 = 0, x5 = 0, y5 = 0, z5 = 0;
+      EXPECT_EQ(toe.Model, terrain::tdPolygon);
+      EXPECT_EQ(Heights(toe), std::vector<double>(4, 250));
+      double x1 = 0, y1 = 0, z1 = 0, x4 = 0, y4 = 0, z4 = 0;
       toe.GetPoint(1, x1, y1, z1);
-      toe.GetPoint(5, x5, y5, z5);
-      EXPECT_EQ(std::vector<double>({x1, y1}), std::vector<double>({x5, y5}));
+      toe.GetPoint(4, x4, y4, z4);
+      EXPECT_NE(std::vector<double>({x1, y1}), std::vector<double>({x4, y4}));
       if (r12) {
         EXPECT_EQ(Heights(*lines[3]), std::vector<double>({260.5, 261}));
       }
@@ -953,13 +954,26 @@ TEST(DxfImport, OnlyPaperSpaceIsLeftOutAsTheSheet) {
   }
 }
 
-// A closed LWPOLYLINE of three vertices (a triangle) gets its closing side.
-TEST(DxfImport2, AClosedTriangleGetsItsClosingSide) {
-  Env env;
-  env.Import2(std::string(kHead) + "0\nLWPOLYLINE\n70\n1\n10\n0\n20\n0\n10\n4\n20\n0\n10\n0\n20\n3\n0\nENDSEC\n0\nEOF\n");
-  const std::vector<workspace::PointListPtr> lines = LineObjects(env);
-  ASSERT_EQ(lines.size(), 1u);
-  EXPECT_EQ(Points(*lines[0]), (std::vector<std::array<double, 3>>{{0, 0, 0}, {4, 0, 0}, {0, 3, 0}, {0, 0, 0}}));
+// A closed LWPOLYLINE (a triangle) is a polygon of its corners, once, whether or not the
+// writer repeated the first at the end; taken as a constraint, a path with its closing
+// side.
+TEST(DxfImport2, AClosedTriangleIsAPolygonOrAPathWithItsClosingSide) {
+  using P = std::vector<std::array<double, 3>>;
+  const std::string once = "10\n0\n20\n0\n10\n4\n20\n0\n10\n0\n20\n3\n";
+  for (const bool repeated : {false, true}) {
+    for (const bool constraint : {false, true}) {
+      SCOPED_TRACE(::testing::Message() << repeated << constraint);
+      Env env;
+      if (constraint) ImportTarget = ImportOption::kConstraintsOnly;
+      env.Import2(std::string(kHead) + "0\nLWPOLYLINE\n70\n1\n" + once + (repeated ? "10\n0\n20\n0\n" : "") +
+                  "0\nENDSEC\n0\nEOF\n");
+      const std::vector<workspace::PointListPtr> lines = LineObjects(env);
+      ASSERT_EQ(lines.size(), 1u);
+      EXPECT_EQ(lines[0]->Model, constraint ? terrain::csPath : terrain::tdPolygon);
+      const P want = constraint ? P{{0, 0, 0}, {4, 0, 0}, {0, 3, 0}, {0, 0, 0}} : P{{0, 0, 0}, {4, 0, 0}, {0, 3, 0}};
+      EXPECT_EQ(Points(*lines[0]), want);
+    }
+  }
 }
 
 // Where an outside reader is installed (Debian's python3-ezdxf, the system Python), its
@@ -1046,7 +1060,10 @@ TEST(DxfImport2, ImportedVerticesAgreeWithAnOutsideReader) {
   };
   for (std::size_t k = 0; k < lines.size(); ++k) {
     SCOPED_TRACE("polyline " + std::to_string(k));
-    const std::vector<std::array<double, 3>> got = Points(*lines[k]);
+    std::vector<std::array<double, 3>> got = Points(*lines[k]);
+    // A closed polyline comes in as a polygon, its first corner once: walked round, the
+    // outline ends where it began.
+    if (lines[k]->Model == terrain::tdPolygon) got.push_back(got.front());
     std::size_t at = 0;
     for (Piece p : polylines[k]) {
       ASSERT_LT(at, got.size());
@@ -1199,7 +1216,8 @@ TEST(DxfImport2, ArcsBeyondTheBoundOnTheirPointsAreSaidSo) {
     env.Import2(Drawing("AC1015", "", {{"ARCS", 0, 7}}, e));
     DxfImportArcPointLimit = drawing::cDXFPooled::kArcPointLimit;
     std::int64_t points = 0;
-    for (const workspace::PointListPtr& l : LineObjects(env)) points += l->Count() - 3;
+    // Each circle: its two vertices and the points of its arcs (a polygon's corners once).
+    for (const workspace::PointListPtr& l : LineObjects(env)) points += l->Count() - 2;
     const std::string said = GetLangString(11681) + " " + std::to_string(limit) + " " + GetLangString(11682) + " ";
     if (limit < 34 * circles) {
       EXPECT_LE(points, 500);
