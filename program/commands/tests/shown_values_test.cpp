@@ -24,6 +24,7 @@
 #include "program/commands/info_table.h"
 #include "program/commands/install.h"
 #include "program/commands/point_input.h"
+#include "program/commands/tests/browser_driver.h"
 #include "program/commands/tests/command_env.h"
 #include "program/commands/tests/origins.h"
 #include "program/commands/text_dialog.h"
@@ -59,11 +60,10 @@ P3 At(const PointList& list, std::int32_t i) {
 
 // A survey of digits beyond any display's decimals at `o`, with its TIN; a section
 // model with its points; a drawn line; a text.
-struct Env : test::CommandEnv {
+struct Env : test::CommandEnv, test::BrowserDriver {
   std::shared_ptr<workspace::Mesh> section;
   std::shared_ptr<PointList> line;
   std::shared_ptr<workspace::cObj> text;
-  std::unique_ptr<frmGrid> browser;
 
   explicit Env(test::Origin o = test::kOrigins[1]) : CommandEnv(InstallCommands) {
     graf->Redraw();
@@ -106,7 +106,6 @@ struct Env : test::CommandEnv {
     text->Height = 1.11111;
     d.DrawingObjects.push_back(text);
   }
-  ~Env() { browser.reset(); }
 
   PointList& pt() { return *doc().ActiveMesh->pt; }
 
@@ -115,22 +114,7 @@ struct Env : test::CommandEnv {
     doc().SavePrj(path, false);
     return base::ReadFileBytes(path);
   }
-  frmGrid& Browser() {
-    browser = std::make_unique<frmGrid>(*graf);
-    browser->Load();
-    browser->LoadObject(doc().MeshCollection);
-    browser->LoadObjects();
-    return *browser;
-  }
-  void Click(const std::string& key) {
-    const int node = browser->TV.FindKey(key);
-    ASSERT_GE(node, 0) << key;
-    browser->TV_NodeClick(node);
-  }
-  void Edit(platform::FlexGrid& g, int row, int col, const std::string& value) {
-    ASSERT_TRUE(g.UserBeginEdit(row, col)) << row << "," << col;
-    g.UserEndEdit(row, col, value);
-  }
+  frmGrid& Browser() { return OpenBrowser(*graf); }
   void PointDialog(const char* mode, const std::function<void(FPnt&)>& script) {
     host.QueueFormScript("FPnt", [script](platform::Form& form) { script(static_cast<FPnt&>(form)); });
     graf->RunSeam(std::string("InputPoint(") + mode + ")");
