@@ -154,50 +154,47 @@ TEST(DxfImport, PointsAndTwoEndedLinesComeInOnePointLinesAndYBeforeXDoNot) {
 }
 
 // A file that declares its lengths ($INSUNITS) is read in its unit, kept in metres, and
-// says so; one in metres or declaring none reads as it is.
+// says so, on both routes; one in metres or declaring none reads as it is.
 TEST(DxfImport, TheDeclaredUnitIsReadAndSaid) {
   struct Case {
     const char* header;  // the HEADER's groups, if any
     double metres;       // in one unit of the file
-    bool said;
   };
   const Case cases[] = {
-      {"9\n$INSUNITS\n70\n4\n", 0.001, true},
-      {"9\n$ACADVER\n1\nAC1015\n9\n$INSUNITS\n70\n    5\n", 0.01, true},
-      {"9\n$INSUNITS\n70\n6\n", 1, false},
-      {"9\n$INSUNITS\n70\n0\n", 1, false},
-      {"", 1, false},
+      {"9\n$INSUNITS\n70\n4\n", 0.001},
+      {"9\n$ACADVER\n1\nAC1015\n9\n$INSUNITS\n70\n    5\n", 0.01},
+      {"9\n$INSUNITS\n70\n6\n", 1},
+      {"9\n$INSUNITS\n70\n0\n", 1},
+      {"", 1},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.header);
-    Env env;
-    const double corner[3] = {1512316400, 5034712250, 312850};
-    std::string text = "0\nSECTION\n2\nHEADER\n" + std::string(c.header) + "0\nENDSEC\n" + kHead +
-                       "0\nPOINT\n10\n1512316400\n20\n5034712250\n30\n312850\n"
-                       "0\nLINE\n10\n1512300000\n20\n5034712250\n30\n312850\n"
-                       "11\n1512316400\n21\n5034712250\n31\n312850\n0\nENDSEC\n0\nEOF\n";
-    env.Import(text);
-    const terrain::PointList& pt = *env.doc().ActiveMesh->pt;
-    if (c.metres == 1) {
-      // Millimetres read as metres lie beyond any survey: left out, and said.
-      EXPECT_EQ(pt.Count(), 0);
-      continue;
+  for (const bool pooled : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(pooled ? "pooled " : "plain ") + c.header);
+      Env env;
+      // A benchmark and a house side of 16.4 m, as millimetres.
+      const std::string text = "0\nSECTION\n2\nHEADER\n" + std::string(c.header) + "0\nENDSEC\n" + kHead +
+                               "0\nPOINT\n10\n312316400\n20\n34712250\n30\n312850\n"
+                               "0\nLINE\n10\n312300000\n20\n34712250\n30\n312850\n"
+                               "11\n312316400\n21\n34712250\n31\n312850\n0\nENDSEC\n0\nEOF\n";
+      env.ImportBy(pooled, text);
+      const terrain::PointList& pt = *env.doc().ActiveMesh->pt;
+      ASSERT_EQ(pt.Count(), 1);
+      double x = 0, y = 0, z = 0;
+      pt.GetPoint(1, x, y, z);
+      EXPECT_EQ(x, 312316400 * c.metres);
+      EXPECT_EQ(y, 34712250 * c.metres);
+      EXPECT_EQ(z, 312850 * c.metres);
+      bool said = false;
+      for (const auto& b : env.host.calls("MessageBox")) said = said || b.args.at(0).find("17173-") != std::string::npos;
+      EXPECT_EQ(said, c.metres != 1);
+      if (pooled) continue;  // that route takes no LINE
+      ASSERT_EQ(env.Lines(), 1u);
+      const auto& line = std::get<workspace::PointListPtr>(env.doc().DrawingObjects.back());
+      double x1 = 0, x2 = 0;
+      line->GetPoint(1, x1, y, z);
+      line->GetPoint(2, x2, y, z);
+      EXPECT_NEAR(x2 - x1, 16400 * c.metres, 1e-6);
     }
-    ASSERT_EQ(pt.Count(), 1);
-    double x = 0, y = 0, z = 0;
-    pt.GetPoint(1, x, y, z);
-    EXPECT_EQ(x, corner[0] * c.metres);
-    EXPECT_EQ(y, corner[1] * c.metres);
-    EXPECT_EQ(z, corner[2] * c.metres);
-    ASSERT_EQ(env.Lines(), 1u);
-    const auto& line = std::get<workspace::PointListPtr>(env.doc().DrawingObjects.back());
-    double x1 = 0, x2 = 0;
-    line->GetPoint(1, x1, y, z);
-    line->GetPoint(2, x2, y, z);
-    EXPECT_NEAR(x2 - x1, 16400 * c.metres, 1e-6);
-    bool said = false;
-    for (const auto& b : env.host.calls("MessageBox")) said = said || b.args.at(0).find("17173-") != std::string::npos;
-    EXPECT_EQ(said, c.said);
   }
 }
 
