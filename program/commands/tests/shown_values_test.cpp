@@ -308,10 +308,13 @@ TEST(ShownValues, AChangedTextIsReadAndTheShownTextKeepsTheNumber) {
   EXPECT_EQ(program::BoxNumber("X", box, program::TypedKind::kPlan), v);
   // The kept number follows its row as rows are inserted and removed.
   grid.TextMatrix(2, 1, shown);
-  grid.AddItem("", 1);
+  grid.AddItem("", 2);  // inserted at the kept row: it moves down
   EXPECT_EQ(program::CellNumber("X", grid, 3, 1, program::TypedKind::kPlan), v);
   EXPECT_FALSE(grid.KeptNumber(2, 1));
   grid.RemoveItem(1);
+  grid.AddItem("", 3);  // below it: it stays
+  EXPECT_EQ(grid.KeptNumber(2, 1), v);
+  grid.RemoveItem(3);
   EXPECT_EQ(program::CellNumber("X", grid, 2, 1, program::TypedKind::kPlan), v);
   grid.Rows(2);
   grid.Rows(3);
