@@ -29,6 +29,7 @@
 #include "program/commands/tests/origins.h"
 #include "program/commands/text_dialog.h"
 #include "program/commands/translate.h"
+#include "program/commands/volume_dialog.h"
 #include "program/drawing_window/graf_window.h"
 #include "program/services/geometry3d.h"
 #include "program/services/number_text.h"
@@ -38,6 +39,7 @@
 #include "program/workspace/drawing_object.h"
 #include "program/workspace/line_marks.h"
 #include "program/workspace/mesh.h"
+#include "program/workspace/project_file.h"
 #include "terrain/analysis/triangulator.h"
 #include "terrain/model/point_list.h"
 #include "terrain/model/terrain_types.h"
@@ -105,7 +107,20 @@ struct Env : test::CommandEnv, test::BrowserDriver {
     text->width = 3.33333;
     text->Height = 1.11111;
     d.DrawingObjects.push_back(text);
+    // The three points of the volume form, beyond the fifteen digits it shows.
+    workspace::VolumeRecord = {};
+    workspace::VolumeData& v = workspace::VolumeRecord;
+    v.X1 = o.x + 0.12345678901234567;
+    v.Y1 = o.y + 1.0000000000000002;
+    v.Z1 = 312.34567890123456;
+    v.X2 = o.x + 20.000000000000004;
+    v.Y2 = o.y + 0.30000000000000004;
+    v.Z2 = 313.00000000000006;
+    v.X3 = o.x + 7.7777777777777777;
+    v.Y3 = o.y + 15.555555555555555;
+    v.Z3 = 311.11111111111111;
   }
+  ~Env() { workspace::VolumeRecord = {}; }
 
   PointList& pt() { return *doc().ActiveMesh->pt; }
 
@@ -155,6 +170,8 @@ std::vector<double> Numbers(Env& e) {
   list(*e.line);
   out.insert(out.end(), {e.section->sec.BaseQ, e.section->sec.ScaX, e.section->sec.ScaY, e.text->XPos, e.text->YPos,
                          e.text->width, e.text->Height});
+  const workspace::VolumeData& v = workspace::VolumeRecord;
+  out.insert(out.end(), {v.X1, v.Y1, v.Z1, v.X2, v.Y2, v.Z2, v.X3, v.Y3, v.Z3});
   return out;
 }
 
@@ -189,6 +206,12 @@ const Walk kWalk[] = {
          f.SSTab1.UserSelect(1);
          f.Command2_Click();
        });
+     }},
+    {"Volumi a tre punti",
+     [](Env& e) {
+       FrmVolumi dialog(e.doc());
+       dialog.Load();
+       dialog.Command1_Click();
      }},
     {"Testo",
      [](Env& e) {
