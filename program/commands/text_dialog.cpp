@@ -1,5 +1,6 @@
 #include "program/commands/text_dialog.h"
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 
@@ -9,6 +10,7 @@
 #include "program/commands/command_helpers.h"
 #include "program/services/number_text.h"
 #include "program/services/shown_number.h"
+#include "program/services/typed_number.h"
 #include "program/services/string_table.h"
 #include "program/workspace/drawing_object.h"
 
@@ -145,13 +147,18 @@ void FText::Command1_Click() {
     if (!v) return;
     placed[i] = *v;
   }
+  // The angle: its number before any comma, through the same check.
+  const std::string& angle_text = Text2.Text();
+  const std::optional<double> angle =
+      program::CheckedNumber(lblFont2.Caption(), angle_text.substr(0, angle_text.find(',')), program::TypedKind::kAny);
+  if (!angle) return;
   if (obj_) {
     workspace::cObj& c = *obj_;
     c.Text = text;
     c.FontName = TextFont;
     c.FontSize = static_cast<float>(program::ToDouble(base::Variant(Text1.Tag())));
     c.Color = TextColor;
-    c.FillColor = static_cast<std::int32_t>(std::lround(NumberBeforeComma(Text2.Text())));
+    c.FillColor = static_cast<std::int32_t>(std::lround(std::clamp(*angle, -2e9, 2e9)));
     c.XPos = placed[0];
     c.YPos = placed[1];
     c.width = placed[2];

@@ -512,12 +512,13 @@ TEST(ShownValues, AWordInEveryNumericBoxIsRefusedInWords) {
                        });
                      }});
   }
-  for (int k = 0; k < 4; ++k) {
+  for (int k = 0; k < 5; ++k) {
     boxes.push_back({"Testo " + std::to_string(k), [k](Env& e) {
                        FText dialog;
                        dialog.Load();
                        dialog.SetObj(e.text);
-                       platform::TextBox* all[] = {&dialog.Text30, &dialog.Text31, &dialog.Text32, &dialog.Text33};
+                       platform::TextBox* all[] = {&dialog.Text30, &dialog.Text31, &dialog.Text32, &dialog.Text33,
+                                                   &dialog.Text2};
                        all[k]->Text("abc");
                        dialog.Command1_Click();
                      }});
