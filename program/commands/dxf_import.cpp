@@ -206,6 +206,44 @@ DeclaredUnit DeclaredUnitOf(std::int32_t code) {
   }
 }
 
+// The unit the header of `file` declares; metres when it declares none or cannot be read.
+DeclaredUnit FileUnit(const std::string& file) {
+  DeclaredUnit unit;
+  drawing::DXF reader;
+  try {
+    reader.OpenForInput(file);
+    std::int32_t code = 0;
+    std::string_view value;
+    std::string decoded, variable;
+    while (reader.dxReadView(code, value, decoded)) {
+      // The header comes first, or not at all.
+      if ((code == 2 && value != "HEADER") || (code == 0 && (value == "ENDSEC" || value == "EOF"))) break;
+      if (code == 9) {
+        variable.assign(value);
+      } else if (code == 70 && variable == "$INSUNITS") {
+        double u = 0;
+        if (Number(value, u) && std::fabs(u) < 100) unit = DeclaredUnitOf(static_cast<std::int32_t>(u));
+        break;
+      }
+    }
+  } catch (const base::Error&) {
+    // Unreadable here, it is said by the reader of the entities.
+  }
+  try {
+    reader.CloseFile();
+  } catch (const base::Error&) {
+  }
+  return unit;
+}
+
+// The unit's message, once something came in from a file that declares one.
+void SayDeclaredUnit(const DeclaredUnit& unit) {
+  if (unit.metres == 1) return;
+  platform::Host().MessageBox(GetLangString(17173, "The file declares its lengths in") + " " + unit.symbol + " " +
+                                  GetLangString(17174, "($INSUNITS): its coordinates and elevations were read in metres."),
+                              platform::kMbInformation, GetLangString(10406));
+}
+
 class EntityReader {
  public:
   EntityReader(drawing_window::GrafWindow& graf, std::function<void(const base::Error&)> report,
@@ -226,15 +264,8 @@ class EntityReader {
     std::string_view value;
     bool in_layer = false;
     drawing::DxfLayerRecord layer;
-    std::string variable;  // the header variable whose value follows
+    unit_ = FileUnit(file);
     while (Read(code, value)) {
-      if (code == 9) {
-        variable.assign(value);
-      } else if (code == 70 && variable == "$INSUNITS") {
-        double unit = 0;
-        if (Number(value, unit) && std::fabs(unit) < 100) unit_ = DeclaredUnitOf(static_cast<std::int32_t>(unit));
-        variable.clear();
-      }
       if (code == 0) {
         if (in_layer && (layer.Frozen || layer.Off)) layers_.try_emplace(base::FoldCase(layer.Name), layer);
         in_layer = value == "LAYER";
@@ -701,11 +732,7 @@ void ImportFromDXF(drawing_window::GrafWindow& Graf) {
   }
   entities.Close();
   const std::int32_t points_added = pt.Count() - points_before;
-  if (entities.Unit().metres != 1 && (points_added > 0 || d.DrawingObjects.size() > objects_before)) {
-    host.MessageBox(GetLangString(17173, "The file declares its lengths in") + " " + entities.Unit().symbol + " " +
-                        GetLangString(17174, "($INSUNITS): its coordinates and elevations were read in metres."),
-                    platform::kMbInformation, GetLangString(10406));
-  }
+  if (points_added > 0 || d.DrawingObjects.size() > objects_before) SayDeclaredUnit(entities.Unit());
 
   program::ProgressValue(0);
   Graf.SetPanel(2, "", 0, 0);
@@ -872,6 +899,19 @@ void ImportFromDxf2(drawing_window::GrafWindow& Graf) {
     TellKept(drawing_window::LackingText(left_out.lacking, left_out.lacking_first, left_out.lacking_line), pt.Count());
     return;
   }
+  // Read in the unit the file declares, kept in metres.
+  const DeclaredUnit unit = FileUnit(ImportRequest.FileName);
+  std::vector<drawing::DxfVertex> scaled;
+  auto in_metres = [&](std::span<const drawing::DxfVertex> v) -> std::span<const drawing::DxfVertex> {
+    if (unit.metres == 1) return v;
+    scaled.assign(v.begin(), v.end());
+    for (drawing::DxfVertex& s : scaled) {
+      s.x *= unit.metres;
+      s.y *= unit.metres;
+      s.z *= unit.metres;
+    }
+    return scaled;
+  };
   auto taken = [&](const drawing::DxfEntityRecord& r, std::span<const drawing::DxfVertex> vertices) {
     if (r.BadNumber) {
       ++left_out.not_a_number;
@@ -903,23 +943,30 @@ void ImportFromDxf2(drawing_window::GrafWindow& Graf) {
       if (r.Kind == drawing::kDxfPolyline && !MeshKind(r.Flag).empty()) {
         left_out.Kind(std::string(MeshKind(r.Flag)));
       } else if (r.Kind == drawing::kDxfPolyline) {
-        const std::span<const drawing::DxfVertex> vertices = dxf.Vertices(i);
+        const std::span<const drawing::DxfVertex> vertices = in_metres(dxf.Vertices(i));
         if (!taken(r, vertices)) continue;
         left_out.Hidden(layer_of(r.Layer), 0, 1);
         left_out.absurd_arcs += r.AbsurdArcs;
         left_out.coarse_arcs += r.CoarseArcs;
         auto line = std::make_shared<terrain::PointList>();
-        line->Model = constraints ? terrain::csPath : terrain::tdPolyline;
+        // A closed polyline (flag 1) is the outline it is: a polygon with its corners
+        // once, as it went out (read as a line with its first corner repeated, it had
+        // no area).
+        const bool outline = !constraints && (r.Flag & 1) != 0 && vertices.size() > 2;
+        line->Model = constraints ? terrain::csPath : outline ? terrain::tdPolygon : terrain::tdPolyline;
         // A 2D line (every vertex at 0) has no elevation: taken in, it stretched the
         // elevation legend of a survey at 400 m down to 0.
         const bool flat = std::all_of(vertices.begin(), vertices.end(), [](const drawing::DxfVertex& v) { return v.z == 0; });
-        for (const drawing::DxfVertex& v : vertices) {
-          line->AddVertex(v.x, v.y, v.z);
+        for (std::size_t k = 0; k < vertices.size(); ++k) {
+          const drawing::DxfVertex& v = vertices[k];
+          const drawing::DxfVertex& a = vertices.front();
           extend(v, !flat);
+          if (outline && k + 1 == vertices.size() && v.x == a.x && v.y == a.y && v.z == a.z) break;
+          line->AddVertex(v.x, v.y, v.z);
         }
-        // A closed polyline (flag 1) whose last vertex is not its first gets its closing
-        // side: a pile's toe as a constraint must not miss one.
-        if ((r.Flag & 1) != 0 && vertices.size() > 2) {
+        // A closed constraint whose last vertex is not its first gets its closing side:
+        // a pile's toe must not miss one.
+        if (constraints && (r.Flag & 1) != 0 && vertices.size() > 2) {
           const drawing::DxfVertex& a = vertices.front();
           const drawing::DxfVertex& b = vertices.back();
           if (a.x != b.x || a.y != b.y || a.z != b.z) line->AddVertex(a.x, a.y, a.z);
@@ -932,7 +979,7 @@ void ImportFromDxf2(drawing_window::GrafWindow& Graf) {
         left_out.Kind("POINT");
         ++left_out.mode_points;
       } else if (r.Kind == drawing::kDxfPoint && r.VertexCount >= 0) {
-        const std::span<const drawing::DxfVertex> vertices = dxf.Vertices(i).first(1);
+        const std::span<const drawing::DxfVertex> vertices = in_metres(dxf.Vertices(i).first(1));
         if (!taken(r, vertices)) continue;
         left_out.Hidden(layer_of(r.Layer), 1, 0);
         const drawing::DxfVertex& v = vertices.front();
@@ -979,6 +1026,7 @@ void ImportFromDxf2(drawing_window::GrafWindow& Graf) {
     }
     return;
   }
+  SayDeclaredUnit(unit);
   workspace::DrawingExtentsRecord& e = d.DrawingExtents;
   // Breaklines alone join the survey the model holds: the extents and elevation bands
   // stay those of its points, grown to take the lines in.

@@ -1,5 +1,6 @@
 #include "program/commands/text_dialog.h"
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 
@@ -9,6 +10,7 @@
 #include "program/commands/command_helpers.h"
 #include "program/services/number_text.h"
 #include "program/services/shown_number.h"
+#include "program/services/typed_number.h"
 #include "program/services/string_table.h"
 #include "program/workspace/drawing_object.h"
 

@@ -91,7 +91,8 @@ void FrmVolumi::Form_Load() {
   const workspace::VolumeData& v = workspace::VolumeRecord;
   const double values[9] = {v.X1, v.Y1, v.Z1, v.X2, v.Y2, v.Z2, v.X3, v.Y3, v.Z3};
   platform::TextBox* boxes[9] = {&txtX1, &txtY1, &txtZ1, &txtX2, &txtY2, &txtZ2, &txtX3, &txtY3, &txtZ3};
-  for (int i = 0; i < 9; ++i) boxes[i]->Text(PreciseText(values[i]));
+  // Fifteen digits shown, every one kept: read back unchanged, the record stays as it was.
+  for (int i = 0; i < 9; ++i) boxes[i]->ShowNumber(PreciseText(values[i]), values[i]);
   ShowVolumes();
 }
 

@@ -20,6 +20,7 @@
 #include "platform/settings.h"
 #include "program/commands/data_browser.h"
 #include "program/commands/install.h"
+#include "program/commands/tests/browser_driver.h"
 #include "program/commands/tests/command_env.h"
 #include "program/commands/tests/origins.h"
 #include "program/drawing_window/graf_window.h"
@@ -47,8 +48,7 @@ class LinePrinter : public platform::HeadlessPrinter {
   void Print(std::string_view text) override { lines.emplace_back(text); }
 };
 
-struct Env : test::CommandEnv {
-  std::unique_ptr<frmGrid> browser;
+struct Env : test::CommandEnv, test::BrowserDriver {
 
   Env() : CommandEnv(InstallCommands) {
     graf->Redraw();
@@ -63,25 +63,7 @@ struct Env : test::CommandEnv {
       pt.PointProperty(i, "Handle", base::Variant("{H" + std::to_string(i) + "}"));
     }
   }
-  ~Env() {
-    browser.reset();
-  }
-  frmGrid& Open() {
-    browser = std::make_unique<frmGrid>(*graf);
-    browser->Load();
-    browser->LoadObject(doc().MeshCollection);
-    browser->LoadObjects();
-    return *browser;
-  }
-  void Click(const std::string& key) {
-    const int node = browser->TV.FindKey(key);
-    ASSERT_GE(node, 0) << key;
-    browser->TV_NodeClick(node);
-  }
-  void Edit(platform::FlexGrid& g, int row, int col, const std::string& text) {
-    ASSERT_TRUE(g.UserBeginEdit(row, col)) << row << "," << col;
-    g.UserEndEdit(row, col, text);
-  }
+  frmGrid& Open() { return OpenBrowser(*graf); }
 };
 
 TEST(DataBrowser, ColourTextsKeyNumbersAndSectionNames) {

@@ -154,50 +154,47 @@ TEST(DxfImport, PointsAndTwoEndedLinesComeInOnePointLinesAndYBeforeXDoNot) {
 }
 
 // A file that declares its lengths ($INSUNITS) is read in its unit, kept in metres, and
-// says so; one in metres or declaring none reads as it is.
+// says so, on both routes; one in metres or declaring none reads as it is.
 TEST(DxfImport, TheDeclaredUnitIsReadAndSaid) {
   struct Case {
     const char* header;  // the HEADER's groups, if any
     double metres;       // in one unit of the file
-    bool said;
   };
   const Case cases[] = {
-      {"9\n$INSUNITS\n70\n4\n", 0.001, true},
-      {"9\n$ACADVER\n1\nAC1015\n9\n$INSUNITS\n70\n    5\n", 0.01, true},
-      {"9\n$INSUNITS\n70\n6\n", 1, false},
-      {"9\n$INSUNITS\n70\n0\n", 1, false},
-      {"", 1, false},
+      {"9\n$INSUNITS\n70\n4\n", 0.001},
+      {"9\n$ACADVER\n1\nAC1015\n9\n$INSUNITS\n70\n    5\n", 0.01},
+      {"9\n$INSUNITS\n70\n6\n", 1},
+      {"9\n$INSUNITS\n70\n0\n", 1},
+      {"", 1},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.header);
-    Env env;
-    const double corner[3] = {1512316400, 5034712250, 312850};
-    std::string text = "0\nSECTION\n2\nHEADER\n" + std::string(c.header) + "0\nENDSEC\n" + kHead +
-                       "0\nPOINT\n10\n1512316400\n20\n5034712250\n30\n312850\n"
-                       "0\nLINE\n10\n1512300000\n20\n5034712250\n30\n312850\n"
-                       "11\n1512316400\n21\n5034712250\n31\n312850\n0\nENDSEC\n0\nEOF\n";
-    env.Import(text);
-    const terrain::PointList& pt = *env.doc().ActiveMesh->pt;
-    if (c.metres == 1) {
-      // Millimetres read as metres lie beyond any survey: left out, and said.
-      EXPECT_EQ(pt.Count(), 0);
-      continue;
+  for (const bool pooled : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(pooled ? "pooled " : "plain ") + c.header);
+      Env env;
+      // A benchmark and a house side of 16.4 m, as millimetres.
+      const std::string text = "0\nSECTION\n2\nHEADER\n" + std::string(c.header) + "0\nENDSEC\n" + kHead +
+                               "0\nPOINT\n10\n312316400\n20\n34712250\n30\n312850\n"
+                               "0\nLINE\n10\n312300000\n20\n34712250\n30\n312850\n"
+                               "11\n312316400\n21\n34712250\n31\n312850\n0\nENDSEC\n0\nEOF\n";
+      env.ImportBy(pooled, text);
+      const terrain::PointList& pt = *env.doc().ActiveMesh->pt;
+      ASSERT_EQ(pt.Count(), 1);
+      double x = 0, y = 0, z = 0;
+      pt.GetPoint(1, x, y, z);
+      EXPECT_EQ(x, 312316400 * c.metres);
+      EXPECT_EQ(y, 34712250 * c.metres);
+      EXPECT_EQ(z, 312850 * c.metres);
+      bool said = false;
+      for (const auto& b : env.host.calls("MessageBox")) said = said || b.args.at(0).find("17173-") != std::string::npos;
+      EXPECT_EQ(said, c.metres != 1);
+      if (pooled) continue;  // that route takes no LINE
+      ASSERT_EQ(env.Lines(), 1u);
+      const auto& line = std::get<workspace::PointListPtr>(env.doc().DrawingObjects.back());
+      double x1 = 0, x2 = 0;
+      line->GetPoint(1, x1, y, z);
+      line->GetPoint(2, x2, y, z);
+      EXPECT_NEAR(x2 - x1, 16400 * c.metres, 1e-6);
     }
-    ASSERT_EQ(pt.Count(), 1);
-    double x = 0, y = 0, z = 0;
-    pt.GetPoint(1, x, y, z);
-    EXPECT_EQ(x, corner[0] * c.metres);
-    EXPECT_EQ(y, corner[1] * c.metres);
-    EXPECT_EQ(z, corner[2] * c.metres);
-    ASSERT_EQ(env.Lines(), 1u);
-    const auto& line = std::get<workspace::PointListPtr>(env.doc().DrawingObjects.back());
-    double x1 = 0, x2 = 0;
-    line->GetPoint(1, x1, y, z);
-    line->GetPoint(2, x2, y, z);
-    EXPECT_NEAR(x2 - x1, 16400 * c.metres, 1e-6);
-    bool said = false;
-    for (const auto& b : env.host.calls("MessageBox")) said = said || b.args.at(0).find("17173-") != std::string::npos;
-    EXPECT_EQ(said, c.said);
   }
 }
 
@@ -615,13 +612,14 @@ TEST(DxfImport, ContoursPileAndTitleBlockOnBothRoutes) {
       }
       EXPECT_EQ(Heights(*lines[0]), std::vector<double>({251, 251, 251}));
       EXPECT_EQ(Heights(*lines[1]), std::vector<double>({252, 252}));
+      // The closed toe is the outline it is: a polygon, its four corners once.
       const terrain::PointList& toe = *lines[2];
-      EXPECT_EQ(toe.Model, terrain::tdPolyline);
-      EXPECT_EQ(Heights(toe), std::vector<double>(5, 250));
-      double x1 = 0, y1 = 0, z1 = 0, x5 = 0, y5 = 0, z5 = 0;
+      EXPECT_EQ(toe.Model, terrain::tdPolygon);
+      EXPECT_EQ(Heights(toe), std::vector<double>(4, 250));
+      double x1 = 0, y1 = 0, z1 = 0, x4 = 0, y4 = 0, z4 = 0;
       toe.GetPoint(1, x1, y1, z1);
-      toe.GetPoint(5, x5, y5, z5);
-      EXPECT_EQ(std::vector<double>({x1, y1}), std::vector<double>({x5, y5}));
+      toe.GetPoint(4, x4, y4, z4);
+      EXPECT_NE(std::vector<double>({x1, y1}), std::vector<double>({x4, y4}));
       if (r12) {
         EXPECT_EQ(Heights(*lines[3]), std::vector<double>({260.5, 261}));
       }
@@ -953,13 +951,26 @@ TEST(DxfImport, OnlyPaperSpaceIsLeftOutAsTheSheet) {
   }
 }
 
-// A closed LWPOLYLINE of three vertices (a triangle) gets its closing side.
-TEST(DxfImport2, AClosedTriangleGetsItsClosingSide) {
-  Env env;
-  env.Import2(std::string(kHead) + "0\nLWPOLYLINE\n70\n1\n10\n0\n20\n0\n10\n4\n20\n0\n10\n0\n20\n3\n0\nENDSEC\n0\nEOF\n");
-  const std::vector<workspace::PointListPtr> lines = LineObjects(env);
-  ASSERT_EQ(lines.size(), 1u);
-  EXPECT_EQ(Points(*lines[0]), (std::vector<std::array<double, 3>>{{0, 0, 0}, {4, 0, 0}, {0, 3, 0}, {0, 0, 0}}));
+// A closed LWPOLYLINE (a triangle) is a polygon of its corners, once, whether or not the
+// writer repeated the first at the end; taken as a constraint, a path with its closing
+// side.
+TEST(DxfImport2, AClosedTriangleIsAPolygonOrAPathWithItsClosingSide) {
+  using P = std::vector<std::array<double, 3>>;
+  const std::string once = "10\n0\n20\n0\n10\n4\n20\n0\n10\n0\n20\n3\n";
+  for (const bool repeated : {false, true}) {
+    for (const bool constraint : {false, true}) {
+      SCOPED_TRACE(::testing::Message() << repeated << constraint);
+      Env env;
+      if (constraint) ImportTarget = ImportOption::kConstraintsOnly;
+      env.Import2(std::string(kHead) + "0\nLWPOLYLINE\n70\n1\n" + once + (repeated ? "10\n0\n20\n0\n" : "") +
+                  "0\nENDSEC\n0\nEOF\n");
+      const std::vector<workspace::PointListPtr> lines = LineObjects(env);
+      ASSERT_EQ(lines.size(), 1u);
+      EXPECT_EQ(lines[0]->Model, constraint ? terrain::csPath : terrain::tdPolygon);
+      const P want = constraint ? P{{0, 0, 0}, {4, 0, 0}, {0, 3, 0}, {0, 0, 0}} : P{{0, 0, 0}, {4, 0, 0}, {0, 3, 0}};
+      EXPECT_EQ(Points(*lines[0]), want);
+    }
+  }
 }
 
 // Where an outside reader is installed (Debian's python3-ezdxf, the system Python), its
@@ -1046,7 +1057,10 @@ TEST(DxfImport2, ImportedVerticesAgreeWithAnOutsideReader) {
   };
   for (std::size_t k = 0; k < lines.size(); ++k) {
     SCOPED_TRACE("polyline " + std::to_string(k));
-    const std::vector<std::array<double, 3>> got = Points(*lines[k]);
+    std::vector<std::array<double, 3>> got = Points(*lines[k]);
+    // A closed polyline comes in as a polygon, its first corner once: walked round, the
+    // outline ends where it began.
+    if (lines[k]->Model == terrain::tdPolygon) got.push_back(got.front());
     std::size_t at = 0;
     for (Piece p : polylines[k]) {
       ASSERT_LT(at, got.size());
@@ -1199,7 +1213,8 @@ TEST(DxfImport2, ArcsBeyondTheBoundOnTheirPointsAreSaidSo) {
     env.Import2(Drawing("AC1015", "", {{"ARCS", 0, 7}}, e));
     DxfImportArcPointLimit = drawing::cDXFPooled::kArcPointLimit;
     std::int64_t points = 0;
-    for (const workspace::PointListPtr& l : LineObjects(env)) points += l->Count() - 3;
+    // Each circle: its two vertices and the points of its arcs (a polygon's corners once).
+    for (const workspace::PointListPtr& l : LineObjects(env)) points += l->Count() - 2;
     const std::string said = GetLangString(11681) + " " + std::to_string(limit) + " " + GetLangString(11682) + " ";
     if (limit < 34 * circles) {
       EXPECT_LE(points, 500);

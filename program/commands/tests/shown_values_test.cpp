@@ -24,10 +24,12 @@
 #include "program/commands/info_table.h"
 #include "program/commands/install.h"
 #include "program/commands/point_input.h"
+#include "program/commands/tests/browser_driver.h"
 #include "program/commands/tests/command_env.h"
 #include "program/commands/tests/origins.h"
 #include "program/commands/text_dialog.h"
 #include "program/commands/translate.h"
+#include "program/commands/volume_dialog.h"
 #include "program/drawing_window/graf_window.h"
 #include "program/services/geometry3d.h"
 #include "program/services/number_text.h"
@@ -37,6 +39,7 @@
 #include "program/workspace/drawing_object.h"
 #include "program/workspace/line_marks.h"
 #include "program/workspace/mesh.h"
+#include "program/workspace/project_file.h"
 #include "terrain/analysis/triangulator.h"
 #include "terrain/model/point_list.h"
 #include "terrain/model/terrain_types.h"
@@ -59,11 +62,10 @@ P3 At(const PointList& list, std::int32_t i) {
 
 // A survey of digits beyond any display's decimals at `o`, with its TIN; a section
 // model with its points; a drawn line; a text.
-struct Env : test::CommandEnv {
+struct Env : test::CommandEnv, test::BrowserDriver {
   std::shared_ptr<workspace::Mesh> section;
   std::shared_ptr<PointList> line;
   std::shared_ptr<workspace::cObj> text;
-  std::unique_ptr<frmGrid> browser;
 
   explicit Env(test::Origin o = test::kOrigins[1]) : CommandEnv(InstallCommands) {
     graf->Redraw();
@@ -105,8 +107,20 @@ struct Env : test::CommandEnv {
     text->width = 3.33333;
     text->Height = 1.11111;
     d.DrawingObjects.push_back(text);
+    // The three points of the volume form, beyond the fifteen digits it shows.
+    workspace::VolumeRecord = {};
+    workspace::VolumeData& v = workspace::VolumeRecord;
+    v.X1 = o.x + 0.12345678901234567;
+    v.Y1 = o.y + 1.0000000000000002;
+    v.Z1 = 312.34567890123456;
+    v.X2 = o.x + 20.000000000000004;
+    v.Y2 = o.y + 0.30000000000000004;
+    v.Z2 = 313.00000000000006;
+    v.X3 = o.x + 7.7777777777777777;
+    v.Y3 = o.y + 15.555555555555555;
+    v.Z3 = 311.11111111111111;
   }
-  ~Env() { browser.reset(); }
+  ~Env() { workspace::VolumeRecord = {}; }
 
   PointList& pt() { return *doc().ActiveMesh->pt; }
 
@@ -115,22 +129,7 @@ struct Env : test::CommandEnv {
     doc().SavePrj(path, false);
     return base::ReadFileBytes(path);
   }
-  frmGrid& Browser() {
-    browser = std::make_unique<frmGrid>(*graf);
-    browser->Load();
-    browser->LoadObject(doc().MeshCollection);
-    browser->LoadObjects();
-    return *browser;
-  }
-  void Click(const std::string& key) {
-    const int node = browser->TV.FindKey(key);
-    ASSERT_GE(node, 0) << key;
-    browser->TV_NodeClick(node);
-  }
-  void Edit(platform::FlexGrid& g, int row, int col, const std::string& value) {
-    ASSERT_TRUE(g.UserBeginEdit(row, col)) << row << "," << col;
-    g.UserEndEdit(row, col, value);
-  }
+  frmGrid& Browser() { return OpenBrowser(*graf); }
   void PointDialog(const char* mode, const std::function<void(FPnt&)>& script) {
     host.QueueFormScript("FPnt", [script](platform::Form& form) { script(static_cast<FPnt&>(form)); });
     graf->RunSeam(std::string("InputPoint(") + mode + ")");
@@ -171,6 +170,8 @@ std::vector<double> Numbers(Env& e) {
   list(*e.line);
   out.insert(out.end(), {e.section->sec.BaseQ, e.section->sec.ScaX, e.section->sec.ScaY, e.text->XPos, e.text->YPos,
                          e.text->width, e.text->Height});
+  const workspace::VolumeData& v = workspace::VolumeRecord;
+  out.insert(out.end(), {v.X1, v.Y1, v.Z1, v.X2, v.Y2, v.Z2, v.X3, v.Y3, v.Z3});
   return out;
 }
 
@@ -205,6 +206,12 @@ const Walk kWalk[] = {
          f.SSTab1.UserSelect(1);
          f.Command2_Click();
        });
+     }},
+    {"Volumi a tre punti",
+     [](Env& e) {
+       FrmVolumi dialog(e.doc());
+       dialog.Load();
+       dialog.Command1_Click();
      }},
     {"Testo",
      [](Env& e) {
@@ -324,10 +331,13 @@ TEST(ShownValues, AChangedTextIsReadAndTheShownTextKeepsTheNumber) {
   EXPECT_EQ(program::BoxNumber("X", box, program::TypedKind::kPlan), v);
   // The kept number follows its row as rows are inserted and removed.
   grid.TextMatrix(2, 1, shown);
-  grid.AddItem("", 1);
+  grid.AddItem("", 2);  // inserted at the kept row: it moves down
   EXPECT_EQ(program::CellNumber("X", grid, 3, 1, program::TypedKind::kPlan), v);
   EXPECT_FALSE(grid.KeptNumber(2, 1));
   grid.RemoveItem(1);
+  grid.AddItem("", 3);  // below it: it stays
+  EXPECT_EQ(grid.KeptNumber(2, 1), v);
+  grid.RemoveItem(3);
   EXPECT_EQ(program::CellNumber("X", grid, 2, 1, program::TypedKind::kPlan), v);
   grid.Rows(2);
   grid.Rows(3);
@@ -502,12 +512,13 @@ TEST(ShownValues, AWordInEveryNumericBoxIsRefusedInWords) {
                        });
                      }});
   }
-  for (int k = 0; k < 4; ++k) {
+  for (int k = 0; k < 5; ++k) {
     boxes.push_back({"Testo " + std::to_string(k), [k](Env& e) {
                        FText dialog;
                        dialog.Load();
                        dialog.SetObj(e.text);
-                       platform::TextBox* all[] = {&dialog.Text30, &dialog.Text31, &dialog.Text32, &dialog.Text33};
+                       platform::TextBox* all[] = {&dialog.Text30, &dialog.Text31, &dialog.Text32, &dialog.Text33,
+                                                   &dialog.Text2};
                        all[k]->Text("abc");
                        dialog.Command1_Click();
                      }});
