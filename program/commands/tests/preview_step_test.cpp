@@ -1,5 +1,5 @@
-// "Triangulation"'s last step, "3D preview...": Esc stops the preview's build and
-// leaves the preview as it was, the new TIN made. At the origin and at national-grid
+// "Triangulation"'s "3D preview..." step, run once the command has returned: Esc stops
+// the preview's build and leaves the preview as it was, the new TIN made. At the origin and at national-grid
 // origins.
 
 #include <gtest/gtest.h>
@@ -68,6 +68,9 @@ TEST(PreviewStep, EscInTheTriangulationsPreviewStepKeepsThePreviewAndTheNewTin) 
     env.graf->DoAction("ID_Triangolazione");
     ASSERT_TRUE(env.doc().ActiveMesh->Tr);
     EXPECT_GT(env.doc().ActiveMesh->Tr->TriangleCount(), 23000);
+    // A TIN this large has its preview built once the command has returned.
+    EXPECT_EQ(env.host.looks, 0);
+    env.host.AdvanceClock(1000);
     // The build looked once and stopped: the preview still empty.
     EXPECT_EQ(env.host.looks, 1);
     EXPECT_EQ(env.graf->preview3d().Viewer()->Count, 0);

@@ -74,7 +74,7 @@ TEST(TextDialog, ShowsTheObjectAndOkStoresEveryField) {
   EXPECT_EQ(o->Color, 0x00FF00);
   EXPECT_EQ(o->FillColor, 45);
   EXPECT_EQ(o->width, 0);
-  EXPECT_EQ(o->XPos, program::ToDouble(base::Variant(program::FormatNum(12.5))));
+  EXPECT_EQ(o->XPos, 12.5);  // the box left as shown gives back the stored value
 }
 
 // The angle is read as every number typed: "13,5" is 13.5, kept whole half to even (14;
