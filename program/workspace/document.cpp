@@ -2254,10 +2254,10 @@ void Document::Undo_TakeBack(const UndoMark& mark) {
 std::string Document::AsideFile() const { return undo_folder_ + "^mvtemp.old"; }
 
 void Document::Undo_Restore() {
+  last_snapshot_.reset();
   // A press that changes nothing says so: else it looks as if Undo were broken.
   const auto nothing = [this] { SetPanel(2, program::GetLangString(11752, "Nothing to undo.")); };
   if (!UndoOn() || undo_position_ <= 0) {
-    last_snapshot_.reset();
     nothing();
     return;
   }
@@ -2302,7 +2302,6 @@ void Document::Undo_Restore() {
       panel_->Draw();
     }
   }
-  last_snapshot_.reset();
   --undo_position_;
   if (undo_position_ == 0) {
     for (int k = kUndoSlots; k >= 1; --k) {
