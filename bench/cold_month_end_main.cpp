@@ -5,7 +5,8 @@
 //     E 2,618,400 N 1,187,300 on a jittered grid about 1 point in 0.1 m2, the second
 //     with a stockpile grown on the first (a cone in the middle, a tenth of the side
 //     across); then, each step timed, in one drawing window with the program's settings
-//     (Undo on unless undo=off): imports the first ("ID_Importa"'s reading) and
+//     (Undo on unless undo=off): imports the first (the import as the file dialog runs
+//     it: a file that brings no point, Esc in it, leaves no undo step) and
 //     triangulates it (the Triangulate command), the same for the second in a model of
 //     its own, and runs "Volume between two surveys" (the command: its checks, the
 //     reference elevation 0, Yes, the table). Every step reports progress and stops on
@@ -245,7 +246,7 @@ int Run(std::int64_t n, const std::string& dir, bool undo, double esc_s, bool da
   const auto import = [&](const std::string& path) {
     commands::ImportRequest = test::CsvFormat();
     commands::ImportRequest.FileName = path;
-    commands::ImportaFromASCII(*g);
+    commands::ImportaTextFile(*g);
   };
   // "Volume between two surveys" of the grown survey (active) against the first.
   const auto volume = [&] {
@@ -333,9 +334,9 @@ int Run(std::int64_t n, const std::string& dir, bool undo, double esc_s, bool da
   steps.push_back(Timed("tin1", [&] { commands::Triangulate(*g); }));
   const double held = HeapBytes() - heap0;
   const double resident = 1024 * (static_cast<double>(bench::RssKb()) - rss0);
-  const workspace::MeshPtr m1 = d.ActiveMesh;
+  workspace::MeshPtr m1 = d.ActiveMesh;
   second_survey();
-  const workspace::MeshPtr m2 = d.ActiveMesh;
+  workspace::MeshPtr m2 = d.ActiveMesh;
   const State before_import2 = Now(d, project);
   steps.push_back(Timed("import2", [&] { import(second); }));
   const State before_tin2 = Now(d, project);
@@ -370,6 +371,10 @@ int Run(std::int64_t n, const std::string& dir, bool undo, double esc_s, bool da
   // What the volume command added to the resident set at its peak.
   const long volume_peak_add_kb = bench::MaxRssKb() - rss_before_volume;
   const std::int32_t triangles = m1->Tr->TriangleCount();
+  // The bench keeps no survey of its own past here: held, the surveys Undo and Open
+  // replace stayed in memory, counted in their figures and their peak.
+  m1.reset();
+  m2.reset();
   // The surveys alone, as Undo and Open give them back (the ring and the flag aside).
   const auto surveys = [](const State& st) { return st.surveys; };
   bool undo1_ok = false, undo2_ok = false, open_ok = false;

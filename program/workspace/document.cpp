@@ -1520,18 +1520,14 @@ OpenResult Document::OpenPrj(const std::string& File, bool FromUndo) {
   };
   // The bar moves with the bytes read: the listing of the chunks (which reads the file
   // through) takes its first tenth. Esc read there or in any payload stops the open,
-  // the project as it was.
-  const EscConfirms esc(!FromUndo);
+  // the project as it was; an Undo's too, which then leaves its snapshot in the ring.
+  const EscConfirms esc(true);
   std::uint64_t reached = 0;
   double bar_from = 0, bar_to = 10;
   const auto heard = [&](std::uint64_t at) {
     reached = std::max(reached, at);
     const double size = static_cast<double>(std::max<std::uint64_t>(file->size(), 1));
     const auto percent = static_cast<std::int32_t>(bar_from + (bar_to - bar_from) * static_cast<double>(reached) / size);
-    if (FromUndo) {
-      terrain::CurrentStatus().SendProgress(percent, true);
-      return;
-    }
     terrain::CurrentStatus().SendEvents(percent, true);
     if (terrain::TakeCancel()) throw OpenStopped{};
   };
@@ -2275,8 +2271,19 @@ void Document::Undo_Restore() {
     if (switched) panel_->InitList("app", false);
     IgnoreScroll = true;
     const std::string active = ActiveMesh ? ActiveMesh->Id : std::string();
+    const OpenResult opened = OpenPrj(file, true);
+    if (opened == OpenResult::kStopped) {
+      // Esc while the snapshot was read: the project, its snapshot and the ring's
+      // position as they were.
+      IgnoreScroll = false;
+      if (switched) {
+        panel_->InitList(group, false);
+        panel_->Draw();
+      }
+      return;
+    }
     // A snapshot read only in part must not be saved over the project's file.
-    if (OpenPrj(file, true) == OpenResult::kPartial) ProjectFileName.clear();
+    if (opened == OpenResult::kPartial) ProjectFileName.clear();
     ProjectChanged = true;
     // The survey worked on stays the one shown: undoing a step of a second survey
     // showed the first, and the next undos seemed to do nothing.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -12,6 +13,9 @@
 #include "program/services/string_table.h"
 #include "program/workspace/document.h"
 #include "program/workspace/project_file.h"
+#include "terrain/model/point_list.h"
+#include "terrain/model/status.h"
+#include "grid_tin.h"
 #include "workspace_fixture.h"
 
 namespace mdv::workspace {
@@ -144,6 +148,67 @@ TEST(UndoRing, ASnapshotThatCannotBeTakenIsAskedGoOnOrStop) {
     doc.Undo_Restore();
     EXPECT_EQ(doc.ActiveMesh->Name, "first");
   }
+}
+
+// Esc at the first, a middle and the last report of an Undo (the snapshot as it is
+// read) leaves the project, its snapshot, the ring's position, the changed flag and the
+// page shown as they were; without Esc the Undo gives back the project as it was
+// before the step, to the byte.
+TEST(UndoRing, EscDuringAnUndoLeavesTheProjectAndTheRingAsTheyWere) {
+  WorkspaceEnv env;
+  Document doc;
+  FillGridTin(*doc.ActiveMesh, 201, 500000, 5000000, [](int i, int j) { return 100 + 0.1 * i + 0.01 * j; });
+  const std::string before = env.dir.File("before.mdv"), undone = env.dir.File("undone.mdv");
+  doc.SavePrj(before, true);
+  terrain::Status status;
+  status.Listen();
+  env.host.SetClockStep(1000);  // every report is due
+  // The reports the snapshot's reading makes: it holds the bytes of `before`. (A
+  // document made later would empty the ring.)
+  std::size_t reads = 0;
+  {
+    Document probe;
+    env.host.ClearCalls();
+    ASSERT_EQ(probe.OpenPrj(before, true), OpenResult::kOpened);
+    reads = env.host.calls("EscKeyDown").size();
+  }
+  ASSERT_GE(reads, 10u);
+  ASSERT_TRUE(doc.Undo_Add());
+  ASSERT_EQ(doc.UndoPosition(), 1);
+  const std::string snapshot = testing::ReadAll(doc.UndoFile(1));
+  ASSERT_TRUE(snapshot == testing::ReadAll(before));
+  const MeshPtr changed = doc.ActiveMesh;
+  changed->Name = "after";
+  changed->pt->AddVertex(500300, 5000300, 90, 0);
+  doc.ProjectChanged = false;
+  doc.Panel().PrivateProp = true;
+  doc.Panel().InitList("pnt", false);
+  for (const std::size_t at : {std::size_t{1}, reads / 2, reads}) {
+    SCOPED_TRACE(at);
+    for (std::size_t k = 1; k < at; ++k) env.host.QueueEscKey(false);
+    env.host.QueueEscKey(true);
+    env.host.ClearCalls();
+    doc.DoAction("ID_Undo");
+    EXPECT_EQ(env.host.calls("EscKeyDown").size(), at);
+    EXPECT_EQ(env.host.PendingAnswers(), 0u);
+    ASSERT_EQ(doc.MeshCollection.size(), 1u);
+    EXPECT_EQ(doc.MeshCollection.front(), changed);
+    EXPECT_EQ(doc.ActiveMesh, changed);
+    EXPECT_EQ(changed->Name, "after");
+    EXPECT_EQ(changed->pt->Count(), 201 * 201 + 1);
+    EXPECT_EQ(doc.UndoPosition(), 1);
+    EXPECT_TRUE(testing::ReadAll(doc.UndoFile(1)) == snapshot);
+    EXPECT_FALSE(doc.ProjectChanged);
+    EXPECT_FALSE(doc.IgnoreScroll);
+    EXPECT_EQ(doc.Panel().ActiveGroup(), "pnt");
+    EXPECT_TRUE(env.host.calls("MessageBox").empty()) << env.host.CallLog();
+  }
+  doc.DoAction("ID_Undo");
+  EXPECT_EQ(doc.UndoPosition(), 0);
+  EXPECT_FALSE(std::filesystem::exists(doc.UndoFile(1)));
+  EXPECT_EQ(doc.Panel().ActiveGroup(), "pnt");
+  doc.SavePrj(undone, true);
+  EXPECT_TRUE(testing::ReadAll(undone) == testing::ReadAll(before));
 }
 
 TEST(UndoRing, ASnapshotReadInPartLeavesNoPathToSaveOver) {
