@@ -106,6 +106,9 @@ void PointList::Draw(base::Object& dCad, std::int32_t Flag, std::int32_t FillCol
     canvas.Call(member, args.Fill(points_, n, colour, z1));
   };
 
+  // A curve needs three control points: the canvas draws none for two, and a contour
+  // of two points (across one triangle) was lost on screen and in the DXF export. Two
+  // points are drawn as their segment.
   switch (Model) {
     case tdPoint: {
       std::array<Variant, 3> args;
@@ -118,12 +121,12 @@ void PointList::Draw(base::Object& dCad, std::int32_t Flag, std::int32_t FillCol
     }
     case tdCurveLevel: {
       const Variant z1(n >= 1 ? points_[1].Z : 0.0);
-      open_line(Flag == 0 ? kBezier : kPolyLine, curve_colour, &z1);
+      open_line(Flag == 0 && n >= 3 ? kBezier : kPolyLine, curve_colour, &z1);
       return;
     }
     case tdPolyline:
       if (Flag == 0) open_line(kPolyLine, Color, nullptr);
-      if (Flag == 1) open_line(kBezier, curve_colour, nullptr);
+      if (Flag == 1) open_line(n >= 3 ? kBezier : kPolyLine, curve_colour, nullptr);
       return;
     case tdSection:
     case csPath:

@@ -70,6 +70,31 @@ TEST(PointListDraw, CallsPerModelAndFlag) {
   }
 }
 
+// A curve of two points is its segment: the canvas draws no curve of fewer than three
+// control points, and a two-point contour had vanished from the plan and the DXF.
+TEST(PointListDraw, TwoPointCurvesAreDrawnAsTheirSegment) {
+  const std::vector<std::array<double, 3>> two = {{{1, 2, 7}}, {{3, 4, 7}}};
+  const Variant xs = Doubles({0, 1, 3}), ys = Doubles({0, 2, 4});
+  const std::int32_t grey = 0xC0C0C0;
+  struct Case {
+    const char* name;
+    cEnumModel model;
+    std::int32_t flag;
+    RecordedCall expected;
+  };
+  const Case cases[] = {
+      {"contour", tdCurveLevel, 0, {"dwPolyLine", M, {xs, ys, L(2), L(grey), D(7)}}},
+      {"polyline", tdPolyline, 1, {"dwPolyLine", M, {xs, ys, L(2), L(grey)}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto pl = List(c.model, two, 0);
+    RecordingCanvas canvas;
+    pl->Draw(canvas, c.flag, 0, "");
+    EXPECT_EQ(canvas.calls, std::vector<RecordedCall>{c.expected});
+  }
+}
+
 TEST(PointListInitQ3D, SegmentsGoToTheNewestObject) {
   const std::vector<std::array<double, 3>> pts = {{{0, 0, 0}}, {{4, 2, 6}}};
   const auto G = base::InvokeKind::PropertyGet;

@@ -377,12 +377,9 @@ TEST(LevelGroundContours, EachLineIsTheRimOfTheGroundAtOrAboveItsLevel) {
             EXPECT_NEAR(length, e.length, 1e-6) << e.level;
           }
         }
-        // The export carries the lines as they are: closed loops closed.
-        // (A line of two points goes out as a curve of nothing: left alone here.)
+        // The export carries the lines as they are, two-point ones too: closed loops closed.
         std::map<double, std::pair<int, int>> want;
-        for (const Line& l : r.lines) {
-          if (l.points.size() > 2) ++(l.closed ? want[l.level].first : want[l.level].second);
-        }
+        for (const Line& l : r.lines) ++(l.closed ? want[l.level].first : want[l.level].second);
         EXPECT_EQ(ExportedLines(env), want);
         // The same lines at every origin, after the shift.
         if (first.empty()) {

@@ -436,7 +436,7 @@ TEST(StakeOut, EveryClosedLineGoesOutClosed) {
     Hill(env);
     std::size_t closed_levels = 0, open_levels = 0;
     for (const PointListPtr& level : env.doc().ActiveMesh->Levels) {
-      if (level->Count() < 3) continue;  // a curve needs three: two-point pieces are not drawn
+      if (level->Count() < 2) continue;
       double x1 = 0, y1 = 0, z1 = 0, xn = 0, yn = 0, zn = 0;
       level->GetPoint(1, x1, y1, z1);
       level->GetPoint(level->Count(), xn, yn, zn);
