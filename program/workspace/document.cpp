@@ -1365,7 +1365,6 @@ class SaveProgress {
     done_ += bytes;
     return terrain::ProgressShare(from, Percent());
   }
-  bool stopped() const { return stopped_; }
 
  private:
   std::int32_t Percent() const {
