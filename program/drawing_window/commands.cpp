@@ -133,12 +133,14 @@ void Page(GrafWindow& g, const char* page) {
 }
 
 // A tool chosen ends the one before: its picks in progress (so a measure or a line
-// starts afresh, not from the last tool's points) and the placing of points with its
-// status text.
+// starts afresh, not from the last tool's points) and the status text of a tool that
+// says what it waits for (placing points, the Insert DXF box), which would otherwise
+// stay under every later tool.
 void LeaveTool(GrafWindow& g, std::int32_t next) {
   // Zooming and panning move the view and pick nothing.
   if (next != 10 && next != 28) g.EndPicking();
-  if (g.Shape == 13 && next != 13) g.SetPanel(2, "", 0, 0);
+  const bool prompts = g.Shape == 13 || g.Shape == 30;
+  if (prompts && next != g.Shape) g.SetPanel(2, "", 0, 0);
 }
 
 void SelectTool(GrafWindow& g) {

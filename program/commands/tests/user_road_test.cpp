@@ -389,6 +389,9 @@ TEST(InsertDxf, TheToolSaysWhatItWaitsFor) {
   env.graf->DoAction("ID_InsertDXF");
   EXPECT_EQ(env.graf->Shape, 30);
   EXPECT_NE(pane.find("11410-"), std::string::npos) << pane;
+  // Another tool chosen: the prompt goes with the tool it belonged to.
+  env.graf->DoAction("ID_Selezione");
+  EXPECT_EQ(pane, "");
 }
 
 }  // namespace user_road_test
