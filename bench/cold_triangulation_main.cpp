@@ -126,7 +126,7 @@ struct Quiet final : mdv::terrain::TriangulationProgress {
 int main(int argc, char** argv) {
   using namespace mdv;
   if (argc != 4 && argc != 5) {
-    std::fprintf(stderr, "usage: %s ours|cgal uniform|grid|survey|ring|ring_free|steps|steps_free|circle|disk|rows|csv=FILE N [mesh file]\n", argv[0]);
+    std::fprintf(stderr, "usage: %s ours|cgal uniform|grid|survey|ring|ring_free|steps|steps_free|circle|disk|rows|turned|turned_far|circles|csv=FILE N [mesh file]\n", argv[0]);
     return 2;
   }
   const std::string side = argv[1];

@@ -218,6 +218,46 @@ TriangulationCase RowsCase(std::int64_t n) {
   return in;
 }
 
+// A regular grid 1 m apart turned 30 degrees about its corner at (ox, oy), each coordinate
+// rounded to the millimetre as a survey of a regular design comes. Most of its squares
+// stay rectangles to the millimetre: at a site's own origin the doubles hold them within
+// a few units of their last bit, ties the fast circle test cannot tell.
+TriangulationCase TurnedGridCase(std::int64_t n, double ox, double oy) {
+  const auto side = static_cast<std::int64_t>(std::sqrt(static_cast<double>(n)));
+  const double c = std::cos(std::numbers::pi / 6), s = std::sin(std::numbers::pi / 6);
+  auto mm = [](double v) { return std::round(v * 1000) / 1000; };
+  TriangulationCase in;
+  in.points.reserve(static_cast<size_t>(side * side));
+  for (std::int64_t i = 0; i < side; ++i) {
+    for (std::int64_t j = 0; j < side; ++j) {
+      const auto x = static_cast<double>(i), y = static_cast<double>(j);
+      in.points.push_back({mm(ox + c * x - s * y), mm(oy + s * x + c * y), static_cast<double>((i * j) % 17), 0});
+    }
+  }
+  std::mt19937_64 rng(9);
+  std::shuffle(in.points.begin(), in.points.end(), rng);
+  return in;
+}
+
+// Concentric circles 1 m apart in survey coordinates, each with points about 1 m apart
+// along it (a tank's or a roundabout's rings), rounded to the millimetre.
+TriangulationCase CirclesCase(std::int64_t n) {
+  constexpr double kCx = 1500600, kCy = 5000600;
+  auto mm = [](double v) { return std::round(v * 1000) / 1000; };
+  TriangulationCase in;
+  in.points.reserve(static_cast<size_t>(n));
+  in.points.push_back({kCx, kCy, 100, 0});
+  for (std::int64_t k = 1; static_cast<std::int64_t>(in.points.size()) < n; ++k) {
+    const auto r = static_cast<double>(k);
+    const std::int64_t m = std::llround(2 * std::numbers::pi * r);
+    for (std::int64_t j = 0; j < m && static_cast<std::int64_t>(in.points.size()) < n; ++j) {
+      const double a = 2 * std::numbers::pi * static_cast<double>(j) / static_cast<double>(m);
+      in.points.push_back({mm(kCx + r * std::cos(a)), mm(kCy + r * std::sin(a)), 100 + r / 100, 0});
+    }
+  }
+  return in;
+}
+
 bool MakeCase(const std::string& name, std::int64_t n, TriangulationCase& out) {
   if (name == "uniform") {
     out = UniformCase(n);
@@ -233,6 +273,10 @@ bool MakeCase(const std::string& name, std::int64_t n, TriangulationCase& out) {
     out = CircleCase(n, name == "circle");
   } else if (name == "rows") {
     out = RowsCase(n);
+  } else if (name == "turned" || name == "turned_far") {
+    out = name == "turned" ? TurnedGridCase(n, 0, 0) : TurnedGridCase(n, 1500000, 5000000);
+  } else if (name == "circles") {
+    out = CirclesCase(n);
   } else {
     return false;
   }

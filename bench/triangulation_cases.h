@@ -36,8 +36,13 @@ TriangulationCase StepsCase(std::int64_t n, bool with_ring);
 TriangulationCase CircleCase(std::int64_t n, bool outline);
 // Points in rows of constant X (profiles), row by row.
 TriangulationCase RowsCase(std::int64_t n);
+// A regular grid turned 30 degrees about (ox, oy), rounded to the millimetre.
+TriangulationCase TurnedGridCase(std::int64_t n, double ox, double oy);
+// Concentric circles 1 m apart, points about 1 m apart on each.
+TriangulationCase CirclesCase(std::int64_t n);
 // By name: "uniform", "grid", "survey", "ring", "ring_free", "steps", "steps_free",
-// "circle", "disk" or "rows"; false for any other name.
+// "circle", "disk", "rows", "turned" (at the origin), "turned_far" (in survey
+// coordinates) or "circles"; false for any other name.
 bool MakeCase(const std::string& name, std::int64_t n, TriangulationCase& out);
 
 }  // namespace mdv::bench

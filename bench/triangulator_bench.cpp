@@ -1,6 +1,7 @@
 // Triangulator: Initialise + GetTriangleMesh on 1e4, 1e5 and 1e6 points, uniform, a
-// regular grid, and survey-like data (1000-vertex hull, holes, 2000 breaklines); and a
-// given hull through half of the points against the same points without it.
+// regular grid, and survey-like data (1000-vertex hull, holes, 2000 breaklines); a
+// given hull through half of the points against the same points without it; and at
+// 1e6 the cases full of ties (a turned grid, concentric circles, rows).
 //
 // The headline is the cold run: each iteration runs mdv_cold_bench in a fresh process
 // (input built there, then Initialise + GetTriangleMesh timed), the way a program's
@@ -194,6 +195,12 @@ void Run(benchmark::State& state, const char* name) {
 void BM_TriangulateUniform(benchmark::State& state) { Run(state, "uniform"); }
 void BM_TriangulateGrid(benchmark::State& state) { Run(state, "grid"); }
 void BM_TriangulateSurvey(benchmark::State& state) { Run(state, "survey"); }
+// Ties against the peer (x_cgal_cpu; under `taskset -c 0` for one core, which both
+// sides' processes then run on): a grid turned 30 degrees and rounded to the millimetre
+// at its site's origin, concentric circles, and rows of one X.
+void BM_TriangulateTurnedGrid(benchmark::State& state) { Run(state, "turned"); }
+void BM_TriangulateCircles(benchmark::State& state) { Run(state, "circles"); }
+void BM_TriangulateRowsAgainstPeer(benchmark::State& state) { Run(state, "rows"); }
 
 // A case against another of the same size, each in fresh processes, the figures under
 // the two names given:
@@ -242,6 +249,12 @@ void BM_TriangulateRows(benchmark::State& state) { RunPair(state, "rows", "unifo
 BENCHMARK(BM_TriangulateCircle)->Arg(100000)->Arg(1000000)
     ->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(2);
 BENCHMARK(BM_TriangulateRows)->Arg(1000000)
+    ->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(2);
+BENCHMARK(BM_TriangulateTurnedGrid)->Arg(1000000)
+    ->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(2);
+BENCHMARK(BM_TriangulateCircles)->Arg(1000000)
+    ->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(2);
+BENCHMARK(BM_TriangulateRowsAgainstPeer)->Arg(1000000)
     ->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(2);
 BENCHMARK(BM_TriangulateRing)->Arg(100000)->Arg(200000)->Arg(400000)->Arg(1000000)
     ->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(2);

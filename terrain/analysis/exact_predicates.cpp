@@ -1,4 +1,7 @@
+#include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 #include "terrain/analysis/exact_predicates_p.h"
 
@@ -129,45 +132,87 @@ int InCircleExact(double ax, double ay, double bx, double by, double cx, double 
   return Sign(det);
 }
 
-// The circle determinant as evaluated in doubles, when no step of it rounded (each
-// difference, product and sum checked by its exact error): then its sign is exact. A
-// grid's squares, every one a tie, have coordinates that small: the expansions, longer
-// work, are left for the rest.
-bool InCircleInDoubles(double ax, double ay, double bx, double by, double cx, double cy, double dx,
-                       double dy, int& sign) {
-  bool exact = true;
-  auto diff = [&](double a, double b) {
-    double s = 0, e = 0;
-    TwoSum(a, -b, s, e);
-    exact = exact && e == 0;
-    return s;
-  };
-  auto sum = [&](double a, double b) {
-    double s = 0, e = 0;
-    TwoSum(a, b, s, e);
-    exact = exact && e == 0;
-    return s;
-  };
-  auto mul = [&](double a, double b) {
-    double p = 0, e = 0;
-    TwoProduct(a, b, p, e);
-    // Near the subnormals an error can round away: not trusted there.
-    exact = exact && e == 0 && (std::fabs(p) > 1e-280 || (p == 0 && (a == 0 || b == 0)));
-    return p;
-  };
-  const double adx = diff(ax, dx), ady = diff(ay, dy), bdx = diff(bx, dx), bdy = diff(by, dy);
-  const double cdx = diff(cx, dx), cdy = diff(cy, dy);
-  if (!exact) return false;
-  const double bc = diff(mul(bdx, cdy), mul(bdy, cdx));
-  const double ca = diff(mul(cdx, ady), mul(cdy, adx));
-  const double ab = diff(mul(adx, bdy), mul(ady, bdx));
-  const double alift = sum(mul(adx, adx), mul(ady, ady));
-  const double blift = sum(mul(bdx, bdx), mul(bdy, bdy));
-  const double clift = sum(mul(cdx, cdx), mul(cdy, cdy));
-  if (!exact) return false;
-  const double det = sum(sum(mul(alift, bc), mul(blift, ca)), mul(clift, ab));
-  if (!exact || !std::isfinite(det)) return false;
-  sign = (det > 0) - (det < 0);
+// A signed 256-bit integer in two's complement, four 64-bit words, least first: room for
+// the circle determinant of differences under 2^62 units.
+struct Int256 {
+  std::uint64_t w[4] = {0, 0, 0, 0};
+};
+
+__extension__ typedef unsigned __int128 U128;
+__extension__ typedef __int128 I128;
+
+// acc += a * b, |a| and |b| under 2^126.
+void AddProduct(Int256& acc, I128 a, I128 b) {
+  const bool negative = (a < 0) != (b < 0);
+  const U128 ua = a < 0 ? -static_cast<U128>(a) : static_cast<U128>(a);
+  const U128 ub = b < 0 ? -static_cast<U128>(b) : static_cast<U128>(b);
+  const auto a0 = static_cast<std::uint64_t>(ua), a1 = static_cast<std::uint64_t>(ua >> 64);
+  const auto b0 = static_cast<std::uint64_t>(ub), b1 = static_cast<std::uint64_t>(ub >> 64);
+  const U128 p00 = static_cast<U128>(a0) * b0, p01 = static_cast<U128>(a0) * b1;
+  const U128 p10 = static_cast<U128>(a1) * b0, p11 = static_cast<U128>(a1) * b1;
+  std::uint64_t m[4];
+  m[0] = static_cast<std::uint64_t>(p00);
+  const U128 mid = (p00 >> 64) + static_cast<std::uint64_t>(p01) + static_cast<std::uint64_t>(p10);
+  m[1] = static_cast<std::uint64_t>(mid);
+  const U128 high = (mid >> 64) + (p01 >> 64) + (p10 >> 64) + static_cast<std::uint64_t>(p11);
+  m[2] = static_cast<std::uint64_t>(high);
+  m[3] = static_cast<std::uint64_t>((high >> 64) + (p11 >> 64));
+  // Subtracting adds the complement plus one.
+  U128 carry = negative ? 1 : 0;
+  for (int i = 0; i < 4; ++i) {
+    const U128 t = static_cast<U128>(acc.w[i]) + (negative ? ~m[i] : m[i]) + carry;
+    acc.w[i] = static_cast<std::uint64_t>(t);
+    carry = t >> 64;
+  }
+}
+
+int Sign(const Int256& v) {
+  if (static_cast<std::int64_t>(v.w[3]) < 0) return -1;
+  return (v.w[0] | v.w[1] | v.w[2] | v.w[3]) != 0 ? 1 : 0;
+}
+
+// Whether finite values are whole multiples of one power of two, each under 2^62 of it,
+// and those multiples: the unit is set by the largest.
+template <size_t N>
+bool ToUnits(const double (&v)[N], std::int64_t (&units)[N]) {
+  double top = 0;
+  for (const double x : v) top = std::fabs(x) > top ? std::fabs(x) : top;
+  if (top == 0) {
+    std::fill(units, units + N, 0);
+    return true;
+  }
+  const int e = static_cast<int>(std::bit_cast<std::uint64_t>(top) >> 52) - 1023;  // top < 2^(e + 1)
+  if (e < -900 || e > 900) return false;
+  const double per_unit = std::bit_cast<double>(static_cast<std::uint64_t>(1023 + 61 - e) << 52);
+  bool whole = true;
+  for (size_t i = 0; i < N; ++i) {
+    const double t = v[i] * per_unit;  // |t| < 2^62, exact unless it underflows
+    units[i] = static_cast<std::int64_t>(t);
+    whole &= t == static_cast<double>(units[i]) && (t != 0 || v[i] == 0);
+  }
+  return whole;
+}
+
+// The circle determinant in integers, when the differences are exact and on one scale of
+// under 2^62 units (a grid turned and rounded to the millimetre at a site's own origin:
+// its near-square quads are ties to the last bits that the filter cannot tell): each
+// product and sum then exact in 128 and 256 bits, far quicker than expansions.
+bool InCircleInIntegers(double ax, double ay, double bx, double by, double cx, double cy, double dx,
+                        double dy, int& sign) {
+  const double d[6] = {ax - dx, ay - dy, bx - dx, by - dy, cx - dx, cy - dy};
+  if (!(ExactDifference(ax, dx, d[0]) & ExactDifference(ay, dy, d[1]) & ExactDifference(bx, dx, d[2]) &
+        ExactDifference(by, dy, d[3]) & ExactDifference(cx, dx, d[4]) & ExactDifference(cy, dy, d[5]))) {
+    return false;
+  }
+  std::int64_t u[6];
+  if (!ToUnits(d, u)) return false;
+  auto mul = [](std::int64_t a, std::int64_t b) { return static_cast<I128>(a) * b; };
+  const I128 adx = u[0], ady = u[1], bdx = u[2], bdy = u[3], cdx = u[4], cdy = u[5];
+  Int256 det;
+  AddProduct(det, mul(u[0], u[0]) + mul(u[1], u[1]), bdx * cdy - bdy * cdx);
+  AddProduct(det, mul(u[2], u[2]) + mul(u[3], u[3]), cdx * ady - cdy * adx);
+  AddProduct(det, mul(u[4], u[4]) + mul(u[5], u[5]), adx * bdy - ady * bdx);
+  sign = Sign(det);
   return true;
 }
 
@@ -193,7 +238,7 @@ int InCircle(double ax, double ay, double bx, double by, double cx, double cy, d
     return (det > 0) - (det < 0);
   }
   int sign = 0;
-  if (InCircleInDoubles(ax, ay, bx, by, cx, cy, dx, dy, sign)) return sign;
+  if (InCircleInIntegers(ax, ay, bx, by, cx, cy, dx, dy, sign)) return sign;
   return InCircleExact(ax, ay, bx, by, cx, cy, dx, dy);
 }
 
@@ -218,6 +263,13 @@ int Orient2dExact(double ax, double ay, double bx, double by, double cx, double 
        ExactDifference(bx, cx, bcx)) &&
       OnOneSmallScale<26>(d)) {
     const double det = left - right;
+    return (det > 0) - (det < 0);
+  }
+  // Longer exact differences on one scale of under 2^62 units: their products in 128 bits.
+  std::int64_t u[4];
+  if (ExactDifference(ax, cx, acx) && ExactDifference(by, cy, bcy) && ExactDifference(ay, cy, acy) &&
+      ExactDifference(bx, cx, bcx) && ToUnits(d, u)) {
+    const I128 det = static_cast<I128>(u[0]) * u[1] - static_cast<I128>(u[2]) * u[3];
     return (det > 0) - (det < 0);
   }
   return Orient2dByExpansions(ax, ay, bx, by, cx, cy);

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <numbers>
 #include <random>
 #include <string>
 #include <tuple>
@@ -71,7 +72,9 @@ struct Quad {
 // the expansions alone, sign for sign: on grids (every square a tie), points of an
 // integer circle and those nudged off it, random points, differences that round (a
 // tiny coordinate beside whole ones), and lattices too wide for the shortcut, whose
-// sums in doubles round (a tie read as a turn, a near tie with the wrong sign).
+// sums in doubles round (a tie read as a turn, a near tie with the wrong sign); near
+// ties 2^40 units wide and a turned millimetre grid's squares, whose determinants
+// take the integers' every word.
 TEST(ExactPredicates, TheShortcutForSmallExactDifferencesGivesTheExpansionsSign) {
   std::mt19937_64 rng(104);
   auto pick = [&](std::int64_t lo, std::int64_t hi) { return std::uniform_int_distribution<std::int64_t>(lo, hi)(rng); };
@@ -126,6 +129,36 @@ TEST(ExactPredicates, TheShortcutForSmallExactDifferencesGivesTheExpansionsSign)
       {"near a circle, 2^12 units wide", [&] { return near_circle(4095); }},
       {"near a circle, too wide", [&] { return near_circle(8000); }},
       {"near a circle, far too wide", [&] { return near_circle(40000); }},
+      {"near a circle, 2^40 units wide", [&] { return near_circle(std::int64_t{1} << 40); }},
+      {"an integer circle, one point 2^-40 off", [&] { return on_rim(1, 0x1p-40); }},
+      {"a grid turned 30 degrees, to the millimetre",
+       [&] {
+         // Most squares stay rectangles to the millimetre: ties a few units of the last
+         // bit off in doubles, or none.
+         const double c = std::cos(std::numbers::pi / 6);
+         auto node = [&](std::int64_t i, std::int64_t j, double& x, double& y) {
+           x = std::round((c * static_cast<double>(i) - 0.5 * static_cast<double>(j)) * 1000) / 1000;
+           y = std::round((0.5 * static_cast<double>(i) + c * static_cast<double>(j)) * 1000) / 1000;
+         };
+         const std::int64_t i = pick(0, 999), j = pick(0, 999);
+         Quad q{};
+         node(i, j, q.x[0], q.y[0]);
+         node(i + 1, j, q.x[1], q.y[1]);
+         node(i + 1, j + 1, q.x[2], q.y[2]);
+         node(i, j + 1, q.x[3], q.y[3]);
+         return q;
+       }},
+      {"nearly on one line 2^13 units long",
+       [&] {
+         const double l = 8192;
+         return Quad{{0, l, 2 * l, static_cast<double>(pick(0, 16384))},
+                     {0, static_cast<double>(pick(-1, 1)), static_cast<double>(pick(-1, 1)), static_cast<double>(pick(-1, 1))}};
+       }},
+      {"a square 2^92 wide, a corner the least double off",
+       [&] {
+         const double w = static_cast<double>(2 * pick(2100, 4000) + 1) * 0x1p80, h = static_cast<double>(pick(1, 9)) * 0x1p80;
+         return Quad{{4.9e-324 * static_cast<double>(pick(0, 2)), w, w, 0}, {0, 0, h, h}};
+       }},
       {"a square too wide",
        [&] {
          const double w = static_cast<double>(pick(5000, 40000)) + 0.5, h = static_cast<double>(pick(5000, 40000));

@@ -246,6 +246,20 @@ std::vector<TerrainPoint> NearGrid(int n, std::uint64_t seed, std::mt19937_64& r
   return pts;
 }
 
+// An n x n grid 1 m apart turned 30 degrees about (ox, oy), each coordinate rounded to
+// the millimetre, shuffled: most squares stay rectangles to the millimetre, ties at the
+// origin only the exact circle test tells from near ones.
+std::vector<TerrainPoint> TurnedGrid(int n, double ox, double oy, std::uint64_t seed) {
+  const double c = std::cos(std::numbers::pi / 6);
+  auto mm = [](double v) { return std::round(v * 1000) / 1000; };
+  std::vector<TerrainPoint> pts;
+  for (int i = 0; i < n; ++i) {
+    for (int j = 0; j < n; ++j) pts.push_back({mm(ox + c * i - 0.5 * j), mm(oy + 0.5 * i + c * j), (i * j) % 5 * 0.5, 0});
+  }
+  std::shuffle(pts.begin(), pts.end(), std::mt19937_64(seed));
+  return pts;
+}
+
 // Uniform points with every third one put on the line y = x / 2 + 1.
 std::vector<TerrainPoint> ThirdOnALine(std::uint64_t seed) {
   std::vector<TerrainPoint> pts = Uniform(400, 20, 0, 0, seed);
@@ -458,6 +472,7 @@ TEST(TriangulationCore, MatchesTheReferenceOnUnconstrainedInputs) {
       {"integer grid", Grid(50, 60, 1, 0, 0, 3)},
       {"grid of 0.1", Grid(45, 45, 0.1, 0.03, 0.07, 4)},
       {"grid, survey coordinates", Grid(50, 40, 0.5, 500000.25, 4500000.75, 5)},
+      {"grid turned 30 degrees, to the millimetre", TurnedGrid(30, 0, 0, 17)},
       {"clustered", Clustered(2000, 7, 1000, 6)},
       {"duplicates", dups},
       {"collinear rows", lines},
@@ -480,6 +495,43 @@ TEST(TriangulationCore, MatchesTheReferenceOnUnconstrainedInputs) {
     Result threaded = RunFast(setup);
     threaded.log = ref.log;
     EXPECT_TRUE(Same(threaded, ref));
+  }
+}
+
+// A turned grid to the millimetre: the core's TIN (before the tie rule, which takes near
+// ties for ties and clears flat triangles) has no point strictly inside the circle of a triangle across an edge,
+// by the expansions alone (not the circle test's shortcuts), at the origin and at a
+// national-grid origin, on one thread and on eight.
+TEST(TriangulationCore, ATurnedMillimetreGridIsDelaunayByTheExpansions) {
+  struct Reset {
+    ~Reset() { SetTriangulationThreads(0); }
+  } reset;
+  for (const auto& [ox, oy] : {std::pair{0.0, 0.0}, std::pair{1500000.0, 5000000.0}}) {
+    TriangulationSetup setup = SetupOf(TurnedGrid(40, ox, oy, 18));
+    setup.SettleTies = false;  // the rule then takes near ties for ties
+    for (const unsigned threads : {1u, 8u}) {
+      SCOPED_TRACE(::testing::Message() << ox << ", " << threads << " threads");
+      SetTriangulationThreads(threads, 1);
+      const Tin tin = RunFast(setup).tin;
+      ASSERT_GT(tin.triangles.size(), 2u * 39 * 39 - 100);
+      std::map<std::pair<std::int32_t, std::int32_t>, std::int32_t> far_corner;  // by directed edge
+      for (const auto& t : tin.triangles) {
+        for (int k = 0; k < 3; ++k) far_corner[{t[k], t[(k + 1) % 3]}] = t[(k + 2) % 3];
+      }
+      int inside = 0;
+      for (const auto& t : tin.triangles) {
+        const TerrainPoint &a = tin.points[static_cast<size_t>(t[0])], &b = tin.points[static_cast<size_t>(t[1])],
+                           &c = tin.points[static_cast<size_t>(t[2])];
+        for (int k = 0; k < 3; ++k) {
+          const auto across = far_corner.find({t[(k + 1) % 3], t[k]});
+          if (across == far_corner.end()) continue;
+          const TerrainPoint& d = tin.points[static_cast<size_t>(across->second)];
+          // Clockwise corners: inside is the expansions' -1.
+          inside += InCircleByExpansions(a.X, a.Y, b.X, b.Y, c.X, c.Y, d.X, d.Y) < 0;
+        }
+      }
+      EXPECT_EQ(inside, 0);
+    }
   }
 }
 
