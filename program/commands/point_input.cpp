@@ -1,6 +1,7 @@
 #include "program/commands/point_input.h"
 
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
@@ -59,6 +60,9 @@ void FillLayers(platform::ComboBox& combo, const std::string& caption) {
 }
 
 std::int32_t LongFlag(bool on) { return on ? 1 : 0; }
+
+// The same number to the bit (a kept number given back), -0 apart from 0.
+bool SameNumber(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 }  // namespace
 
@@ -326,20 +330,36 @@ void FPnt::Command1_Click() {
     pt.UpdateBounds();
   }
   if (r.Name.empty()) r.Name = workspace::FreeName(pt, std::to_string(index), index);
+  // An edited point takes only what differs from what the form showed of it: an
+  // attribute it lacks (an imported point's type, symbol, flags) stays lacking while
+  // the form shows its default, and one it holds keeps its stored value and kind.
+  drawing_window::PointInputRecord stored;
+  if (!is_new) {
+    drawing_window::ReadPointRecord(pt, index, stored);
+    if (stored.Layer.empty()) stored.Layer = L(10192);
+    if (stored.SymbolLayer.empty()) stored.SymbolLayer = L(10193);
+    if (stored.Type < 0 || stored.Type > 3) stored.Type = 0;
+    stored.Excluded = static_cast<std::int16_t>(stored.Excluded != 0 ? 1 : 0);
+  }
+  const auto put = [&](bool changed, const char* key, base::Variant value) {
+    if (is_new || changed) pt.PointProperty(index, key, std::move(value));
+  };
   program::IgnoringErrors([&] {
-    pt.PointProperty(index, "Name", base::Variant(r.Name));
-    pt.PointProperty(index, "Layer", base::Variant(r.Layer));
-    pt.PointProperty(index, "LayerVisible", base::Variant(LongFlag(layer_visible)));
-    pt.PointProperty(index, "LayerLocked", base::Variant(LongFlag(layer_locked)));
-    pt.PointProperty(index, "Type", base::Variant(type));
+    put(r.Name != stored.Name, "Name", base::Variant(r.Name));
+    const bool layer = r.Layer != stored.Layer;
+    put(layer, "Layer", base::Variant(r.Layer));
+    put(layer, "LayerVisible", base::Variant(LongFlag(layer_visible)));
+    put(layer, "LayerLocked", base::Variant(LongFlag(layer_locked)));
+    put(type != stored.Type, "Type", base::Variant(type));
     if (type == 0) return;
-    pt.PointProperty(index, "Dex", base::Variant(r.Dex));
-    pt.PointProperty(index, "Simb", base::Variant(r.Symbol));
-    pt.PointProperty(index, "SimbScale", base::Variant(r.SymbolScale));
-    pt.PointProperty(index, "SimbLay", base::Variant(r.SymbolLayer));
-    pt.PointProperty(index, "SimbLayVis", base::Variant(LongFlag(symbol_visible)));
-    pt.PointProperty(index, "Color", base::Variant(r.Color));
-    pt.PointProperty(index, "prj", base::Variant(r.Excluded));
+    put(r.Dex != stored.Dex, "Dex", base::Variant(r.Dex));
+    put(r.Symbol != stored.Symbol, "Simb", base::Variant(r.Symbol));
+    put(!SameNumber(r.SymbolScale, stored.SymbolScale), "SimbScale", base::Variant(r.SymbolScale));
+    const bool symbol_layer = r.SymbolLayer != stored.SymbolLayer;
+    put(symbol_layer, "SimbLay", base::Variant(r.SymbolLayer));
+    put(symbol_layer, "SimbLayVis", base::Variant(LongFlag(symbol_visible)));
+    put(r.Color != stored.Color, "Color", base::Variant(r.Color));
+    put(r.Excluded != stored.Excluded, "prj", base::Variant(r.Excluded));
   });
   if (type == 2) {
     program::IgnoringErrors([&] {

@@ -21,11 +21,13 @@
 #include "platform/scripted_host.h"
 #include "program/commands/compare.h"
 #include "program/commands/data_browser.h"
+#include "program/commands/import_ascii.h"
 #include "program/commands/info_table.h"
 #include "program/commands/install.h"
 #include "program/commands/point_input.h"
 #include "program/commands/tests/browser_driver.h"
 #include "program/commands/tests/command_env.h"
+#include "program/commands/tests/csv_format.h"
 #include "program/commands/tests/origins.h"
 #include "program/commands/text_dialog.h"
 #include "program/commands/translate.h"
@@ -175,22 +177,38 @@ std::vector<double> Numbers(Env& e) {
   return out;
 }
 
-// Every form and grid that shows stored numbers, confirmed without a change. The point
-// dialog and the points grid write a shown point's attributes back whole (a survey as
-// imported gains those it lacked): for them every number is compared, to the bit.
+// Points as the import gives them, beside the survey's own: no type, no symbol, one
+// without a description, one without a name (named by its count); and a section point
+// off every survey point, which has no name either.
+void AddImported(Env& e, test::Origin o) {
+  ImportFormat f = test::CsvFormat();
+  f.Columns.push_back({"DESCRIPTION", 0, 0});
+  f.ColumnCount = 5;
+  const auto at = [&o](double dx, double dy) {
+    return std::to_string(o.x + dx) + ";" + std::to_string(o.y + dy) + ";";
+  };
+  const std::string text = "806;" + at(5.25, 2.125) + "312.5;\n;" + at(15.5, 12.75) + "313.75;muro\n";
+  ImportLayer layer;
+  layer.Name = "RILIEVO";
+  ASSERT_EQ(ReadSurveyText(text, f, layer, e.pt()), 2);
+  e.section->sec.PTSez->PointProperty(3, "Name", base::Variant());
+}
+
+// Every form and grid that shows stored numbers, confirmed without a change, on the
+// survey as built and with imported points: every number to the bit, the file
+// byte-identical (no attribute a point lacked is written as its shown default).
 struct Walk {
   const char* name;
   std::function<void(Env&)> confirm;
-  bool whole_file = true;
 };
 
 const Walk kWalk[] = {
     {"Modifica punto",
      [](Env& e) {
-       e.graf->CurrentSelection = {"pnt", "", 2, 2};
+       const std::int32_t last = e.pt().Count();  // an imported point when there are some
+       e.graf->CurrentSelection = {"pnt", "", last, last};
        e.PointDialog("Edit", [](FPnt& f) { f.Command1_Click(); });
-     },
-     false},
+     }},
     {"Traslazioni, P1 nella posizione digitata",
      [](Env& e) {
        e.Translation([](FTrasla& f) {
@@ -226,28 +244,28 @@ const Walk kWalk[] = {
        e.Click("D01|PT");
        for (int r = 1; r < e.browser->Flex.Rows(); ++r) (void)e.browser->Flex.TextMatrix(r, 0);  // every row shown
        e.browser->Command2_Click();
-     },
-     false},
+     }},
     {"Griglia triangoli", [](Env& e) { e.Browser(); e.Click("D01|TRI"); e.browser->Command3_Click(); }},
     {"Testata sezione", [](Env& e) { e.Browser(); e.Click("X02"); e.browser->Command5_Click(); }},
     {"Punti sezione", [](Env& e) { e.Browser(); e.Click("X02|C01"); e.browser->Command6_Click(); }},
-    // The line is written back whole, its vertex marks and name with it.
-    {"Vertici linea", [](Env& e) { e.Browser(); e.Click("LIN|01"); e.browser->Command7_Click(); }, false},
+    // A line without a name and vertices without names or marks.
+    {"Vertici linea", [](Env& e) { e.Browser(); e.Click("LIN|01"); e.browser->Command7_Click(); }},
 };
 
 TEST(ShownValues, OkOrApplyWithoutAChangeLeavesTheProjectByteIdentical) {
   for (const test::Origin& o : test::kOrigins) {
-    for (const Walk& w : kWalk) {
-      SCOPED_TRACE(std::string(w.name) + " at " + std::to_string(o.x));
-      Env env(o);
-      const std::string before = env.ProjectBytes();
-      const std::vector<double> numbers = Numbers(env);
-      w.confirm(env);
-      EXPECT_EQ(env.Boxes(), 0);
-      const std::vector<double> now = Numbers(env);
-      ASSERT_EQ(now.size(), numbers.size());
-      EXPECT_EQ(std::memcmp(now.data(), numbers.data(), now.size() * sizeof(double)), 0);
-      if (w.whole_file) {
+    for (const bool imported : {false, true}) {
+      for (const Walk& w : kWalk) {
+        SCOPED_TRACE(std::string(w.name) + (imported ? " (imported)" : "") + " at " + std::to_string(o.x));
+        Env env(o);
+        if (imported) AddImported(env, o);
+        const std::string before = env.ProjectBytes();
+        const std::vector<double> numbers = Numbers(env);
+        w.confirm(env);
+        EXPECT_EQ(env.Boxes(), 0);
+        const std::vector<double> now = Numbers(env);
+        ASSERT_EQ(now.size(), numbers.size());
+        EXPECT_EQ(std::memcmp(now.data(), numbers.data(), now.size() * sizeof(double)), 0);
         EXPECT_TRUE(env.ProjectBytes() == before);
       }
     }
