@@ -272,6 +272,63 @@ TEST(ShownValues, OkOrApplyWithoutAChangeLeavesTheProjectByteIdentical) {
   }
 }
 
+// An edit writes what the user changed, and only that: an imported point given a type
+// and a description keeps lacking the attributes left as shown; a new point takes them
+// all; a polygon's first corner moved in the vertex grid leaves its last corner and
+// every vertex's other properties as they were.
+TEST(ShownValues, AnEditWritesWhatChangedAndOnlyThat) {
+  for (const test::Origin& o : test::kOrigins) {
+    SCOPED_TRACE(o.x);
+    Env env(o);
+    AddImported(env, o);
+    const std::int32_t first = 6, second = 7;  // the imported points
+    env.graf->CurrentSelection = {"pnt", "", first, first};
+    env.PointDialog("Edit", [](FPnt& f) {
+      f.Combo1.ListIndex(1);
+      f.Text5.Text("pozzetto");
+      f.Command1_Click();
+    });
+    PointList& pt = env.pt();
+    EXPECT_EQ(pt.PointProperty(first, "Type").ToString(), "1");
+    EXPECT_EQ(pt.PointProperty(first, "Dex").ToString(), "pozzetto");
+    for (const char* left : {"Simb", "SimbScale", "SimbLay", "Color", "prj"})
+      EXPECT_TRUE(pt.PointProperty(first, left).IsEmpty()) << left;
+    EXPECT_EQ(pt.PointProperty(first, "Layer").ToString(), "RILIEVO");
+    EXPECT_EQ(pt.PointProperty(first, "Name").ToString(), "806");
+
+    frmGrid& b = env.Browser();
+    env.Click("D01|PT");
+    env.Edit(b.Flex, second, kPcDex, "chiusino");
+    EXPECT_TRUE(b.Command2_Click());
+    const PointList& now = env.pt();
+    EXPECT_EQ(now.PointProperty(second, "Dex").ToString(), "chiusino");
+    for (const char* left : {"Type", "Simb", "SimbScale", "Color", "prj", "SimbLay"})
+      EXPECT_TRUE(now.PointProperty(second, left).IsEmpty()) << left;
+    b.Unload();
+
+    env.PointDialog("New", [](FPnt& f) { f.Command1_Click(); f.Command2_Click(); });
+    ASSERT_EQ(env.pt().Count(), 8);
+    for (const char* all : {"Name", "Layer", "LayerVisible", "LayerLocked", "Type"})
+      EXPECT_FALSE(env.pt().PointProperty(8, all).IsEmpty()) << all;
+
+    auto polygon = std::make_shared<PointList>();
+    polygon->Model = terrain::tdPolygon;
+    const P3 corners[] = {{0, 0, 300}, {10, 0, 301}, {10, 10, 302}, {0, 10, 303}};
+    for (const P3& c : corners) polygon->AddVertex(o.x + c[0], o.y + c[1], c[2]);
+    polygon->PointProperty(4, "Codice", base::Variant(std::string("spigolo")));
+    env.doc().DrawingObjects.push_back(polygon);
+    frmGrid& g = env.Browser();
+    env.Click("POL|03");
+    ASSERT_EQ(g.FlexL.Rows(), 5);
+    env.Edit(g.FlexL, 1, 2, program::FormatNum(base::Variant(o.x - 1)));
+    g.Command7_Click();
+    ASSERT_EQ(polygon->Count(), 4);
+    EXPECT_EQ(At(*polygon, 1)[0], o.x - 1);
+    EXPECT_TRUE(SameBits(At(*polygon, 4), {o.x, o.y + 10, 303}));
+    EXPECT_EQ(polygon->PointProperty(4, "Codice").ToString(), "spigolo");
+  }
+}
+
 // A rename in the point dialog, the vertex grid and the section points grid moves
 // nothing: every coordinate to the bit.
 TEST(ShownValues, RenamesKeepEveryCoordinateToTheBit) {
@@ -644,6 +701,9 @@ TEST(ShownValues, ThePointsGridTakesOnlyFreeNames) {
   EXPECT_EQ(env.pt().PointProperty(2, "Name").ToString(), "PN2");
   EXPECT_EQ(env.pt().PointProperty(5, "Name").ToString(), "801");
   EXPECT_EQ(env.pt().PointProperty(6, "Name").ToString(), "PN6");
+  // A new row's point takes every cell it shows.
+  for (const char* all : {"Type", "Layer", "LayerVisible", "Dex", "Color"})
+    EXPECT_FALSE(env.pt().PointProperty(6, all).IsEmpty()) << all;
 }
 
 
