@@ -38,20 +38,32 @@ class SurveyNames {
   std::string text_;
 };
 
+// A name of digits only, at most 18 of them (beyond, no count a survey reaches), and
+// its value.
+bool DigitsName(std::string_view s, std::int64_t& value) {
+  if (s.empty() || s.size() > 18 || !std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    return false;
+  value = 0;
+  for (const char c : s) value = value * 10 + (c - '0');
+  return true;
+}
+
+// Whole numbers written plainly below this are held in a bit each.
+constexpr std::int64_t kSmall = std::int64_t{1} << 26;
+
+// `s` as a plain small number: digits, no leading zero, below kSmall.
+bool SmallNumber(std::string_view s, std::int64_t& value) {
+  return DigitsName(s, value) && (s.size() == 1 || s.front() != '0') && value < kSmall;
+}
+
 }  // namespace
 
 std::int64_t FirstFreeNumber(const terrain::PointList& pt) {
   std::int64_t top = pt.Count();
   SurveyNames names(pt);
   for (std::int32_t i = 1; i <= pt.Count(); ++i) {
-    const std::string_view digits = NameTrimmed(names.Of(i));
-    // Beyond 18 digits a name is no count a survey reaches.
-    if (digits.empty() || digits.size() > 18 ||
-        !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
-      continue;
     std::int64_t n = 0;
-    for (const char c : digits) n = n * 10 + (c - '0');
-    top = std::max(top, n);
+    if (DigitsName(NameTrimmed(names.Of(i)), n)) top = std::max(top, n);
   }
   return top + 1;
 }
@@ -68,6 +80,47 @@ bool NameHeld(const terrain::PointList& pt, const std::string& name, std::int32_
 std::string FreeName(const terrain::PointList& pt, const std::string& wanted, std::int32_t except) {
   if (!NameTrimmed(wanted).empty() && !NameHeld(pt, wanted, except)) return wanted;
   return std::to_string(FirstFreeNumber(pt));
+}
+
+ImportNames::ImportNames(const terrain::PointList& pt, std::int32_t kept) {
+  SurveyNames names(pt);
+  kept = std::clamp<std::int32_t>(kept, 0, pt.Count());
+  for (std::int32_t i = 1; i <= kept; ++i) Hold(NameTrimmed(names.Of(i)));
+  points_ = kept;
+}
+
+bool ImportNames::Held(std::string_view name) const {
+  std::int64_t n = 0;
+  if (SmallNumber(name, n)) return static_cast<std::size_t>(n) < small_.size() && small_[static_cast<std::size_t>(n)];
+  return others_.count(std::string(name)) > 0;
+}
+
+void ImportNames::Hold(std::string_view name) {
+  if (name.empty()) return;
+  std::int64_t n = 0;
+  if (DigitsName(name, n)) top_ = std::max(top_, n);
+  if (SmallNumber(name, n)) {
+    const auto at = static_cast<std::size_t>(n);
+    if (at >= small_.size()) small_.resize(std::max(at + 1, small_.size() * 2));
+    small_[at] = true;
+  } else {
+    others_.emplace(name);
+  }
+}
+
+ImportNames::Given ImportNames::Give(std::string_view wanted, std::int64_t count) {
+  const std::string_view name = NameTrimmed(wanted);
+  Given given;
+  if (!name.empty() && !Held(name)) {
+    Hold(name);
+    given.kept = true;
+  } else {
+    given.renamed = !name.empty();
+    given.number = given.renamed || Held(std::to_string(count)) ? std::max(top_, points_) + 1 : count;
+    Hold(std::to_string(given.number));
+  }
+  ++points_;
+  return given;
 }
 
 bool RefuseHeldName(const terrain::PointList& pt, const std::string& name, std::int32_t except) {

@@ -4,6 +4,9 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
 
 namespace mdv::terrain {
 class PointList;
@@ -26,5 +29,34 @@ std::string FreeName(const terrain::PointList& pt, const std::string& wanted, st
 // A name typed for point `except` (0 for a new one) that another point holds: a box
 // says so, naming it, and the result is true.
 bool RefuseHeldName(const terrain::PointList& pt, const std::string& name, std::int32_t except = 0);
+
+// The names of the points an import appends, given one at a time in the file's order.
+// A name no point holds (the survey's points that stay beside the import's, and the
+// import's own so far) is kept; a held one gives way to the first free number, and so
+// does a point without a name whose count (its place in the import) is held. Names
+// compare as NameHeld compares them.
+class ImportNames {
+ public:
+  // The first `kept` points of `pt` stay beside the imported ones and hold their names.
+  ImportNames(const terrain::PointList& pt, std::int32_t kept);
+
+  struct Given {
+    bool kept = false;        // the point keeps the name it came with
+    std::int64_t number = 0;  // else its name, a number
+    bool renamed = false;     // it came with a name that another point holds
+  };
+  // The name of the next point, which came with `wanted` (empty: none) as the import's
+  // `count`-th point.
+  Given Give(std::string_view wanted, std::int64_t count);
+
+ private:
+  bool Held(std::string_view name) const;
+  void Hold(std::string_view name);
+
+  std::int64_t top_ = 0;     // the largest name of digits only held
+  std::int64_t points_ = 0;  // points named so far, the kept ones included
+  std::vector<bool> small_;  // the whole numbers 0 .. kSmall written plainly, held
+  std::unordered_set<std::string> others_;
+};
 
 }  // namespace mdv::workspace

@@ -66,12 +66,14 @@ struct Env : test::CommandEnv {
     });
     graf->DoAction("ID_Importa");
   }
-  // `lines` lines of `width` bytes each (a name padded with blanks, then x;y;z).
-  std::string Survey(const std::string& name, int lines, int width) {
+  // `lines` lines of `width` bytes each (a name padded with blanks, then x;y;z); with
+  // `distinct`, each name ends in its line's number (one name, one place).
+  std::string Survey(const std::string& name, int lines, int width, bool distinct = false) {
     const std::string path = dir.File(name);
     std::ofstream out(path, std::ios::binary);
     for (int i = 0; i < lines; ++i) {
-      std::string line = ";" + std::to_string(i % 1000) + ";" + std::to_string(i / 1000) + ";5\n";
+      std::string line = (distinct ? std::to_string(i) : "") + ";" + std::to_string(i % 1000) + ";" +
+                         std::to_string(i / 1000) + ";5\n";
       line.insert(0, std::string(static_cast<std::size_t>(std::max<int>(1, width - static_cast<int>(line.size()))), 'P'));
       out << line;
     }
@@ -87,7 +89,7 @@ TEST(ImportaFromASCII, AdmitsByWhatThePointsWillTakeAndKeepsNothingOfARefusedFil
   Env env;
   ImportMemoryFree = [] { return std::uint64_t{40} << 20; };
   const std::string dense = env.Survey("dense.csv", 1'000'000, 12);    // 12 MB, a million points
-  const std::string sparse = env.Survey("sparse.csv", 60'000, 200);    // 12 MB, 60,000 points
+  const std::string sparse = env.Survey("sparse.csv", 60'000, 200, true);  // 12 MB, 60,000 points
   const int undo = env.doc().UndoPosition();
   const std::int64_t read_before = BytesRead();
   env.Import(dense);
