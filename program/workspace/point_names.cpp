@@ -1,6 +1,7 @@
 #include "program/workspace/point_names.h"
 
 #include <algorithm>
+#include <functional>
 #include <string_view>
 
 #include "base/variant.h"
@@ -82,42 +83,80 @@ std::string FreeName(const terrain::PointList& pt, const std::string& wanted, st
   return std::to_string(FirstFreeNumber(pt));
 }
 
+bool TextSet::Insert(std::string_view s) {
+  if ((entries_.size() + 1) * 2 > slots_.size()) Grow();
+  const std::uint64_t hash = std::hash<std::string_view>{}(s) >> 32;
+  const std::size_t mask = slots_.size() - 1;
+  std::size_t i = static_cast<std::size_t>(hash) & mask;
+  for (; slots_[i] != 0; i = (i + 1) & mask) {
+    if (slots_[i] >> 32 != hash) continue;
+    const Entry& e = entries_[(slots_[i] & 0xFFFFFFFFu) - 1];
+    if (std::string_view(texts_).substr(e.at, e.size) == s) return false;
+  }
+  entries_.push_back({texts_.size(), s.size()});
+  texts_.append(s);
+  slots_[i] = hash << 32 | entries_.size();
+  return true;
+}
+
+void TextSet::Grow() {
+  std::vector<std::uint64_t> old = std::move(slots_);
+  slots_.assign(std::max<std::size_t>(64, old.size() * 2), 0);
+  const std::size_t mask = slots_.size() - 1;
+  for (const std::uint64_t slot : old) {
+    if (slot == 0) continue;
+    std::size_t i = static_cast<std::size_t>(slot >> 32) & mask;
+    while (slots_[i] != 0) i = (i + 1) & mask;
+    slots_[i] = slot;
+  }
+}
+
 ImportNames::ImportNames(const terrain::PointList& pt, std::int32_t kept) {
   SurveyNames names(pt);
   kept = std::clamp<std::int32_t>(kept, 0, pt.Count());
-  for (std::int32_t i = 1; i <= kept; ++i) Hold(NameTrimmed(names.Of(i)));
+  for (std::int32_t i = 1; i <= kept; ++i) {
+    const std::string_view name = NameTrimmed(names.Of(i));
+    if (!name.empty()) Hold(name);
+  }
   points_ = kept;
 }
 
-bool ImportNames::Held(std::string_view name) const {
-  std::int64_t n = 0;
-  if (SmallNumber(name, n)) return static_cast<std::size_t>(n) < small_.size() && small_[static_cast<std::size_t>(n)];
-  return others_.count(std::string(name)) > 0;
-}
-
-void ImportNames::Hold(std::string_view name) {
-  if (name.empty()) return;
+bool ImportNames::Hold(std::string_view name) {
   std::int64_t n = 0;
   if (DigitsName(name, n)) top_ = std::max(top_, n);
-  if (SmallNumber(name, n)) {
+  if (!SmallNumber(name, n)) return others_.Insert(name);
+  const auto at = static_cast<std::size_t>(n);
+  if (at >= small_.size()) small_.resize(std::max(at + 1, small_.size() * 2));
+  if (small_[at]) return false;
+  small_[at] = true;
+  return true;
+}
+
+bool ImportNames::HoldNumber(std::int64_t n) {
+  if (n >= 0 && n < kSmall) {
+    top_ = std::max(top_, n);
     const auto at = static_cast<std::size_t>(n);
     if (at >= small_.size()) small_.resize(std::max(at + 1, small_.size() * 2));
+    if (small_[at]) return false;
     small_[at] = true;
-  } else {
-    others_.emplace(name);
+    return true;
   }
+  return Hold(std::to_string(n));
 }
 
 ImportNames::Given ImportNames::Give(std::string_view wanted, std::int64_t count) {
   const std::string_view name = NameTrimmed(wanted);
   Given given;
-  if (!name.empty() && !Held(name)) {
-    Hold(name);
+  if (!name.empty() && Hold(name)) {
     given.kept = true;
   } else {
     given.renamed = !name.empty();
-    given.number = given.renamed || Held(std::to_string(count)) ? std::max(top_, points_) + 1 : count;
-    Hold(std::to_string(given.number));
+    if (given.renamed || !HoldNumber(count)) {
+      given.number = std::max(top_, points_) + 1;
+      HoldNumber(given.number);
+    } else {
+      given.number = count;
+    }
   }
   ++points_;
   return given;

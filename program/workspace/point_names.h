@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <unordered_set>
 #include <vector>
 
 namespace mdv::terrain {
@@ -30,6 +29,26 @@ std::string FreeName(const terrain::PointList& pt, const std::string& wanted, st
 // says so, naming it, and the result is true.
 bool RefuseHeldName(const terrain::PointList& pt, const std::string& name, std::int32_t except = 0);
 
+// A set of texts held in one block, for the millions of names of an import. A slot
+// holds the upper half of its text's hash beside the text's entry, so that a probe
+// reads the text only when the hashes agree.
+class TextSet {
+ public:
+  // False when `s` was held already.
+  bool Insert(std::string_view s);
+
+ private:
+  struct Entry {
+    std::uint64_t at;
+    std::size_t size;
+  };
+  void Grow();
+
+  std::string texts_;
+  std::vector<Entry> entries_;
+  std::vector<std::uint64_t> slots_;  // hash << 32 | entry + 1; 0 for none
+};
+
 // The names of the points an import appends, given one at a time in the file's order.
 // A name no point holds (the survey's points that stay beside the import's, and the
 // import's own so far) is kept; a held one gives way to the first free number, and so
@@ -50,13 +69,14 @@ class ImportNames {
   Given Give(std::string_view wanted, std::int64_t count);
 
  private:
-  bool Held(std::string_view name) const;
-  void Hold(std::string_view name);
+  // False when `name` (trimmed) was held already.
+  bool Hold(std::string_view name);
+  bool HoldNumber(std::int64_t n);
 
   std::int64_t top_ = 0;     // the largest name of digits only held
   std::int64_t points_ = 0;  // points named so far, the kept ones included
   std::vector<bool> small_;  // the whole numbers 0 .. kSmall written plainly, held
-  std::unordered_set<std::string> others_;
+  TextSet others_;
 };
 
 }  // namespace mdv::workspace
