@@ -368,17 +368,19 @@ TEST(ShownValues, RenamesKeepEveryCoordinateToTheBit) {
        },
        [](Env& e) -> const PointList& { return *e.section->sec.PTSez; }},
   };
-  for (const Rename& c : cases) {
-    SCOPED_TRACE(c.name);
-    Env env;
-    const PointList& before = c.list(env);
-    std::vector<P3> was;
-    for (std::int32_t i = 1; i <= before.Count(); ++i) was.push_back(At(before, i));
-    c.rename(env);
-    const PointList& after = c.list(env);
-    ASSERT_EQ(after.Count(), static_cast<std::int32_t>(was.size()));
-    for (std::int32_t i = 1; i <= after.Count(); ++i)
-      EXPECT_TRUE(SameBits(At(after, i), was[static_cast<std::size_t>(i - 1)])) << i;
+  for (const test::Origin& o : test::kOrigins) {
+    for (const Rename& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(o.x));
+      Env env(o);
+      const PointList& before = c.list(env);
+      std::vector<P3> was;
+      for (std::int32_t i = 1; i <= before.Count(); ++i) was.push_back(At(before, i));
+      c.rename(env);
+      const PointList& after = c.list(env);
+      ASSERT_EQ(after.Count(), static_cast<std::int32_t>(was.size()));
+      for (std::int32_t i = 1; i <= after.Count(); ++i)
+        EXPECT_TRUE(SameBits(At(after, i), was[static_cast<std::size_t>(i - 1)])) << i;
+    }
   }
 }
 
