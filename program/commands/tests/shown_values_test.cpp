@@ -194,9 +194,28 @@ void AddImported(Env& e, test::Origin o) {
   e.section->sec.PTSez->PointProperty(3, "Name", base::Variant());
 }
 
+// The survey's last point linked to a copy in a second survey, at an elevation of its
+// own there.
+void AddLinked(Env& e) {
+  auto other = std::make_shared<workspace::Mesh>();
+  other->Name = "Progetto";
+  other->pt = std::make_shared<PointList>();
+  const std::int32_t last = e.pt().Count();
+  const P3 p = At(e.pt(), last);
+  other->pt->AddVertex(p[0], p[1], 298.123456789);
+  for (PointList* list : {&e.pt(), other->pt.get()}) {
+    const std::int32_t i = list == other->pt.get() ? 1 : last;
+    list->PointProperty(i, "Type", base::Variant(std::int32_t{2}));
+    list->PointProperty(i, "Handle", base::Variant(std::string("K7Q2")));
+    list->PointProperty(i, "Name", base::Variant(std::string("805")));
+  }
+  e.doc().MeshCollection.push_back(other);
+}
+
 // Every form and grid that shows stored numbers, confirmed without a change, on the
-// survey as built and with imported points: every number to the bit, the file
-// byte-identical (no attribute a point lacked is written as its shown default).
+// survey as built, with imported points and with a linked point: every number to the
+// bit, the file byte-identical (no attribute a point lacked is written as its shown
+// default, no linked copy made anew).
 struct Walk {
   const char* name;
   std::function<void(Env&)> confirm;
@@ -254,11 +273,12 @@ const Walk kWalk[] = {
 
 TEST(ShownValues, OkOrApplyWithoutAChangeLeavesTheProjectByteIdentical) {
   for (const test::Origin& o : test::kOrigins) {
-    for (const bool imported : {false, true}) {
+    for (const char* survey : {"as built", "imported", "linked"}) {
       for (const Walk& w : kWalk) {
-        SCOPED_TRACE(std::string(w.name) + (imported ? " (imported)" : "") + " at " + std::to_string(o.x));
+        SCOPED_TRACE(std::string(w.name) + " (" + survey + ") at " + std::to_string(o.x));
         Env env(o);
-        if (imported) AddImported(env, o);
+        if (survey == std::string("imported")) AddImported(env, o);
+        if (survey == std::string("linked")) AddLinked(env);
         const std::string before = env.ProjectBytes();
         const std::vector<double> numbers = Numbers(env);
         w.confirm(env);
