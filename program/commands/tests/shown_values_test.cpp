@@ -346,6 +346,21 @@ TEST(ShownValues, AnEditWritesWhatChangedAndOnlyThat) {
     EXPECT_EQ(At(*polygon, 1)[0], o.x - 1);
     EXPECT_TRUE(SameBits(At(*polygon, 4), {o.x, o.y + 10, 303}));
     EXPECT_EQ(polygon->PointProperty(4, "Codice").ToString(), "spigolo");
+
+    // A linked copy's elevation typed alone is taken: the copy is made anew there.
+    AddLinked(env);
+    const std::shared_ptr<PointList> copies = env.doc().MeshCollection.back()->pt;
+    const std::int32_t linked = env.pt().Count();
+    env.graf->CurrentSelection = {"pnt", "", linked, linked};
+    env.PointDialog("Edit", [](FPnt& f) {
+      ASSERT_EQ(f.Flex1.Rows(), 2 + 1);  // the heading, the section, the linked survey
+      for (int row = 1; row < f.Flex1.Rows(); ++row) {
+        if (f.Flex1.TextMatrix(row, 1) == "Progetto") f.Flex1.TextMatrix(row, 0, "299.5");
+      }
+      f.Command1_Click();
+    });
+    ASSERT_EQ(copies->Count(), 1);
+    EXPECT_EQ(At(*copies, 1)[2], 299.5);
   }
 }
 
