@@ -124,12 +124,7 @@ ImportNames::ImportNames(const terrain::PointList& pt, std::int32_t kept) {
 bool ImportNames::Hold(std::string_view name) {
   std::int64_t n = 0;
   if (DigitsName(name, n)) top_ = std::max(top_, n);
-  if (!SmallNumber(name, n)) return others_.Insert(name);
-  const auto at = static_cast<std::size_t>(n);
-  if (at >= small_.size()) small_.resize(std::max(at + 1, small_.size() * 2));
-  if (small_[at]) return false;
-  small_[at] = true;
-  return true;
+  return SmallNumber(name, n) ? HoldNumber(n) : others_.Insert(name);
 }
 
 bool ImportNames::HoldNumber(std::int64_t n) {
