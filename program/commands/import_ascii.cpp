@@ -459,9 +459,10 @@ constexpr double kPointBytes = 112;
 // read so far gave, the start of a line not yet ended included: a few short lines
 // before a line of megabytes (a wrong file) do not foresee the whole file as lines
 // that short, and that line is refused for what it is.
-double ForeseenBytes(const SurveyTextPosition& at, std::uint64_t read, std::uint64_t size) {
+// `names` is what the names held so far take (none, numbers, or texts beside the points').
+double ForeseenBytes(const SurveyTextPosition& at, std::uint64_t read, std::uint64_t size, double names) {
   if (read == 0) return 0;
-  return (static_cast<double>(at.Added) * kPointBytes + static_cast<double>(at.TextBytes)) *
+  return (static_cast<double>(at.Added) * kPointBytes + static_cast<double>(at.TextBytes) + names) *
          (static_cast<double>(size) / static_cast<double>(read));
 }
 
@@ -610,7 +611,7 @@ void ImportaFromASCII(GrafWindow& Graf, ImportOption option) {
                      names ? &*names : nullptr);
       offset += take;
       piece.erase(0, take);
-      const double foreseen = ForeseenBytes(at, read, size);
+      const double foreseen = ForeseenBytes(at, read, size, names ? static_cast<double>(names->Bytes()) : 0);
       if (foreseen > static_cast<double>(free)) {
         large = true;
         too_large(program::GetLangString(11803, "its points need about"), foreseen, free);

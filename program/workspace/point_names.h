@@ -36,6 +36,10 @@ class TextSet {
  public:
   // False when `s` was held already.
   bool Insert(std::string_view s);
+  // The memory its texts take, as they grow with the texts held.
+  std::size_t Bytes() const {
+    return texts_.size() + entries_.size() * sizeof(Entry) + slots_.size() * sizeof(std::uint64_t);
+  }
 
  private:
   struct Entry {
@@ -67,6 +71,8 @@ class ImportNames {
   // The name of the next point, which came with `wanted` (empty: none) as the import's
   // `count`-th point.
   Given Give(std::string_view wanted, std::int64_t count);
+  // The memory the names held take.
+  std::size_t Bytes() const { return small_.size() / 8 + others_.Bytes(); }
 
  private:
   // False when `name` (trimmed) was held already.

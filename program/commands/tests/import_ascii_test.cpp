@@ -110,6 +110,16 @@ TEST(ImportaFromASCII, AdmitsByWhatThePointsWillTakeAndKeepsNothingOfARefusedFil
   env.pt().GetPoint(1, x, y, z);
   EXPECT_EQ(z, 3);
 
+  // The names held so that none is given twice take memory too: some 13 MB for these,
+  // beside the points' 18 MB.
+  env.host.ClearCalls();
+  ImportMemoryFree = [] { return std::uint64_t{25} << 20; };
+  env.Import(sparse);
+  ASSERT_EQ(env.host.calls("MessageBox").size(), 1u);
+  EXPECT_EQ(env.host.calls("MessageBox")[0].args[0].rfind("11801-", 0), 0u);
+  EXPECT_EQ(env.pt().Count(), 1);
+
+  ImportMemoryFree = [] { return std::uint64_t{40} << 20; };
   env.host.ClearCalls();
   env.Import(sparse);
   EXPECT_TRUE(env.host.calls("MessageBox").empty());
