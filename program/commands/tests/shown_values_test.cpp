@@ -521,44 +521,49 @@ TEST(ShownValues, NewPointsTakeOnlyAFreeName) {
 // The point page: a name and X typed are applied; a held name and a number no survey
 // keeps are refused in words, and the page shows the point as it is.
 TEST(ShownValues, ThePointPageAppliesNameAndCoordinatesOrRefusesThem) {
-  Env env;
-  workspace::Document& d = env.doc();
-  env.graf->CurrentSelection = {"pnt", "", 3, 3};
-  env.graf->DoPrivateProp();
-  d.Panel().PrivateProp = true;
-  ASSERT_TRUE(d.OnObjectProp);
-  const P3 was = At(env.pt(), 3);
-  struct Case {
-    const char* key;
-    base::Variant value;
-    bool applied;
-  };
-  const Case cases[] = {
-      {"pntname", base::Variant(std::string("PN180")), true},
-      {"pntx", base::Variant(1512362.5), true},
-      {"pnty", base::Variant(std::string("5034712,25")), true},
-      {"pntz", base::Variant(std::string("abc")), false},
-      {"pntz", base::Variant(std::string("1e9999")), false},
-      {"pntname", base::Variant(std::string("801")), false},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.key);
-    const int boxes = env.Boxes();
-    d.OnObjectProp(c.key, c.value);
-    EXPECT_EQ(env.Boxes(), boxes + (c.applied ? 0 : 1));
-  }
-  const P3 now = At(env.pt(), 3);
-  EXPECT_EQ(env.pt().PointProperty(3, "Name").ToString(), "PN180");
-  EXPECT_EQ(now[0], 1512362.5);
-  EXPECT_EQ(now[1], 5034712.25);
-  EXPECT_EQ(now[2], was[2]);
-  workspace::PropHandler& panel = d.Panel();
-  for (std::int32_t i = 1; i <= panel.nProps(); ++i) {
-    const std::string shown = panel.Row(i).display.ToString();
-    if (panel.key(i) == "pntname") {
-      EXPECT_EQ(shown, "PN180");
-    } else if (panel.key(i) == "pntx") {
-      EXPECT_EQ(shown, program::FormatNum(base::Variant(1512362.5)));
+  for (const test::Origin& o : test::kOrigins) {
+    SCOPED_TRACE(o.x);
+    Env env(o);
+    workspace::Document& d = env.doc();
+    env.graf->CurrentSelection = {"pnt", "", 3, 3};
+    env.graf->DoPrivateProp();
+    d.Panel().PrivateProp = true;
+    ASSERT_TRUE(d.OnObjectProp);
+    const P3 was = At(env.pt(), 3);
+    struct Case {
+      const char* key;
+      base::Variant value;
+      bool applied;
+    };
+    // Y typed as the Italian write it, with a decimal comma.
+    const std::string y = std::to_string(static_cast<long long>(o.y)) + ",25";
+    const Case cases[] = {
+        {"pntname", base::Variant(std::string("PN180")), true},
+        {"pntx", base::Variant(o.x + 12.5), true},
+        {"pnty", base::Variant(y), true},
+        {"pntz", base::Variant(std::string("abc")), false},
+        {"pntz", base::Variant(std::string("1e9999")), false},
+        {"pntname", base::Variant(std::string("801")), false},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.key);
+      const int boxes = env.Boxes();
+      d.OnObjectProp(c.key, c.value);
+      EXPECT_EQ(env.Boxes(), boxes + (c.applied ? 0 : 1));
+    }
+    const P3 now = At(env.pt(), 3);
+    EXPECT_EQ(env.pt().PointProperty(3, "Name").ToString(), "PN180");
+    EXPECT_EQ(now[0], o.x + 12.5);
+    EXPECT_EQ(now[1], o.y + 0.25);
+    EXPECT_EQ(now[2], was[2]);
+    workspace::PropHandler& panel = d.Panel();
+    for (std::int32_t i = 1; i <= panel.nProps(); ++i) {
+      const std::string shown = panel.Row(i).display.ToString();
+      if (panel.key(i) == "pntname") {
+        EXPECT_EQ(shown, "PN180");
+      } else if (panel.key(i) == "pntx") {
+        EXPECT_EQ(shown, program::FormatNum(base::Variant(o.x + 12.5)));
+      }
     }
   }
 }
