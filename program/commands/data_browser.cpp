@@ -4,7 +4,6 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <functional>
 #include <initializer_list>
 #include <optional>
@@ -419,8 +418,6 @@ std::string SectionRowName(const PointList& p, std::int32_t i) {
   return name.empty() ? std::to_string(i) : name + "-b";
 }
 
-bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
-
 // Rows 1.. of a vertex grid written back onto `list` (row r is vertex r), `xyz` their
 // coordinates: a vertex takes only what differs from what its row showed, so Apply
 // without a change leaves the list as it was, every other property of its vertices
@@ -438,8 +435,9 @@ void ApplyVertexRows(platform::FlexGrid& grid, int name_col, const std::vector<d
     const double* p = typed(r);
     double x = 0, y = 0, z = 0;
     list.GetPoint(r, x, y, z);
-    if (!SameBits(p[2], z)) z_typed.push_back(r);
-    moved = moved || !SameBits(p[0], x) || !SameBits(p[1], y) || !SameBits(p[2], z);
+    using program::SameNumber;
+    if (!SameNumber(p[2], z)) z_typed.push_back(r);
+    moved = moved || !SameNumber(p[0], x) || !SameNumber(p[1], y) || !SameNumber(p[2], z);
   }
   if (marks && !z_typed.empty()) workspace::AdoptVertexMarks(list);
   if (moved) {

@@ -1,7 +1,6 @@
 #include "program/commands/point_input.h"
 
 #include <cmath>
-#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
@@ -60,9 +59,6 @@ void FillLayers(platform::ComboBox& combo, const std::string& caption) {
 }
 
 std::int32_t LongFlag(bool on) { return on ? 1 : 0; }
-
-// The same number to the bit (a kept number given back), -0 apart from 0.
-bool SameNumber(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 }  // namespace
 
@@ -372,7 +368,7 @@ void FPnt::Command1_Click() {
     if (type == 0) return;
     put(r.Dex != stored.Dex, "Dex", base::Variant(r.Dex));
     put(r.Symbol != stored.Symbol, "Simb", base::Variant(r.Symbol));
-    put(!SameNumber(r.SymbolScale, stored.SymbolScale), "SimbScale", base::Variant(r.SymbolScale));
+    put(!program::SameNumber(r.SymbolScale, stored.SymbolScale), "SimbScale", base::Variant(r.SymbolScale));
     const bool symbol_layer = r.SymbolLayer != stored.SymbolLayer;
     put(symbol_layer, "SimbLay", base::Variant(r.SymbolLayer));
     put(symbol_layer, "SimbLayVis", base::Variant(LongFlag(symbol_visible)));
@@ -380,6 +376,7 @@ void FPnt::Command1_Click() {
     put(r.Excluded != stored.Excluded, "prj", base::Variant(r.Excluded));
   });
   // A linked point left as it was keeps its copies and their handle.
+  using program::SameNumber;
   const bool links_kept = !is_new && !written && SameNumber(r.X, stored.X) && SameNumber(r.Y, stored.Y) &&
                           SameNumber(r.Z, stored.Z) && LinkTexts() == shown_links_;
   if (type == 2 && !links_kept) {
