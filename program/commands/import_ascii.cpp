@@ -548,6 +548,8 @@ void ImportaFromASCII(GrafWindow& Graf, ImportOption option) {
   // take the survey's place; a breakline's vertices keep the file's names.
   std::optional<workspace::ImportNames> names;
   if (option != ImportOption::kConstraintsOnly) names.emplace(pt, option == ImportOption::kAdd ? before : 0);
+  // The survey's own names are held once, whatever the file's size.
+  const double survey_names = names ? static_cast<double>(names->Bytes()) : 0;
   SurveyTextPosition at;
   EscStops esc;
   terrain::Status& status = terrain::CurrentStatus();
@@ -611,7 +613,8 @@ void ImportaFromASCII(GrafWindow& Graf, ImportOption option) {
                      names ? &*names : nullptr);
       offset += take;
       piece.erase(0, take);
-      const double foreseen = ForeseenBytes(at, read, size, names ? static_cast<double>(names->Bytes()) : 0);
+      const double foreseen =
+          ForeseenBytes(at, read, size, names ? static_cast<double>(names->Bytes()) - survey_names : 0) + survey_names;
       if (foreseen > static_cast<double>(free)) {
         large = true;
         too_large(program::GetLangString(11803, "its points need about"), foreseen, free);

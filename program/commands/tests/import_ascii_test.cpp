@@ -9,6 +9,7 @@
 #include <string>
 
 #include "base/file_buffer.h"
+#include "base/variant.h"
 #include "platform/forms.h"
 #include "platform/scripted_host.h"
 #include "program/commands/import_ascii.h"
@@ -126,6 +127,19 @@ TEST(ImportaFromASCII, AdmitsByWhatThePointsWillTakeAndKeepsNothingOfARefusedFil
   EXPECT_EQ(env.pt().Count(), 60'001);
   EXPECT_EQ(env.pt().PointProperty(60'001, "Name").ToString().size(), 200u - 10u);
   EXPECT_GT(env.doc().UndoPosition(), undo);
+}
+
+// The names of the survey a file is added to are held once, not foreseen again for
+// every piece of the file still to come: a survey of 100,000 named points (some 4 MB of
+// names) had been foreseen as twelve times that beside a 12 MB file.
+TEST(ImportaFromASCII, TheSurveysOwnNamesAreForeseenOnce) {
+  Env env;
+  for (int i = 2; i <= 100'000; ++i) env.pt().AddVertex(i, 2, 3);
+  for (int i = 1; i <= 100'000; ++i) env.pt().PointProperty(i, "Name", base::Variant("S" + std::to_string(i)));
+  ImportMemoryFree = [] { return std::uint64_t{48} << 20; };
+  env.Import(env.Survey("sparse.csv", 60'000, 200, true));
+  EXPECT_TRUE(env.host.calls("MessageBox").empty());
+  EXPECT_EQ(env.pt().Count(), 160'000);
 }
 
 // A file too large for memory was refused as "Invalid procedure call or argument";
