@@ -14,6 +14,7 @@
 
 #include "program/commands/import_ascii.h"
 #include "program/commands/import_formats.h"
+#include "program/workspace/point_names.h"
 #include "terrain/model/point_list.h"
 
 namespace import_bench {
@@ -72,8 +73,10 @@ void BM_ImportYardstickReadFile(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(bytes) * state.iterations());
 }
 
-// The import as the command does it: read the file, then every record into the list.
+// The import as the command does it: read the file, then every record into the list;
+// with `named` (range 1), each point named by ImportNames, one name, one place.
 void BM_ImportSurvey1M(benchmark::State& state) {
+  const bool named = state.range(0) != 0;
   const std::string path = SurveyFile();
   const ImportFormat format = Format();
   mdv::commands::ImportLayer layer;
@@ -86,8 +89,9 @@ void BM_ImportSurvey1M(benchmark::State& state) {
     bytes = text.size();
     mdv::terrain::PointList points;
     reports = 0;
-    const auto n = mdv::commands::ReadSurveyText(text, format, layer, points,
-                                                 [&reports](double) { ++reports; });
+    mdv::workspace::ImportNames names(points, 0);
+    const auto n = mdv::commands::ReadSurveyText(text, format, layer, points, [&reports](double) { ++reports; },
+                                                 nullptr, nullptr, named ? &names : nullptr);
     if (n != kLines) state.SkipWithError("wrong point count");
     benchmark::DoNotOptimize(points.Count());
   }
@@ -96,7 +100,7 @@ void BM_ImportSurvey1M(benchmark::State& state) {
 }
 
 BENCHMARK(BM_ImportYardstickReadFile)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_ImportSurvey1M)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ImportSurvey1M)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 struct RemoveFile {
   ~RemoveFile() { std::remove(BenchPath().c_str()); }

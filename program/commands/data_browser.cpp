@@ -189,6 +189,7 @@ std::string SectionPointName(std::string_view cell) {
   return std::string(cell);
 }
 
+
 // --- Points grid -----------------------------------------------------------------------
 
 void PointRowTexts(const PointList& pt, std::int32_t index, int row, const TypeNames& types,
@@ -334,6 +335,7 @@ std::shared_ptr<PointList> PointsFromGrid(platform::FlexGrid& grid, const PointL
   for (const terrain::PropertyEntry& e : old.ClassProperties()) list->ClassProperty(e.Key, e.Value);
   const std::vector<std::string>& symbols = FrameSymbolNames();
   const TypeNames types = PointTypeNames();
+  std::vector<std::string> shown;
   for (int r = 1; r < grid.Rows(); ++r) {
     std::int32_t from = grid.HasRowData(r) ? grid.RowData(r) : 0;
     if (from < 1 || from > old.Count()) from = 0;
@@ -362,10 +364,17 @@ std::shared_ptr<PointList> PointsFromGrid(platform::FlexGrid& grid, const PointL
       const base::Variant sv = old.PointProperty(from, "SimbLayVis");
       if (!sv.IsEmpty()) symbol_visible = NumberOf(sv) != 0;
     }
-    list->PointProperty(i, "Name", base::Variant(std::string(grid.TextMatrix(r, kPcName))));
+    // A stored point takes only the cells that differ from what its row showed: an
+    // attribute it lacks (an imported point's type, symbol, flags) stays lacking, one it
+    // holds keeps its value and kind.
+    if (from > 0) PointRowTexts(old, from, r, types, shown);
+    const auto changed = [&](int col) {
+      return from == 0 || grid.TextMatrix(r, col) != shown[static_cast<std::size_t>(col)];
+    };
+    if (changed(kPcName)) list->PointProperty(i, "Name", base::Variant(std::string(grid.TextMatrix(r, kPcName))));
     const int type = TypeCode(grid.TextMatrix(r, kPcType), types);
-    if (type >= 0) list->PointProperty(i, "Type", base::Variant(static_cast<std::int16_t>(type)));
-    list->PointProperty(i, "Dex", base::Variant(std::string(grid.TextMatrix(r, kPcDex))));
+    if (type >= 0 && changed(kPcType)) list->PointProperty(i, "Type", base::Variant(static_cast<std::int16_t>(type)));
+    if (changed(kPcDex)) list->PointProperty(i, "Dex", base::Variant(std::string(grid.TextMatrix(r, kPcDex))));
     const std::string_view symbol = grid.TextMatrix(r, kPcSymbol);
     base::Variant simb;
     for (std::size_t k = 0; !symbol.empty() && k < symbols.size(); ++k) {
@@ -374,25 +383,89 @@ std::shared_ptr<PointList> PointsFromGrid(platform::FlexGrid& grid, const PointL
         break;
       }
     }
-    list->PointProperty(i, "Simb", simb);
-    list->PointProperty(i, "SimbScale",
-                        base::Variant(program::ToDouble(base::Variant(grid.TextMatrix(r, kPcSymbolScale)))));
+    if (changed(kPcSymbol)) list->PointProperty(i, "Simb", simb);
+    if (changed(kPcSymbolScale)) {
+      list->PointProperty(i, "SimbScale",
+                          base::Variant(program::ToDouble(base::Variant(grid.TextMatrix(r, kPcSymbolScale)))));
+    }
     const std::string_view excluded = grid.TextMatrix(r, kPcExcluded);
     const bool prj = base::EqualsNoCase(excluded, kTrueText) || base::Val(excluded) != 0;
-    list->PointProperty(i, "prj", base::Variant(IntegerFlag(prj)));
-    list->PointProperty(i, "Color", base::Variant(ReadColor(grid.TextMatrix(r, kPcColor))));
+    if (changed(kPcExcluded)) list->PointProperty(i, "prj", base::Variant(IntegerFlag(prj)));
+    if (changed(kPcColor)) list->PointProperty(i, "Color", base::Variant(ReadColor(grid.TextMatrix(r, kPcColor))));
     const std::string layer(grid.TextMatrix(r, kPcLayer));
     const std::string symbol_layer(grid.TextMatrix(r, kPcSymbolLayer));
-    list->PointProperty(i, "Layer", base::Variant(layer));
-    list->PointProperty(i, "SimbLay", base::Variant(symbol_layer));
-    program::LayerFlags(layer, visible, locked);
-    program::LayerFlags(symbol_layer, symbol_visible, symbol_locked);
-    list->PointProperty(i, "LayerVisible", base::Variant(IntegerFlag(visible)));
-    list->PointProperty(i, "LayerLocked", base::Variant(IntegerFlag(locked)));
-    list->PointProperty(i, "SimbLayVis", base::Variant(IntegerFlag(symbol_visible)));
+    if (changed(kPcLayer)) {
+      program::LayerFlags(layer, visible, locked);
+      list->PointProperty(i, "Layer", base::Variant(layer));
+      list->PointProperty(i, "LayerVisible", base::Variant(IntegerFlag(visible)));
+      list->PointProperty(i, "LayerLocked", base::Variant(IntegerFlag(locked)));
+    }
+    if (changed(kPcSymbolLayer)) {
+      program::LayerFlags(symbol_layer, symbol_visible, symbol_locked);
+      list->PointProperty(i, "SimbLay", base::Variant(symbol_layer));
+      list->PointProperty(i, "SimbLayVis", base::Variant(IntegerFlag(symbol_visible)));
+    }
   }
   return list;
 }
+
+namespace {
+
+// How a section's points grid shows the name of point i: its name marked "-b", or its
+// place when it has none.
+std::string SectionRowName(const PointList& p, std::int32_t i) {
+  const std::string name = VariantText(p.PointProperty(i, "Name"));
+  return name.empty() ? std::to_string(i) : name + "-b";
+}
+
+// Rows 1.. of a vertex grid written back onto `list` (row r is vertex r), `xyz` their
+// coordinates: a vertex takes only what differs from what its row showed, so Apply
+// without a change leaves the list as it was, every other property of its vertices
+// with it. `shown_name` is the text a vertex's name showed as, `name_of` the name a
+// cell's text stands for. With `marks` (a drawn line's), a vertex without an elevation
+// whose Z the user left keeps its mark; a Z typed is the user's, 0 included.
+void ApplyVertexRows(platform::FlexGrid& grid, int name_col, const std::vector<double>& xyz, PointList& list,
+                     const std::function<std::string(std::int32_t)>& shown_name,
+                     const std::function<std::string(std::string_view)>& name_of, bool marks) {
+  const std::int32_t rows = std::min<std::int32_t>(grid.Rows() - 1, list.Count());
+  const auto typed = [&](std::int32_t r) { return xyz.data() + 3 * static_cast<std::size_t>(r - 1); };
+  bool moved = false;
+  std::vector<std::int32_t> z_typed;
+  for (std::int32_t r = 1; r <= rows; ++r) {
+    const double* p = typed(r);
+    double x = 0, y = 0, z = 0;
+    list.GetPoint(r, x, y, z);
+    using program::SameNumber;
+    if (!SameNumber(p[2], z)) z_typed.push_back(r);
+    moved = moved || !SameNumber(p[0], x) || !SameNumber(p[1], y) || !SameNumber(p[2], z);
+  }
+  if (marks && !z_typed.empty()) workspace::AdoptVertexMarks(list);
+  if (moved) {
+    // Each row is a vertex of its own, a closed list's first and last too: the list is
+    // laid anew, every vertex with its properties.
+    const std::shared_ptr<PointList> was = list.Clone();
+    std::vector<std::int32_t> all(static_cast<std::size_t>(was->Count()));
+    for (std::size_t i = 0; i < all.size(); ++i) all[i] = static_cast<std::int32_t>(i + 1);
+    list.RemovePoints(all);
+    for (std::int32_t r = 1; r <= was->Count(); ++r) {
+      double p[3] = {};
+      was->GetPoint(r, p[0], p[1], p[2]);
+      if (r <= rows) std::copy_n(typed(r), 3, p);
+      list.AddVertex(p[0], p[1], p[2], 0);
+      CopyPointProperties(*was, r, list, r);
+    }
+  }
+  if (marks) {
+    for (const std::int32_t r : z_typed) workspace::MarkNoElevation(list, r, false);
+  }
+  for (std::int32_t r = 1; r <= rows; ++r) {
+    const std::string_view cell = grid.TextMatrix(r, name_col);
+    if (cell != shown_name(r)) list.PointProperty(r, "Name", base::Variant(name_of(cell)));
+  }
+  list.UpdateBounds();
+}
+
+}  // namespace
 
 // --- The window ------------------------------------------------------------------------
 
@@ -754,8 +827,7 @@ void frmGrid::TV_NodeClick(int node) {
       for (std::int32_t i = 1; i <= n; ++i) {
         double x = 0, y = 0, z = 0;
         p->GetPoint(i, x, y, z);
-        const std::string name = VariantText(p->PointProperty(i, "Name"));
-        FlexC.TextMatrix(i, 0, name.empty() ? std::to_string(i) : name + "-b");
+        FlexC.TextMatrix(i, 0, SectionRowName(*p, i));
         program::ShowNumber(FlexC, i, 1, x);
         program::ShowNumber(FlexC, i, 2, y);
         program::ShowNumber(FlexC, i, 3, z);
@@ -1102,15 +1174,12 @@ void frmGrid::Command6_Click() {
   const std::optional<std::vector<double>> xyz =
       GridNumbers(FlexC, {{1, TypedKind::kPlan}, {2, TypedKind::kPlan}, {3, TypedKind::kElevation}});
   if (!xyz) return;
+  if (!m->sec.PTSez) return;
   if (!graf_.doc().Undo_Add()) return;
-  auto list = std::make_shared<PointList>();
-  if (m->sec.PTSez) list->Model = m->sec.PTSez->Model;
-  for (int r = 1; r < FlexC.Rows(); ++r) {
-    const double* p = xyz->data() + 3 * static_cast<std::size_t>(r - 1);
-    list->AddVertex(p[0], p[1], p[2], 0);
-    list->PointProperty(list->Count(), "Name", base::Variant(SectionPointName(FlexC.TextMatrix(r, 0))));
-  }
-  m->sec.PTSez = list;
+  PointList& list = *m->sec.PTSez;
+  ApplyVertexRows(
+      FlexC, 0, *xyz, list, [&list](std::int32_t i) { return SectionRowName(list, i); },
+      [](std::string_view cell) { return SectionPointName(cell); }, false);
   graf_.Redraw();
 }
 
@@ -1122,25 +1191,10 @@ void frmGrid::Command7_Click() {
       GridNumbers(FlexL, {{2, TypedKind::kPlan}, {3, TypedKind::kPlan}, {4, TypedKind::kElevation}});
   if (!xyz) return;
   if (!graf_.doc().Undo_Add()) return;
-  // A vertex without an elevation whose Z still reads 0 keeps its mark; any other Z
-  // in the grid is the user's, 0 included.
-  workspace::AdoptVertexMarks(*list);
-  std::vector<bool> unset(static_cast<std::size_t>(list->Count()) + 1, false);
-  for (std::int32_t i = 1; i <= list->Count(); ++i) unset[static_cast<std::size_t>(i)] = workspace::HasNoElevation(*list, i);
-  std::vector<std::int32_t> all(static_cast<std::size_t>(list->Count()));
-  for (std::size_t i = 0; i < all.size(); ++i) all[i] = static_cast<std::int32_t>(i + 1);
-  list->RemovePoints(all);
-  list->ClassProperty("Name", base::Variant(Text1.Text()));
-  for (int r = 1; r < FlexL.Rows(); ++r) {
-    const double* p = xyz->data() + 3 * static_cast<std::size_t>(r - 1);
-    const double z = p[2];
-    list->AddVertex(p[0], p[1], z, 0);
-    const std::string_view name = FlexL.TextMatrix(r, 1);
-    if (!name.empty()) list->PointProperty(list->Count(), "Name", base::Variant(name));
-    if (z == 0 && static_cast<std::size_t>(r) < unset.size() && unset[static_cast<std::size_t>(r)])
-      workspace::MarkNoElevation(*list, list->Count(), true);
-  }
-  list->UpdateBounds();
+  if (Text1.Text() != VariantText(list->ClassProperty("Name"))) list->ClassProperty("Name", base::Variant(Text1.Text()));
+  ApplyVertexRows(
+      FlexL, 1, *xyz, *list, [&list](std::int32_t i) { return VariantText(list->PointProperty(i, "Name")); },
+      [](std::string_view cell) { return std::string(cell); }, true);
   graf_.Redraw();
 }
 

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <memory>
 #include <new>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <utility>
@@ -31,6 +32,7 @@
 #include "program/workspace/document.h"
 #include "program/workspace/line_marks.h"
 #include "program/workspace/mesh.h"
+#include "program/workspace/point_names.h"
 #include "terrain/model/point_list.h"
 #include "terrain/model/status.h"
 #include "terrain/model/terrain_types.h"
@@ -190,6 +192,21 @@ void ImportReport::Add(std::int64_t line, RefusedLine why) {
   if (First.size() < kReportedLines) First.push_back({line, why});
 }
 
+std::string RenamedPointsText(const ImportReport& report) {
+  if (report.Renamed == 0) return {};
+  std::string text =
+      std::to_string(report.Renamed) + " " +
+      (report.Renamed == 1
+           ? program::GetLangString(17180, "point of the file took a new name: another point of the survey holds its own:")
+           : program::GetLangString(17181, "points of the file took a new name: other points of the survey hold theirs:"));
+  for (const ImportReport::Renaming& r : report.FirstRenamed) {
+    text += "\r\n" + program::GetLangString(11405, "Line") + " " + std::to_string(r.Line) + ": " + r.From + ", " +
+            program::GetLangString(17182, "now") + " " + std::to_string(r.To);
+  }
+  if (report.Renamed > static_cast<std::int64_t>(report.FirstRenamed.size())) text += "\r\n...";
+  return text;
+}
+
 std::string RefusedLinesText(const ImportReport& report) {
   if (report.Refused() == 0) return {};
   auto why = [](RefusedLine w) {
@@ -210,7 +227,7 @@ std::string RefusedLinesText(const ImportReport& report) {
 std::int32_t ReadSurveyText(std::string_view text, const ImportFormat& format,
                             const ImportLayer& layer, terrain::PointList& points,
                             const std::function<void(double done)>& progress,
-                            ImportReport* report, SurveyTextPosition* at) {
+                            ImportReport* report, SurveyTextPosition* at, workspace::ImportNames* names) {
   std::vector<Role> roles;
   const std::int32_t columns = std::max<std::int32_t>(0, format.ColumnCount);
   for (std::int32_t c = 0; c < columns; ++c) {
@@ -237,6 +254,9 @@ std::int32_t ReadSurveyText(std::string_view text, const ImportFormat& format,
     std::vector<terrain::CellValue> names;
     std::vector<base::Variant> dexes;
   } run;
+  ImportReport ignored;
+  ImportReport& refused = report != nullptr ? *report : ignored;
+  std::int64_t line_number = at != nullptr ? at->Lines : 0;
   constexpr std::size_t kRunRows = 1 << 16;
   auto flush = [&] {
     if (run.xyz.empty()) return;
@@ -284,7 +304,18 @@ std::int32_t ReadSurveyText(std::string_view text, const ImportFormat& format,
     // A name that is a whole number's own text is kept as the number: a survey's names
     // mostly count up, and such a run holds no texts until one is read.
     std::int64_t number = added;
-    if (r.Name.empty() || WholeNumberName(r.Name, number)) {
+    bool numbered = r.Name.empty();
+    if (names != nullptr) {
+      const workspace::ImportNames::Given given = names->Give(r.Name, added);
+      numbered = !given.kept;
+      number = given.number;
+      if (given.renamed) {
+        ++refused.Renamed;
+        if (refused.FirstRenamed.size() < ImportReport::kReportedLines)
+          refused.FirstRenamed.push_back({line_number, Text(r.Name), number});
+      }
+    }
+    if (numbered || WholeNumberName(r.Name, number)) {
       run.names.emplace_back(terrain::DecimalText{number});
     } else {
       run.names.emplace_back(base::Variant(Text(r.Name)));
@@ -313,9 +344,6 @@ std::int32_t ReadSurveyText(std::string_view text, const ImportFormat& format,
     const Role role = roles[static_cast<std::size_t>(c)];
     if (role == Role::kEast || role == Role::kNorth || role == Role::kElevation) needed = c + 1;
   }
-  ImportReport ignored;
-  ImportReport& refused = report != nullptr ? *report : ignored;
-  std::int64_t line_number = at != nullptr ? at->Lines : 0;
   // A record that reads is added; one that does not is counted against its line.
   auto take = [&](const Record& r, bool with_layer) {
     if (r.BadNumber) {
@@ -431,9 +459,10 @@ constexpr double kPointBytes = 112;
 // read so far gave, the start of a line not yet ended included: a few short lines
 // before a line of megabytes (a wrong file) do not foresee the whole file as lines
 // that short, and that line is refused for what it is.
-double ForeseenBytes(const SurveyTextPosition& at, std::uint64_t read, std::uint64_t size) {
+// `names` is what the names held so far take (none, numbers, or texts beside the points').
+double ForeseenBytes(const SurveyTextPosition& at, std::uint64_t read, std::uint64_t size, double names) {
   if (read == 0) return 0;
-  return (static_cast<double>(at.Added) * kPointBytes + static_cast<double>(at.TextBytes)) *
+  return (static_cast<double>(at.Added) * kPointBytes + static_cast<double>(at.TextBytes) + names) *
          (static_cast<double>(size) / static_cast<double>(read));
 }
 
@@ -469,7 +498,8 @@ void RemoveAppended(terrain::PointList& pt, std::int32_t before) {
   pt.RemovePoints(added);
 }
 
-void ImportaFromASCII(GrafWindow& Graf, bool whole_only) {
+void ImportaFromASCII(GrafWindow& Graf, ImportOption option) {
+  const bool whole_only = option == ImportOption::kReplacePoints;
   workspace::Document& d = Graf.doc();
   if (!d.ActiveMesh || !d.ActiveMesh->pt) return;
   platform::HostServices& host = platform::Host();
@@ -514,6 +544,12 @@ void ImportaFromASCII(GrafWindow& Graf, bool whole_only) {
   ImportReport report;
   terrain::PointList& pt = *d.ActiveMesh->pt;
   const std::int32_t before = pt.Count();
+  // One name, one place: beside the survey's points, or among the file's own where they
+  // take the survey's place; a breakline's vertices keep the file's names.
+  std::optional<workspace::ImportNames> names;
+  if (option != ImportOption::kConstraintsOnly) names.emplace(pt, option == ImportOption::kAdd ? before : 0);
+  // The survey's own names are held once, whatever the file's size.
+  const double survey_names = names ? static_cast<double>(names->Bytes()) : 0;
   SurveyTextPosition at;
   EscStops esc;
   terrain::Status& status = terrain::CurrentStatus();
@@ -573,10 +609,12 @@ void ImportaFromASCII(GrafWindow& Graf, bool whole_only) {
       }
       const std::size_t take = end ? piece.size() : cut + 1;
       ReadSurveyText(std::string_view(piece).substr(0, take), f, layer, pt,
-                     [&](double done) { program::ProgressValue(static_cast<double>(offset) + done); }, &report, &at);
+                     [&](double done) { program::ProgressValue(static_cast<double>(offset) + done); }, &report, &at,
+                     names ? &*names : nullptr);
       offset += take;
       piece.erase(0, take);
-      const double foreseen = ForeseenBytes(at, read, size);
+      const double foreseen =
+          ForeseenBytes(at, read, size, names ? static_cast<double>(names->Bytes()) - survey_names : 0) + survey_names;
       if (foreseen > static_cast<double>(free)) {
         large = true;
         too_large(program::GetLangString(11803, "its points need about"), foreseen, free);
@@ -628,10 +666,12 @@ void ImportaFromASCII(GrafWindow& Graf, bool whole_only) {
   d.Panel().Draw();
   d.SetupDTMExtents();
   Graf.Redraw();
-  // After the picture, so the user sees what did come in beside what did not.
-  if (report.Refused() > 0) {
-    host.MessageBox(RefusedLinesText(report), platform::kMbExclamation, program::GetLangString(10160));
-  }
+  // After the picture, so the user sees what did come in beside what did not, and
+  // under which names.
+  std::string said = RefusedLinesText(report);
+  if (const std::string renamed = RenamedPointsText(report); !renamed.empty())
+    said += (said.empty() ? "" : "\r\n\r\n") + renamed;
+  if (!said.empty()) host.MessageBox(said, platform::kMbExclamation, program::GetLangString(10160));
 }
 
 namespace {
@@ -859,7 +899,7 @@ void Importa(GrafWindow& Graf) {
   };
   AllOrNothing([&] {
     if (!base::EqualsNoCase(ImportRequest.Extension, "DXF")) {
-      ImportaFromASCII(Graf, option == ImportOption::kReplacePoints);
+      ImportaFromASCII(Graf, option);
     } else if (ImportRequest.CrFlag == -1) {
       Graf.RunSeam("Graf.ImportFromDxf2");
     } else {

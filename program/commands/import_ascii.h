@@ -17,17 +17,25 @@ class GrafWindow;
 namespace mdv::terrain {
 class PointList;
 }
+namespace mdv::workspace {
+class ImportNames;
+}
 
 namespace mdv::commands {
 
 using drawing_window::GrafWindow;
 
+// What the import dialog's second list asks for (its 0-based position).
+enum class ImportOption { kAdd = 0, kNewSurvey = 1, kReplacePoints = 2, kConstraintsOnly = 3 };
+
 void Importa(GrafWindow& Graf);
-// Reads ImportRequest's file into the active model's points (undo snapshot first).
-// `whole_only` ("Replace the points" of a survey that holds points): a file with a line
-// that gave no point has not been wholly read, so nothing of it stays and the box says
-// why and that the survey keeps its points.
-void ImportaFromASCII(GrafWindow& Graf, bool whole_only = false);
+// Reads ImportRequest's file into the active model's points (undo snapshot first) for
+// what `option` asks. For "Replace the points" of a survey that holds points, a file
+// with a line that gave no point has not been wholly read, so nothing of it stays and
+// the box says why and that the survey keeps its points. The points are named by
+// workspace::ImportNames: beside the survey's (add) or among their own (a new survey,
+// a replace); the breaklines of kConstraintsOnly keep the file's names.
+void ImportaFromASCII(GrafWindow& Graf, ImportOption option = ImportOption::kAdd);
 
 // The words of a replace that met a fault in the file: why, and that the survey keeps
 // its `points`.
@@ -48,8 +56,6 @@ void ImportaTextFile(GrafWindow& Graf);
 // tests put a small figure in).
 extern std::uint64_t (*ImportMemoryFree)();
 
-// What the import dialog's second list asks for (its 0-based position).
-enum class ImportOption { kAdd = 0, kNewSurvey = 1, kReplacePoints = 2, kConstraintsOnly = 3 };
 extern ImportOption ImportTarget;
 
 // The reading itself: every record of `text` (the whole file) appended to `points` with
@@ -76,6 +82,14 @@ struct ImportReport {
   static constexpr std::size_t kReportedLines = 5;
   std::int64_t Refused() const { return NotANumber + TooFewFields + OutOfExtent; }
   void Add(std::int64_t line, RefusedLine why);
+  // Points that came with a name another point holds and took a free number instead.
+  struct Renaming {
+    std::int64_t Line;  // 1-based line of the file
+    std::string From;
+    std::int64_t To;
+  };
+  std::int64_t Renamed = 0;
+  std::vector<Renaming> FirstRenamed;  // the first kReportedLines of them
 };
 // Plan coordinates beyond this, or elevations beyond kMostElevation, are no survey's.
 inline constexpr double kMostCoordinate = 1e9;
@@ -93,11 +107,16 @@ struct SurveyTextPosition {
   std::int64_t Lines = 0;
   std::int64_t TextBytes = 0;
 };
+// With `names`, each point is named by it (one name, one place); without, it keeps the
+// file's name, or takes its count when it has none.
 std::int32_t ReadSurveyText(std::string_view text, const ImportFormat& format,
                             const ImportLayer& layer, terrain::PointList& points,
                             const std::function<void(double done)>& progress = {},
-                            ImportReport* report = nullptr, SurveyTextPosition* at = nullptr);
+                            ImportReport* report = nullptr, SurveyTextPosition* at = nullptr,
+                            workspace::ImportNames* names = nullptr);
 // The message for the refused lines of an import; empty when none was refused.
 std::string RefusedLinesText(const ImportReport& report);
+// The message for the points renamed by an import; empty when none was.
+std::string RenamedPointsText(const ImportReport& report);
 
 }  // namespace mdv::commands

@@ -170,10 +170,24 @@ workspace::Mesh* FPnt::Current() const {
   return nullptr;
 }
 
+std::vector<std::string> FPnt::LinkTexts() const {
+  std::vector<std::string> texts;
+  for (int row = Flex1.FixedRows(); row < Flex1.Rows(); ++row) {
+    texts.emplace_back(Flex1.TextMatrix(row, 0));
+    texts.emplace_back(Flex1.TextMatrix(row, 1));
+  }
+  return texts;
+}
+
 void FPnt::SetDati(const std::vector<workspace::MeshPtr>& cm1, const std::string& CurMeshId) {
   meshes_ = cm1;
   current_id_ = CurMeshId;
   Load();
+  // Whatever way this ends, the links are kept as shown.
+  struct KeepLinks {
+    FPnt& form;
+    ~KeepLinks() { form.shown_links_ = form.LinkTexts(); }
+  } keep{*this};
   const drawing_window::PointInputRecord& r = graf_.PointInput;
   // One heading row, then a row for each other model.
   Flex1.Rows(static_cast<int>(std::max<std::size_t>(meshes_.size(), 1)));
@@ -315,6 +329,18 @@ void FPnt::Command1_Click() {
     r.Excluded = static_cast<std::int16_t>(Triangolabile.Value() != 0 ? 1 : 0);
     r.Type = type;
   });
+  // An edited point takes only what differs from what the form showed of it: an
+  // attribute it lacks (an imported point's type, symbol, flags) stays lacking while
+  // the form shows its default, and one it holds keeps its stored value and kind.
+  drawing_window::PointInputRecord stored;
+  if (!is_new) {
+    if (r.Index < 1 || r.Index > pt.Count()) return;  // the point went meanwhile
+    drawing_window::ReadPointRecord(pt, r.Index, stored);
+    if (stored.Layer.empty()) stored.Layer = L(10192);
+    if (stored.SymbolLayer.empty()) stored.SymbolLayer = L(10193);
+    if (stored.Type < 0 || stored.Type > 3) stored.Type = 0;
+    stored.Excluded = static_cast<std::int16_t>(stored.Excluded != 0 ? 1 : 0);
+  }
   std::int32_t index = 0;
   if (is_new) {
     pt.AddVertex(r.X, r.Y, r.Z, 0);
@@ -326,22 +352,34 @@ void FPnt::Command1_Click() {
     pt.UpdateBounds();
   }
   if (r.Name.empty()) r.Name = workspace::FreeName(pt, std::to_string(index), index);
+  bool written = false;
+  const auto put = [&](bool changed, const char* key, base::Variant value) {
+    if (!is_new && !changed) return;
+    pt.PointProperty(index, key, std::move(value));
+    written = true;
+  };
   program::IgnoringErrors([&] {
-    pt.PointProperty(index, "Name", base::Variant(r.Name));
-    pt.PointProperty(index, "Layer", base::Variant(r.Layer));
-    pt.PointProperty(index, "LayerVisible", base::Variant(LongFlag(layer_visible)));
-    pt.PointProperty(index, "LayerLocked", base::Variant(LongFlag(layer_locked)));
-    pt.PointProperty(index, "Type", base::Variant(type));
+    put(r.Name != stored.Name, "Name", base::Variant(r.Name));
+    const bool layer = r.Layer != stored.Layer;
+    put(layer, "Layer", base::Variant(r.Layer));
+    put(layer, "LayerVisible", base::Variant(LongFlag(layer_visible)));
+    put(layer, "LayerLocked", base::Variant(LongFlag(layer_locked)));
+    put(type != stored.Type, "Type", base::Variant(type));
     if (type == 0) return;
-    pt.PointProperty(index, "Dex", base::Variant(r.Dex));
-    pt.PointProperty(index, "Simb", base::Variant(r.Symbol));
-    pt.PointProperty(index, "SimbScale", base::Variant(r.SymbolScale));
-    pt.PointProperty(index, "SimbLay", base::Variant(r.SymbolLayer));
-    pt.PointProperty(index, "SimbLayVis", base::Variant(LongFlag(symbol_visible)));
-    pt.PointProperty(index, "Color", base::Variant(r.Color));
-    pt.PointProperty(index, "prj", base::Variant(r.Excluded));
+    put(r.Dex != stored.Dex, "Dex", base::Variant(r.Dex));
+    put(r.Symbol != stored.Symbol, "Simb", base::Variant(r.Symbol));
+    put(!program::SameNumber(r.SymbolScale, stored.SymbolScale), "SimbScale", base::Variant(r.SymbolScale));
+    const bool symbol_layer = r.SymbolLayer != stored.SymbolLayer;
+    put(symbol_layer, "SimbLay", base::Variant(r.SymbolLayer));
+    put(symbol_layer, "SimbLayVis", base::Variant(LongFlag(symbol_visible)));
+    put(r.Color != stored.Color, "Color", base::Variant(r.Color));
+    put(r.Excluded != stored.Excluded, "prj", base::Variant(r.Excluded));
   });
-  if (type == 2) {
+  // A linked point left as it was keeps its copies and their handle.
+  using program::SameNumber;
+  const bool links_kept = !is_new && !written && SameNumber(r.X, stored.X) && SameNumber(r.Y, stored.Y) &&
+                          SameNumber(r.Z, stored.Z) && LinkTexts() == shown_links_;
+  if (type == 2 && !links_kept) {
     program::IgnoringErrors([&] {
       // The copies made last time go before the new ones come.
       const std::string old = VariantText(pt.PointProperty(index, "Handle"));

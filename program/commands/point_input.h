@@ -78,9 +78,13 @@ class FPnt : public platform::Form {
   // Place (Command3) or take the coordinate (Command5): the record, then close.
   void Capture(const char* action);
 
+  // The linked copies' grid as shown: its models and elevations, row by row.
+  std::vector<std::string> LinkTexts() const;
+
   drawing_window::GrafWindow& graf_;
   std::vector<workspace::MeshPtr> meshes_;
   std::string current_id_;
+  std::vector<std::string> shown_links_;
 };
 
 // Connects the dialog to the window's point input.

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <random>
 #include <optional>
@@ -27,6 +28,7 @@
 #include "program/services/number_text.h"
 #include "program/services/string_table.h"
 #include "program/services/typed_number.h"
+#include "program/workspace/point_names.h"
 #include "terrain/analysis/triangulator.h"
 #include "terrain/generators/generators.h"
 #include "terrain/generators/kriging_dialog.h"
@@ -482,6 +484,9 @@ void GenerateRandomPoints(GrafWindow& Graf) {
   const workspace::DrawingExtentsRecord& e = d.DrawingExtents;
   const double dx = (e.xMax - e.xMin) / n, dy = (e.yMax - e.yMin) / n;
   std::int32_t made = 0;
+  // Beside the survey's points, numbers none of them holds: a second grid had named its
+  // points 1, 2, ... again.
+  const std::int64_t first_name = workspace::FirstFreeNumber(*pt);
   // Progress now and then, and Esc keeps the points made so far.
   bool stopped = false;
   auto add = [&](double x, double y, double z) {
@@ -495,7 +500,10 @@ void GenerateRandomPoints(GrafWindow& Graf) {
     const std::int32_t i = pt->Count();
     ++made;
     pt->PointProperty(i, "Type", base::Variant(std::int32_t{0}));
-    pt->PointProperty(i, "Name", base::Variant(made));
+    const std::int64_t name = first_name + made - 1;
+    pt->PointProperty(i, "Name", name <= std::numeric_limits<std::int32_t>::max()
+                                     ? base::Variant(static_cast<std::int32_t>(name))
+                                     : base::Variant(std::to_string(name)));
     SetLayerProperties(*pt, i, layer, visible, locked);
   };
   if (mode == 1) {

@@ -49,6 +49,21 @@ void CopyLayerToPoint(terrain::PointList& pt, std::int32_t i, bool with_visible)
 
 }  // namespace
 
+void ReadPointRecord(const terrain::PointList& pt, std::int32_t i, PointInputRecord& r) {
+  r.Mode = 0;
+  r.Type = LongOrZero(pt.PointProperty(i, "Type"));
+  r.Name = TextOf(pt.PointProperty(i, "Name"));
+  pt.GetPoint(i, r.X, r.Y, r.Z);
+  r.Dex = TextOf(pt.PointProperty(i, "Dex"));
+  r.Symbol = LongOrZero(pt.PointProperty(i, "Simb"));
+  r.SymbolScale = program::ToDouble(pt.PointProperty(i, "SimbScale"));
+  r.Excluded = static_cast<std::int16_t>(LongOrZero(pt.PointProperty(i, "prj")));
+  r.Color = LongOrZero(pt.PointProperty(i, "Color"));
+  r.SymbolLayer = TextOf(pt.PointProperty(i, "SimbLay"));
+  r.Layer = TextOf(pt.PointProperty(i, "Layer"));
+  r.Index = i;
+}
+
 void GrafWindow::InputPoint(const std::string& Action) {
   Document& d = doc();
   if (!d.Undo_Add()) return;
@@ -73,19 +88,7 @@ void GrafWindow::InputPoint(const std::string& Action) {
   } else if (base::EqualsNoCase(Action, "Edit")) {
     const std::int32_t i = CurrentSelection.ItemIndex;
     if (!mesh || !mesh->pt || i < 1 || i > mesh->pt->Count()) return;
-    const terrain::PointList& pt = *mesh->pt;
-    r.Mode = 0;
-    r.Type = LongOrZero(pt.PointProperty(i, "Type"));
-    r.Name = TextOf(pt.PointProperty(i, "Name"));
-    pt.GetPoint(i, r.X, r.Y, r.Z);
-    r.Dex = TextOf(pt.PointProperty(i, "Dex"));
-    r.Symbol = LongOrZero(pt.PointProperty(i, "Simb"));
-    r.SymbolScale = program::ToDouble(pt.PointProperty(i, "SimbScale"));
-    r.Excluded = static_cast<std::int16_t>(LongOrZero(pt.PointProperty(i, "prj")));
-    r.Color = LongOrZero(pt.PointProperty(i, "Color"));
-    r.SymbolLayer = TextOf(pt.PointProperty(i, "SimbLay"));
-    r.Layer = TextOf(pt.PointProperty(i, "Layer"));
-    r.Index = i;
+    ReadPointRecord(*mesh->pt, i, r);
   }
   r.CaptureMode.clear();
   RunSeam("FPnt");

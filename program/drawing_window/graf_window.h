@@ -89,6 +89,9 @@ struct PointInputRecord {
   double SymbolScale = 0;
 };
 
+// Stored point `i` of `pt` as the point dialog shows it (Mode 0, an edit).
+void ReadPointRecord(const terrain::PointList& pt, std::int32_t i, PointInputRecord& r);
+
 // Pixel sizes of the window's fixed parts.
 inline constexpr float kPreviewHeight = 190;
 inline constexpr float kPanelWidth = 300;

@@ -1,5 +1,7 @@
 #include "program/services/shown_number.h"
 
+#include <cstring>
+
 #include "base/variant.h"
 #include "platform/flex_grid.h"
 #include "platform/forms.h"
@@ -23,5 +25,7 @@ std::optional<double> CellNumber(const std::string& field, const platform::FlexG
   if (const std::optional<double> kept = grid.KeptNumber(row, col)) return kept;
   return CheckedNumber(field, std::string(grid.TextMatrix(row, col)), kind);
 }
+
+bool SameNumber(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 }  // namespace mdv::program

@@ -27,4 +27,8 @@ std::optional<double> BoxNumber(const std::string& field, const platform::TextBo
 std::optional<double> CellNumber(const std::string& field, const platform::FlexGrid& grid, int row, int col,
                                  TypedKind kind);
 
+// The same number to the bit, as a kept number comes back (-0 is not 0): a form writes
+// back a number only when it is not.
+bool SameNumber(double a, double b);
+
 }  // namespace mdv::program

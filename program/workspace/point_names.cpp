@@ -1,6 +1,7 @@
 #include "program/workspace/point_names.h"
 
 #include <algorithm>
+#include <functional>
 #include <string_view>
 
 #include "base/variant.h"
@@ -38,20 +39,32 @@ class SurveyNames {
   std::string text_;
 };
 
+// A name of digits only, at most 18 of them (beyond, no count a survey reaches), and
+// its value.
+bool DigitsName(std::string_view s, std::int64_t& value) {
+  if (s.empty() || s.size() > 18 || !std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    return false;
+  value = 0;
+  for (const char c : s) value = value * 10 + (c - '0');
+  return true;
+}
+
+// Whole numbers written plainly below this are held in a bit each.
+constexpr std::int64_t kSmall = std::int64_t{1} << 26;
+
+// `s` as a plain small number: digits, no leading zero, below kSmall.
+bool SmallNumber(std::string_view s, std::int64_t& value) {
+  return DigitsName(s, value) && (s.size() == 1 || s.front() != '0') && value < kSmall;
+}
+
 }  // namespace
 
 std::int64_t FirstFreeNumber(const terrain::PointList& pt) {
   std::int64_t top = pt.Count();
   SurveyNames names(pt);
   for (std::int32_t i = 1; i <= pt.Count(); ++i) {
-    const std::string_view digits = NameTrimmed(names.Of(i));
-    // Beyond 18 digits a name is no count a survey reaches.
-    if (digits.empty() || digits.size() > 18 ||
-        !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
-      continue;
     std::int64_t n = 0;
-    for (const char c : digits) n = n * 10 + (c - '0');
-    top = std::max(top, n);
+    if (DigitsName(NameTrimmed(names.Of(i)), n)) top = std::max(top, n);
   }
   return top + 1;
 }
@@ -68,6 +81,80 @@ bool NameHeld(const terrain::PointList& pt, const std::string& name, std::int32_
 std::string FreeName(const terrain::PointList& pt, const std::string& wanted, std::int32_t except) {
   if (!NameTrimmed(wanted).empty() && !NameHeld(pt, wanted, except)) return wanted;
   return std::to_string(FirstFreeNumber(pt));
+}
+
+bool TextSet::Insert(std::string_view s) {
+  if ((entries_.size() + 1) * 2 > slots_.size()) Grow();
+  const std::uint64_t hash = std::hash<std::string_view>{}(s) >> 32;
+  const std::size_t mask = slots_.size() - 1;
+  std::size_t i = static_cast<std::size_t>(hash) & mask;
+  for (; slots_[i] != 0; i = (i + 1) & mask) {
+    if (slots_[i] >> 32 != hash) continue;
+    const Entry& e = entries_[(slots_[i] & 0xFFFFFFFFu) - 1];
+    if (std::string_view(texts_).substr(e.at, e.size) == s) return false;
+  }
+  entries_.push_back({texts_.size(), s.size()});
+  texts_.append(s);
+  slots_[i] = hash << 32 | entries_.size();
+  return true;
+}
+
+void TextSet::Grow() {
+  std::vector<std::uint64_t> old = std::move(slots_);
+  slots_.assign(std::max<std::size_t>(64, old.size() * 2), 0);
+  const std::size_t mask = slots_.size() - 1;
+  for (const std::uint64_t slot : old) {
+    if (slot == 0) continue;
+    std::size_t i = static_cast<std::size_t>(slot >> 32) & mask;
+    while (slots_[i] != 0) i = (i + 1) & mask;
+    slots_[i] = slot;
+  }
+}
+
+ImportNames::ImportNames(const terrain::PointList& pt, std::int32_t kept) {
+  SurveyNames names(pt);
+  kept = std::clamp<std::int32_t>(kept, 0, pt.Count());
+  for (std::int32_t i = 1; i <= kept; ++i) {
+    const std::string_view name = NameTrimmed(names.Of(i));
+    if (!name.empty()) Hold(name);
+  }
+  points_ = kept;
+}
+
+bool ImportNames::Hold(std::string_view name) {
+  std::int64_t n = 0;
+  if (DigitsName(name, n)) top_ = std::max(top_, n);
+  return SmallNumber(name, n) ? HoldNumber(n) : others_.Insert(name);
+}
+
+bool ImportNames::HoldNumber(std::int64_t n) {
+  if (n >= 0 && n < kSmall) {
+    top_ = std::max(top_, n);
+    const auto at = static_cast<std::size_t>(n);
+    if (at >= small_.size()) small_.resize(std::max(at + 1, small_.size() * 2));
+    if (small_[at]) return false;
+    small_[at] = true;
+    return true;
+  }
+  return Hold(std::to_string(n));
+}
+
+ImportNames::Given ImportNames::Give(std::string_view wanted, std::int64_t count) {
+  const std::string_view name = NameTrimmed(wanted);
+  Given given;
+  if (!name.empty() && Hold(name)) {
+    given.kept = true;
+  } else {
+    given.renamed = !name.empty();
+    if (given.renamed || !HoldNumber(count)) {
+      given.number = std::max(top_, points_) + 1;
+      HoldNumber(given.number);
+    } else {
+      given.number = count;
+    }
+  }
+  ++points_;
+  return given;
 }
 
 bool RefuseHeldName(const terrain::PointList& pt, const std::string& name, std::int32_t except) {

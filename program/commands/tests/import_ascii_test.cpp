@@ -9,6 +9,7 @@
 #include <string>
 
 #include "base/file_buffer.h"
+#include "base/variant.h"
 #include "platform/forms.h"
 #include "platform/scripted_host.h"
 #include "program/commands/import_ascii.h"
@@ -66,12 +67,14 @@ struct Env : test::CommandEnv {
     });
     graf->DoAction("ID_Importa");
   }
-  // `lines` lines of `width` bytes each (a name padded with blanks, then x;y;z).
-  std::string Survey(const std::string& name, int lines, int width) {
+  // `lines` lines of `width` bytes each (a name padded with blanks, then x;y;z); with
+  // `distinct`, each name ends in its line's number (one name, one place).
+  std::string Survey(const std::string& name, int lines, int width, bool distinct = false) {
     const std::string path = dir.File(name);
     std::ofstream out(path, std::ios::binary);
     for (int i = 0; i < lines; ++i) {
-      std::string line = ";" + std::to_string(i % 1000) + ";" + std::to_string(i / 1000) + ";5\n";
+      std::string line = (distinct ? std::to_string(i) : "") + ";" + std::to_string(i % 1000) + ";" +
+                         std::to_string(i / 1000) + ";5\n";
       line.insert(0, std::string(static_cast<std::size_t>(std::max<int>(1, width - static_cast<int>(line.size()))), 'P'));
       out << line;
     }
@@ -87,7 +90,7 @@ TEST(ImportaFromASCII, AdmitsByWhatThePointsWillTakeAndKeepsNothingOfARefusedFil
   Env env;
   ImportMemoryFree = [] { return std::uint64_t{40} << 20; };
   const std::string dense = env.Survey("dense.csv", 1'000'000, 12);    // 12 MB, a million points
-  const std::string sparse = env.Survey("sparse.csv", 60'000, 200);    // 12 MB, 60,000 points
+  const std::string sparse = env.Survey("sparse.csv", 60'000, 200, true);  // 12 MB, 60,000 points
   const int undo = env.doc().UndoPosition();
   const std::int64_t read_before = BytesRead();
   env.Import(dense);
@@ -108,12 +111,35 @@ TEST(ImportaFromASCII, AdmitsByWhatThePointsWillTakeAndKeepsNothingOfARefusedFil
   env.pt().GetPoint(1, x, y, z);
   EXPECT_EQ(z, 3);
 
+  // The names held so that none is given twice take memory too: some 13 MB for these,
+  // beside the points' 18 MB.
+  env.host.ClearCalls();
+  ImportMemoryFree = [] { return std::uint64_t{25} << 20; };
+  env.Import(sparse);
+  ASSERT_EQ(env.host.calls("MessageBox").size(), 1u);
+  EXPECT_EQ(env.host.calls("MessageBox")[0].args[0].rfind("11801-", 0), 0u);
+  EXPECT_EQ(env.pt().Count(), 1);
+
+  ImportMemoryFree = [] { return std::uint64_t{40} << 20; };
   env.host.ClearCalls();
   env.Import(sparse);
   EXPECT_TRUE(env.host.calls("MessageBox").empty());
   EXPECT_EQ(env.pt().Count(), 60'001);
   EXPECT_EQ(env.pt().PointProperty(60'001, "Name").ToString().size(), 200u - 10u);
   EXPECT_GT(env.doc().UndoPosition(), undo);
+}
+
+// The names of the survey a file is added to are held once, not foreseen again for
+// every piece of the file still to come: a survey of 100,000 named points (some 4 MB of
+// names) had been foreseen as twelve times that beside a 12 MB file.
+TEST(ImportaFromASCII, TheSurveysOwnNamesAreForeseenOnce) {
+  Env env;
+  for (int i = 2; i <= 100'000; ++i) env.pt().AddVertex(i, 2, 3);
+  for (int i = 1; i <= 100'000; ++i) env.pt().PointProperty(i, "Name", base::Variant("S" + std::to_string(i)));
+  ImportMemoryFree = [] { return std::uint64_t{48} << 20; };
+  env.Import(env.Survey("sparse.csv", 60'000, 200, true));
+  EXPECT_TRUE(env.host.calls("MessageBox").empty());
+  EXPECT_EQ(env.pt().Count(), 160'000);
 }
 
 // A file too large for memory was refused as "Invalid procedure call or argument";

@@ -21,11 +21,13 @@
 #include "platform/scripted_host.h"
 #include "program/commands/compare.h"
 #include "program/commands/data_browser.h"
+#include "program/commands/import_ascii.h"
 #include "program/commands/info_table.h"
 #include "program/commands/install.h"
 #include "program/commands/point_input.h"
 #include "program/commands/tests/browser_driver.h"
 #include "program/commands/tests/command_env.h"
+#include "program/commands/tests/csv_format.h"
 #include "program/commands/tests/origins.h"
 #include "program/commands/text_dialog.h"
 #include "program/commands/translate.h"
@@ -175,22 +177,57 @@ std::vector<double> Numbers(Env& e) {
   return out;
 }
 
-// Every form and grid that shows stored numbers, confirmed without a change. The point
-// dialog and the points grid write a shown point's attributes back whole (a survey as
-// imported gains those it lacked): for them every number is compared, to the bit.
+// Points as the import gives them, beside the survey's own: no type, no symbol, one
+// without a description, one without a name (named by its count); and a section point
+// off every survey point, which has no name either.
+void AddImported(Env& e, test::Origin o) {
+  ImportFormat f = test::CsvFormat();
+  f.Columns.push_back({"DESCRIPTION", 0, 0});
+  f.ColumnCount = 5;
+  const auto at = [&o](double dx, double dy) {
+    return std::to_string(o.x + dx) + ";" + std::to_string(o.y + dy) + ";";
+  };
+  const std::string text = "806;" + at(5.25, 2.125) + "312.5;\n;" + at(15.5, 12.75) + "313.75;muro\n";
+  ImportLayer layer;
+  layer.Name = "RILIEVO";
+  ASSERT_EQ(ReadSurveyText(text, f, layer, e.pt()), 2);
+  e.section->sec.PTSez->PointProperty(3, "Name", base::Variant());
+}
+
+// The survey's last point linked to a copy in a second survey, at an elevation of its
+// own there.
+void AddLinked(Env& e) {
+  auto other = std::make_shared<workspace::Mesh>();
+  other->Name = "Progetto";
+  other->pt = std::make_shared<PointList>();
+  const std::int32_t last = e.pt().Count();
+  const P3 p = At(e.pt(), last);
+  other->pt->AddVertex(p[0], p[1], 298.123456789);
+  for (PointList* list : {&e.pt(), other->pt.get()}) {
+    const std::int32_t i = list == other->pt.get() ? 1 : last;
+    list->PointProperty(i, "Type", base::Variant(std::int32_t{2}));
+    list->PointProperty(i, "Handle", base::Variant(std::string("K7Q2")));
+    list->PointProperty(i, "Name", base::Variant(std::string("805")));
+  }
+  e.doc().MeshCollection.push_back(other);
+}
+
+// Every form and grid that shows stored numbers, confirmed without a change, on the
+// survey as built, with imported points and with a linked point: every number to the
+// bit, the file byte-identical (no attribute a point lacked is written as its shown
+// default, no linked copy made anew).
 struct Walk {
   const char* name;
   std::function<void(Env&)> confirm;
-  bool whole_file = true;
 };
 
 const Walk kWalk[] = {
     {"Modifica punto",
      [](Env& e) {
-       e.graf->CurrentSelection = {"pnt", "", 2, 2};
+       const std::int32_t last = e.pt().Count();  // an imported point when there are some
+       e.graf->CurrentSelection = {"pnt", "", last, last};
        e.PointDialog("Edit", [](FPnt& f) { f.Command1_Click(); });
-     },
-     false},
+     }},
     {"Traslazioni, P1 nella posizione digitata",
      [](Env& e) {
        e.Translation([](FTrasla& f) {
@@ -226,31 +263,104 @@ const Walk kWalk[] = {
        e.Click("D01|PT");
        for (int r = 1; r < e.browser->Flex.Rows(); ++r) (void)e.browser->Flex.TextMatrix(r, 0);  // every row shown
        e.browser->Command2_Click();
-     },
-     false},
+     }},
     {"Griglia triangoli", [](Env& e) { e.Browser(); e.Click("D01|TRI"); e.browser->Command3_Click(); }},
     {"Testata sezione", [](Env& e) { e.Browser(); e.Click("X02"); e.browser->Command5_Click(); }},
     {"Punti sezione", [](Env& e) { e.Browser(); e.Click("X02|C01"); e.browser->Command6_Click(); }},
-    // The line is written back whole, its vertex marks and name with it.
-    {"Vertici linea", [](Env& e) { e.Browser(); e.Click("LIN|01"); e.browser->Command7_Click(); }, false},
+    // A line without a name and vertices without names or marks.
+    {"Vertici linea", [](Env& e) { e.Browser(); e.Click("LIN|01"); e.browser->Command7_Click(); }},
 };
 
 TEST(ShownValues, OkOrApplyWithoutAChangeLeavesTheProjectByteIdentical) {
   for (const test::Origin& o : test::kOrigins) {
-    for (const Walk& w : kWalk) {
-      SCOPED_TRACE(std::string(w.name) + " at " + std::to_string(o.x));
-      Env env(o);
-      const std::string before = env.ProjectBytes();
-      const std::vector<double> numbers = Numbers(env);
-      w.confirm(env);
-      EXPECT_EQ(env.Boxes(), 0);
-      const std::vector<double> now = Numbers(env);
-      ASSERT_EQ(now.size(), numbers.size());
-      EXPECT_EQ(std::memcmp(now.data(), numbers.data(), now.size() * sizeof(double)), 0);
-      if (w.whole_file) {
+    for (const char* survey : {"as built", "imported", "linked"}) {
+      for (const Walk& w : kWalk) {
+        SCOPED_TRACE(std::string(w.name) + " (" + survey + ") at " + std::to_string(o.x));
+        Env env(o);
+        if (survey == std::string("imported")) AddImported(env, o);
+        if (survey == std::string("linked")) AddLinked(env);
+        const std::string before = env.ProjectBytes();
+        const std::vector<double> numbers = Numbers(env);
+        w.confirm(env);
+        EXPECT_EQ(env.Boxes(), 0);
+        const std::vector<double> now = Numbers(env);
+        ASSERT_EQ(now.size(), numbers.size());
+        EXPECT_EQ(std::memcmp(now.data(), numbers.data(), now.size() * sizeof(double)), 0);
         EXPECT_TRUE(env.ProjectBytes() == before);
       }
     }
+  }
+}
+
+// An edit writes what the user changed, and only that: an imported point given a type
+// and a description keeps lacking the attributes left as shown; a new point takes them
+// all; a polygon's first corner moved in the vertex grid leaves its last corner and
+// every vertex's other properties as they were.
+TEST(ShownValues, AnEditWritesWhatChangedAndOnlyThat) {
+  for (const test::Origin& o : test::kOrigins) {
+    SCOPED_TRACE(o.x);
+    Env env(o);
+    AddImported(env, o);
+    const std::int32_t first = 6, second = 7;  // the imported points
+    env.graf->CurrentSelection = {"pnt", "", first, first};
+    env.PointDialog("Edit", [](FPnt& f) {
+      f.Combo1.ListIndex(1);
+      f.Text5.Text("pozzetto");
+      f.Command1_Click();
+    });
+    PointList& pt = env.pt();
+    EXPECT_EQ(pt.PointProperty(first, "Type").ToString(), "1");
+    EXPECT_EQ(pt.PointProperty(first, "Dex").ToString(), "pozzetto");
+    for (const char* left : {"Simb", "SimbScale", "SimbLay", "Color", "prj"})
+      EXPECT_TRUE(pt.PointProperty(first, left).IsEmpty()) << left;
+    EXPECT_EQ(pt.PointProperty(first, "Layer").ToString(), "RILIEVO");
+    EXPECT_EQ(pt.PointProperty(first, "Name").ToString(), "806");
+
+    frmGrid& b = env.Browser();
+    env.Click("D01|PT");
+    env.Edit(b.Flex, second, kPcDex, "chiusino");
+    EXPECT_TRUE(b.Command2_Click());
+    const PointList& now = env.pt();
+    EXPECT_EQ(now.PointProperty(second, "Dex").ToString(), "chiusino");
+    for (const char* left : {"Type", "Simb", "SimbScale", "Color", "prj", "SimbLay"})
+      EXPECT_TRUE(now.PointProperty(second, left).IsEmpty()) << left;
+    b.Unload();
+
+    env.PointDialog("New", [](FPnt& f) { f.Command1_Click(); f.Command2_Click(); });
+    ASSERT_EQ(env.pt().Count(), 8);
+    for (const char* all : {"Name", "Layer", "LayerVisible", "LayerLocked", "Type"})
+      EXPECT_FALSE(env.pt().PointProperty(8, all).IsEmpty()) << all;
+
+    auto polygon = std::make_shared<PointList>();
+    polygon->Model = terrain::tdPolygon;
+    const P3 corners[] = {{0, 0, 300}, {10, 0, 301}, {10, 10, 302}, {0, 10, 303}};
+    for (const P3& c : corners) polygon->AddVertex(o.x + c[0], o.y + c[1], c[2]);
+    polygon->PointProperty(4, "Codice", base::Variant(std::string("spigolo")));
+    env.doc().DrawingObjects.push_back(polygon);
+    frmGrid& g = env.Browser();
+    env.Click("POL|03");
+    ASSERT_EQ(g.FlexL.Rows(), 5);
+    env.Edit(g.FlexL, 1, 2, program::FormatNum(base::Variant(o.x - 1)));
+    g.Command7_Click();
+    ASSERT_EQ(polygon->Count(), 4);
+    EXPECT_EQ(At(*polygon, 1)[0], o.x - 1);
+    EXPECT_TRUE(SameBits(At(*polygon, 4), {o.x, o.y + 10, 303}));
+    EXPECT_EQ(polygon->PointProperty(4, "Codice").ToString(), "spigolo");
+
+    // A linked copy's elevation typed alone is taken: the copy is made anew there.
+    AddLinked(env);
+    const std::shared_ptr<PointList> copies = env.doc().MeshCollection.back()->pt;
+    const std::int32_t linked = env.pt().Count();
+    env.graf->CurrentSelection = {"pnt", "", linked, linked};
+    env.PointDialog("Edit", [](FPnt& f) {
+      ASSERT_EQ(f.Flex1.Rows(), 2 + 1);  // the heading, the section, the linked survey
+      for (int row = 1; row < f.Flex1.Rows(); ++row) {
+        if (f.Flex1.TextMatrix(row, 1) == "Progetto") f.Flex1.TextMatrix(row, 0, "299.5");
+      }
+      f.Command1_Click();
+    });
+    ASSERT_EQ(copies->Count(), 1);
+    EXPECT_EQ(At(*copies, 1)[2], 299.5);
   }
 }
 
@@ -293,17 +403,19 @@ TEST(ShownValues, RenamesKeepEveryCoordinateToTheBit) {
        },
        [](Env& e) -> const PointList& { return *e.section->sec.PTSez; }},
   };
-  for (const Rename& c : cases) {
-    SCOPED_TRACE(c.name);
-    Env env;
-    const PointList& before = c.list(env);
-    std::vector<P3> was;
-    for (std::int32_t i = 1; i <= before.Count(); ++i) was.push_back(At(before, i));
-    c.rename(env);
-    const PointList& after = c.list(env);
-    ASSERT_EQ(after.Count(), static_cast<std::int32_t>(was.size()));
-    for (std::int32_t i = 1; i <= after.Count(); ++i)
-      EXPECT_TRUE(SameBits(At(after, i), was[static_cast<std::size_t>(i - 1)])) << i;
+  for (const test::Origin& o : test::kOrigins) {
+    for (const Rename& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(o.x));
+      Env env(o);
+      const PointList& before = c.list(env);
+      std::vector<P3> was;
+      for (std::int32_t i = 1; i <= before.Count(); ++i) was.push_back(At(before, i));
+      c.rename(env);
+      const PointList& after = c.list(env);
+      ASSERT_EQ(after.Count(), static_cast<std::int32_t>(was.size()));
+      for (std::int32_t i = 1; i <= after.Count(); ++i)
+        EXPECT_TRUE(SameBits(At(after, i), was[static_cast<std::size_t>(i - 1)])) << i;
+    }
   }
 }
 
@@ -409,44 +521,49 @@ TEST(ShownValues, NewPointsTakeOnlyAFreeName) {
 // The point page: a name and X typed are applied; a held name and a number no survey
 // keeps are refused in words, and the page shows the point as it is.
 TEST(ShownValues, ThePointPageAppliesNameAndCoordinatesOrRefusesThem) {
-  Env env;
-  workspace::Document& d = env.doc();
-  env.graf->CurrentSelection = {"pnt", "", 3, 3};
-  env.graf->DoPrivateProp();
-  d.Panel().PrivateProp = true;
-  ASSERT_TRUE(d.OnObjectProp);
-  const P3 was = At(env.pt(), 3);
-  struct Case {
-    const char* key;
-    base::Variant value;
-    bool applied;
-  };
-  const Case cases[] = {
-      {"pntname", base::Variant(std::string("PN180")), true},
-      {"pntx", base::Variant(1512362.5), true},
-      {"pnty", base::Variant(std::string("5034712,25")), true},
-      {"pntz", base::Variant(std::string("abc")), false},
-      {"pntz", base::Variant(std::string("1e9999")), false},
-      {"pntname", base::Variant(std::string("801")), false},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.key);
-    const int boxes = env.Boxes();
-    d.OnObjectProp(c.key, c.value);
-    EXPECT_EQ(env.Boxes(), boxes + (c.applied ? 0 : 1));
-  }
-  const P3 now = At(env.pt(), 3);
-  EXPECT_EQ(env.pt().PointProperty(3, "Name").ToString(), "PN180");
-  EXPECT_EQ(now[0], 1512362.5);
-  EXPECT_EQ(now[1], 5034712.25);
-  EXPECT_EQ(now[2], was[2]);
-  workspace::PropHandler& panel = d.Panel();
-  for (std::int32_t i = 1; i <= panel.nProps(); ++i) {
-    const std::string shown = panel.Row(i).display.ToString();
-    if (panel.key(i) == "pntname") {
-      EXPECT_EQ(shown, "PN180");
-    } else if (panel.key(i) == "pntx") {
-      EXPECT_EQ(shown, program::FormatNum(base::Variant(1512362.5)));
+  for (const test::Origin& o : test::kOrigins) {
+    SCOPED_TRACE(o.x);
+    Env env(o);
+    workspace::Document& d = env.doc();
+    env.graf->CurrentSelection = {"pnt", "", 3, 3};
+    env.graf->DoPrivateProp();
+    d.Panel().PrivateProp = true;
+    ASSERT_TRUE(d.OnObjectProp);
+    const P3 was = At(env.pt(), 3);
+    struct Case {
+      const char* key;
+      base::Variant value;
+      bool applied;
+    };
+    // Y typed as the Italian write it, with a decimal comma.
+    const std::string y = std::to_string(static_cast<long long>(o.y)) + ",25";
+    const Case cases[] = {
+        {"pntname", base::Variant(std::string("PN180")), true},
+        {"pntx", base::Variant(o.x + 12.5), true},
+        {"pnty", base::Variant(y), true},
+        {"pntz", base::Variant(std::string("abc")), false},
+        {"pntz", base::Variant(std::string("1e9999")), false},
+        {"pntname", base::Variant(std::string("801")), false},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.key);
+      const int boxes = env.Boxes();
+      d.OnObjectProp(c.key, c.value);
+      EXPECT_EQ(env.Boxes(), boxes + (c.applied ? 0 : 1));
+    }
+    const P3 now = At(env.pt(), 3);
+    EXPECT_EQ(env.pt().PointProperty(3, "Name").ToString(), "PN180");
+    EXPECT_EQ(now[0], o.x + 12.5);
+    EXPECT_EQ(now[1], o.y + 0.25);
+    EXPECT_EQ(now[2], was[2]);
+    workspace::PropHandler& panel = d.Panel();
+    for (std::int32_t i = 1; i <= panel.nProps(); ++i) {
+      const std::string shown = panel.Row(i).display.ToString();
+      if (panel.key(i) == "pntname") {
+        EXPECT_EQ(shown, "PN180");
+      } else if (panel.key(i) == "pntx") {
+        EXPECT_EQ(shown, program::FormatNum(base::Variant(o.x + 12.5)));
+      }
     }
   }
 }
@@ -626,6 +743,9 @@ TEST(ShownValues, ThePointsGridTakesOnlyFreeNames) {
   EXPECT_EQ(env.pt().PointProperty(2, "Name").ToString(), "PN2");
   EXPECT_EQ(env.pt().PointProperty(5, "Name").ToString(), "801");
   EXPECT_EQ(env.pt().PointProperty(6, "Name").ToString(), "PN6");
+  // A new row's point takes every cell it shows.
+  for (const char* all : {"Type", "Layer", "LayerVisible", "Dex", "Color"})
+    EXPECT_FALSE(env.pt().PointProperty(6, all).IsEmpty()) << all;
 }
 
 

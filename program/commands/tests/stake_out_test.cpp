@@ -27,8 +27,10 @@
 #include "program/commands/dxf_import.h"
 #include "program/commands/import_ascii.h"
 #include "program/commands/import_dialogs.h"
+#include "program/commands/import_formats.h"
 #include "program/commands/install.h"
 #include "program/commands/tests/command_env.h"
+#include "program/commands/tests/csv_format.h"
 #include "program/commands/tests/origins.h"
 #include "program/commands/volume_dialog.h"
 #include "program/drawing_window/export_dxf.h"
@@ -135,6 +137,24 @@ struct Env : test::CommandEnv {
   void ImportDxf(const std::string& file, bool pooled) {
     ImportRequest.FileName = file;
     graf->RunSeam(pooled ? "Graf.ImportFromDxf2" : "Graf.ImportFromDXF");
+  }
+  // `text` imported through the import dialog as NAME;EST;NORD;QUOTA for `option`.
+  void ImportCsv(const std::string& text, ImportOption option) {
+    const std::string file = dir.File("punti.csv");
+    std::ofstream(file, std::ios::binary) << text;
+    SetImportFormatsPath(dir.File("MVimport.flt"));
+    ImportFormats = {test::CsvFormat()};
+    SaveImportFormats();
+    host.QueueFormScript("fImport", [file, option](platform::Form& form) {
+      auto& d = static_cast<fImport&>(form);
+      d.Combo1.UserSelect(0);
+      d.Combo2.ListIndex(static_cast<int>(option));
+      d.Text1.Text(file);
+      d.Command3_Click();
+    });
+    graf->DoAction("ID_Importa");
+    SetImportFormatsPath("");
+    ImportTarget = ImportOption::kAdd;
   }
   std::vector<std::string> Boxes() const {
     std::vector<std::string> out;
@@ -387,6 +407,56 @@ TEST(StakeOut, DxfPointsIntoANumberedSurveyTakeFreeNamesAndThePointsLayer) {
       EXPECT_EQ(env.pt().PointProperty(10, "Name").ToString(), "10");
       EXPECT_EQ(env.pt().PointProperty(11, "Name").ToString(), "11");
       EXPECT_EQ(env.pt().PointProperty(12, "Name").ToString(), "17");
+    }
+  }
+}
+
+// A CSV file added to a survey numbered 1-4 and 12 brought its names as they were: "3"
+// named two points 35 m apart. A name a point holds (the survey's, or one the file
+// gave before) takes the next free number and the import says so, line by line; a
+// point without a name takes its count when free. Replacing the points, only the
+// file's own names count.
+TEST(StakeOut, CsvPointsTakeFreeNamesWhereTheirsAreHeldAndSaySo) {
+  struct Case {
+    ImportOption option;
+    std::vector<std::string> names;  // of the file's points, in turn
+    std::vector<std::string> said;   // the renamings said
+  };
+  const Case cases[] = {
+      {ImportOption::kAdd, {"13", "P9", "14", "15", "7", "6"}, {" 1: 3, ", " 13", " 4: P9, ", " 15"}},
+      {ImportOption::kReplacePoints, {"3", "P9", "4", "5", "7", "6"}, {" 4: P9, ", " 5"}},
+  };
+  for (const Case& c : cases) {
+    for (const test::Origin o : test::kOrigins) {
+      SCOPED_TRACE(std::to_string(static_cast<int>(c.option)) + " " + std::to_string(o.x));
+      Env env(o);
+      for (int i = 1; i <= 5; ++i) {
+        env.pt().AddVertex(o.x + i, o.y + 1, 10);
+        env.pt().PointProperty(i, "Name", base::Variant(std::to_string(i == 5 ? 12 : i)));
+      }
+      std::string text;
+      const char* file_names[] = {"3", "P9", "", "P9", "7", ""};
+      for (int k = 0; k < 6; ++k) {
+        text += std::string(file_names[k]) + ";" + std::to_string(o.x + 35 + k) + ";" + std::to_string(o.y + 20) +
+                ";61.5\n";
+      }
+      env.ImportCsv(text, c.option);
+      const std::int32_t first = c.option == ImportOption::kAdd ? 6 : 1;
+      ASSERT_EQ(env.pt().Count(), first + 5);
+      for (int k = 0; k < 6; ++k) {
+        EXPECT_EQ(env.pt().PointProperty(first + k, "Name").ToString(), c.names[static_cast<std::size_t>(k)]) << k;
+        double x = 0, y = 0, z = 0;
+        env.pt().GetPoint(first + k, x, y, z);
+        EXPECT_EQ(x, o.x + 35 + k);
+      }
+      const std::vector<std::string> boxes = env.Boxes();
+      ASSERT_EQ(boxes.size(), 1u);
+      EXPECT_NE(boxes[0].find(c.option == ImportOption::kAdd ? "17181-" : "17180-"), std::string::npos) << boxes[0];
+      std::size_t at = 0;
+      for (const std::string& part : c.said) {
+        at = boxes[0].find(part, at);
+        EXPECT_NE(at, std::string::npos) << part << " in " << boxes[0];
+      }
     }
   }
 }

@@ -406,7 +406,9 @@ TEST(SurfaceCommands, RegularGridStepsByTheExtentsOverNWithASineAboutTheElevatio
   EXPECT_DOUBLE_EQ(z, 55);
   env.model().pt->GetPoint(242, x, y, z);
   EXPECT_DOUBLE_EQ(z, 105);
-  EXPECT_EQ(env.model().pt->PointProperty(242, "Name").ToDouble(), 121);
+  // Named on from the first grid's numbers: one name, one place.
+  EXPECT_EQ(env.model().pt->PointProperty(122, "Name").ToDouble(), 122);
+  EXPECT_EQ(env.model().pt->PointProperty(242, "Name").ToDouble(), 242);
   // Cancel on the elevations: no point, no snapshot, the contours kept.
   env.model().Levels.push_back(std::make_shared<terrain::PointList>());
   const int undo = env.doc().UndoPosition();
