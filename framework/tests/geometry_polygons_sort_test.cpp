@@ -231,6 +231,39 @@ constexpr struct {
   double ox, oy;
 } kOrigins[] = {{0, 0}, {2480000, 5130000}, {1500000, 5000000}};
 
+// Whether r is within half a unit in its last place (and a hair for the double-double
+// term's own last bits) of t + num / (den * 2^shift), all exact in 128 bits.
+bool RoundedOnce(double t, double r, Wide num, int den, int shift) {
+  const auto scaled = [shift](double v) { return static_cast<Wide>(std::ldexp(v, shift)); };
+  const Wide off = den * (scaled(r) - scaled(t)) - num;
+  const Wide half_ulp = static_cast<Wide>(den) << (std::ilogb(r) - 53 + shift);
+  return (off < 0 ? -off : off) <= half_ulp + (half_ulp >> 30);
+}
+
+// Each call adds its edge's terms to the caller's totals with one rounding: the terms are
+// products of survey coordinates, several units in the last place off when rounded one by
+// one, and the totals are where a closed loop's small area and moments are left.
+TEST(GeometryPolygons, AreaExRoundsEachEdgeIntoTheTotalsOnce) {
+  std::mt19937_64 rng(5);
+  std::uniform_real_distribution<double> u(-1, 1);
+  for (int k = 0; k < 2000; ++k) {
+    const double e = 1500000 + 6000000 * (u(rng) + 1) / 2, n = 5000000 + 200000 * u(rng);
+    const Vertex a{std::llround(e * kUnit), std::llround(n * kUnit)};
+    const Vertex b{a.x + std::llround(60 * u(rng) * kUnit), a.y + std::llround(60 * u(rng) * kUnit)};
+    // Running totals of a loop 60 m along so far, on whole steps of their last place.
+    Totals t{std::ldexp(std::round(std::ldexp(n * 60 * u(rng), 20)), -20), 0,
+             std::ldexp(std::round(std::ldexp(n * n * 30 * u(rng), 10)), -10),
+             std::ldexp(std::round(std::ldexp(e * e * 30 * u(rng), 10)), -10)};
+    const Totals before = t;
+    Edge(Via::kDirect, Polygon{a, b}, 0, t);
+    const Wide x = a.x, y = a.y, x1 = b.x, y1 = b.y;
+    SCOPED_TRACE(::testing::Message() << k << ": " << e << " " << n);
+    EXPECT_TRUE(RoundedOnce(before.sup, t.sup, (x - x1) * (y1 + y), 2, 40));
+    EXPECT_TRUE(RoundedOnce(before.se, t.se, (y * y + y1 * y + y1 * y1) * (x - x1), 6, 60));
+    EXPECT_TRUE(RoundedOnce(before.sn, t.sn, (x * x + x1 * x + x1 * x1) * (y1 - y), 6, 60));
+  }
+}
+
 // 300 sums at once, an edge of each in turn, each through its own road.
 void Interleaved(std::uint64_t seed, double ox, double oy) {
   std::mt19937_64 rng(seed);
