@@ -70,10 +70,10 @@ TEST(GeometryPolygons, AreaExAccumulatesAreaPerimeterAndMoments) {
   EXPECT_DOUBLE_EQ(perim, 9 + std::sqrt(45.0));
 }
 
-// Small polygons at national-grid coordinates: the centroid as near the exact one (the
-// polygon's own, shifted) as a running total of one double can hold it: 53 bits of a
-// moment about the axes, about the larger coordinate squared times the polygon's width
-// (1 mm from a few metres across at N 5M; 1e-6 m at the origin). Area within rounding.
+// Small polygons at national-grid coordinates: area and centroid as near the exact ones
+// (the polygon's own, shifted) as running totals of one double each hold them: 53 bits
+// of about the larger coordinate times the perimeter L for the area, its square times L
+// for a moment, so within 2^-52 far L in area and 2^-52 far^2 L / A in the centroid.
 TEST(GeometryPolygons, AreaExCentroidHoldsAtSurveyCoordinates) {
   const struct {
     double ox, oy;
@@ -84,17 +84,18 @@ TEST(GeometryPolygons, AreaExCentroidHoldsAtSurveyCoordinates) {
   for (const auto& o : origins) {
     for (const double s : scales) {
       SCOPED_TRACE(::testing::Message() << o.ox << " x" << s);
-      double sup = 0, perim = 0, se = 0, sn = 0, a = 0, cx = 0, cy = 0;
+      double sup = 0, perim = 0, se = 0, sn = 0, a = 0, cx = 0, cy = 0, length = 0;
       for (size_t i = 0; i < shape.size(); ++i) {
         const Coord& p = shape[i];
         const Coord& q = shape[(i + 1) % shape.size()];
         G::AreaEx(o.ox + s * p.x, o.oy + s * p.Y, o.ox + s * q.x, o.oy + s * q.Y, sup, perim, se, sn);
         const double c = s * s * (p.x * q.Y - q.x * p.Y);
         a += c / 2, cx += c * s * (p.x + q.x) / 6, cy += c * s * (p.Y + q.Y) / 6;
+        length += s * std::hypot(q.x - p.x, q.Y - p.Y);
       }
-      const double far = std::max(o.ox, o.oy) + 2 * s;
-      const double held = 1e-6 + 6 * std::numeric_limits<double>::epsilon() * far * far * 1.5 * s / a;
-      EXPECT_NEAR(sup, a, 1e-9 + 6 * std::numeric_limits<double>::epsilon() * far * 1.5 * s);
+      const double far = std::max(o.ox, o.oy) + 2 * s, eps = std::numeric_limits<double>::epsilon();
+      const double held = 1e-9 + eps * far * far * length / a;
+      EXPECT_NEAR(sup, a, 1e-12 + eps * far * length);
       EXPECT_NEAR(sn / sup - o.ox, cx / a, held);
       EXPECT_NEAR(se / sup - o.oy, cy / a, held);
     }
