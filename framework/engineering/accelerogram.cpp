@@ -604,8 +604,9 @@ bool ReadAccelerogramRecord(std::string_view text, std::string_view separator,
     ++line_number;
     if (!any) {
       if (const char c = DeclaredSeparator(line)) {
+        const bool same = separator == std::string_view(&c, 1);
         declared.assign(1, c);
-        if (declared != separator) {
+        if (!same) {
           rep.declared_line = line_number;
           rep.declared_separator = declared;
         }

@@ -262,6 +262,7 @@ TEST(AccelerogramImport, SeparatorsAndMarksTheRecordDeclares) {
       {"sep=;\n0;0,5\n0,01;-0,25\n", {0, 0, 0.01f}, {0, 0.5f, -0.25f}, 1, ";", 0, 0, ""},
       {"\"SEP=,\"\nt,a\n0.0,1.5\n", {0, 0}, {0, 1.5f}, 1, ",", 0, 0, ""},
       {"sep=\t\n0\t1\n", {0, 0}, {0, 1}, 1, "\t", 0, 0, ""},
+      {"sep=;\nsep=,\n0,1\n", {0, 0}, {0, 1}, 2, ",", 0, 0, ""},  // the last one holds
       {"sep=;;\n0 1\n", {0, 0}, {0, 1}, 0, "", 0, 0, ""},  // no declaration: skipped
       {"0 1\nsep=;\n1;2\n", {0, 0}, {0, 1}, 0, "", 0, 0, ""},  // only a header declares
       // The mark the record's numbers show decides, wherever it shows.
