@@ -91,6 +91,19 @@ std::string_view WithoutByteOrderMark(std::string_view text) {
   return text;
 }
 
+// The line of `text` at `start`, trimmed of spaces; `start` moves past its end (CR LF,
+// LF or CR).
+std::string_view NextRecordLine(std::string_view text, size_t& start) {
+  size_t end = start;
+  while (end < text.size() && text[end] != '\n' && text[end] != '\r') ++end;
+  const std::string_view line = TrimSpaces(text.substr(start, end - start));
+  if (end < text.size() && text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n') {
+    ++end;
+  }
+  start = end + 1;
+  return line;
+}
+
 std::string_view TrimFieldBlanks(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
   while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
@@ -193,6 +206,37 @@ void UntouchColumns(std::string_view line, bool split, std::string_view& f1,
   if (SplitTouching(split ? f1 : line, a, b)) f1 = a, f2 = b;
 }
 
+// The first two fields of an import line: FirstTwoFields, and with the blank separator
+// touching columns apart. False when the line has fewer than two.
+bool ImportFields(std::string_view line, char sep, std::string_view& f1, std::string_view& f2) {
+  const bool fields = FirstTwoFields(line, sep, f1, f2);
+  if (sep != ' ') return fields;
+  UntouchColumns(line, fields, f1, f2);
+  return fields || !f2.empty();
+}
+
+// The time and acceleration fields of a record line: the parts before and after the
+// first separator, the acceleration up to the next one (blanks and, after a blank
+// separator, tabs following it belong to it); with the blank separator touching columns
+// apart. False when the line has no separator and no touching columns.
+bool RecordFields(std::string_view line, std::string_view separator, std::string_view& left,
+                  std::string_view& right) {
+  const bool blank = separator == " ";
+  const size_t at = separator.empty() ? std::string_view::npos : line.find(separator);
+  left = right = {};
+  if (at != std::string_view::npos) {
+    left = line.substr(0, at);
+    right = line.substr(at + separator.size());
+    while (!right.empty() && (right.front() == ' ' || (blank && right.front() == '\t'))) {
+      right.remove_prefix(1);
+    }
+    // The acceleration is one field: a third column is not part of it.
+    right = right.substr(0, blank ? right.find_first_of(" \t") : right.find(separator));
+  }
+  if (blank) UntouchColumns(line, at != std::string_view::npos, left, right);
+  return at != std::string_view::npos || !right.empty();
+}
+
 bool NumberField(std::string_view f) {
   std::string plain;
   return IsNumberField(f) || UngroupedNumber(TrimFieldBlanks(f), plain);
@@ -210,6 +254,87 @@ FieldPair ClassifyFields(std::string_view f1, std::string_view f2, std::string_v
     return FieldPair::kNotFinite;
   }
   return FieldPair::kNotARecord;
+}
+
+// "1,324" or "1.324" alone: a decimal mark or a thousands separator, as the record has
+// it. The mark, or 0 for any other field. A leading group of 0 is never written ("0,324"
+// is a decimal), nor a group with an exponent.
+char EitherMark(std::string_view f) {
+  // The mark sits fourth from the end: most fields are turned away by that alone.
+  if (f.size() < 5 || f.size() > 8) return 0;
+  const size_t at = f.size() - 4;
+  const char mark = f[at];
+  if (mark != ',' && mark != '.') return 0;
+  const size_t lead = f[0] == '+' || f[0] == '-' ? 1 : 0;
+  if (at == lead || at - lead > 3 || f[lead] == '0') return 0;
+  for (size_t i = lead; i < f.size(); ++i) {
+    if (i != at && !IsDigit(f[i])) return 0;
+  }
+  return mark;
+}
+
+// The decimal mark a number field shows by its layout: "0.5", "1.5E+02", "1,324.35" and
+// "1,324,000" a ".", "0,5" and "1.324,35" a ","; 0 for a field without one or that
+// could be either (EitherMark).
+char DecimalMarkShown(std::string_view field) {
+  const std::string_view f = TrimFieldBlanks(field);
+  std::string plain;
+  if (UngroupedNumber(f, plain)) return f[f.find_first_of(".,")] == ',' ? '.' : ',';
+  if (!IsNumberField(f) || EitherMark(f) != 0) return 0;
+  const size_t at = f.find_first_of(".,");
+  return at == std::string_view::npos ? 0 : f[at];
+}
+char DecimalMarkShown(std::string_view f1, std::string_view f2) {
+  const char m = DecimalMarkShown(f1);
+  return m != 0 ? m : DecimalMarkShown(f2);
+}
+
+// Values of a record's fields with the record's own decimal mark: where a field could
+// take its mark either way, the first number of the record that shows its mark decides
+// (`find` looks for it, once, only when such a field is met). A record that shows none
+// reads "1,324" as Valr does, a decimal comma, and the report names it.
+class RecordDecimalMark {
+ public:
+  explicit RecordDecimalMark(std::function<char()> find) : find_(std::move(find)) {}
+
+  double Value(std::string_view field, std::int64_t line, ReadReport& report) {
+    const std::string_view f = TrimFieldBlanks(field);
+    // Most fields have no mark fourth from the end, or the record's own decimal mark there.
+    const char fourth = f.size() < 5 ? 0 : f[f.size() - 4];
+    if ((fourth != '.' && fourth != ',') || (mark_ && fourth == *mark_)) return ValrText(f);
+    const char either = EitherMark(f);
+    return either == 0 ? ValrText(f) : EitherValue(f, either, line, report);
+  }
+
+ private:
+  double EitherValue(std::string_view f, char either, std::int64_t line, ReadReport& report) {
+    if (!mark_) mark_ = find_();
+    if (*mark_ != 0 && *mark_ != either) {
+      // A thousands separator: the digits without it.
+      std::string digits(f);
+      digits.erase(digits.find(either), 1);
+      return ValrText(digits);
+    }
+    if (*mark_ == 0 && either == ',' && report.undecided_marks++ == 0) {
+      report.undecided_line = line;
+      report.undecided_field = f;
+    }
+    return ValrText(f);
+  }
+
+  std::function<char()> find_;
+  std::optional<char> mark_;
+};
+
+// "sep=;" (quoted or not, "sep" in any case): a header line that declares the record's
+// column separator, as spreadsheets write it. The separator, or 0 when the line is not
+// such a declaration.
+char DeclaredSeparator(std::string_view line) {
+  if (line.size() >= 2 && line.front() == '"' && line.back() == '"') {
+    line = line.substr(1, line.size() - 2);
+  }
+  if (line.size() != 5 || line[3] != '=' || !base::EqualsNoCase(line.substr(0, 3), "sep")) return 0;
+  return line[4];
 }
 
 // Single narrowing that reports overflow instead of raising.
@@ -296,7 +421,7 @@ ImportExtraction ExtractAccelerogram(size_t count,
   ImportExtraction x;
   if (separator_index < 0 || separator_index > 4) return x;
   x.separator_known = true;
-  const char sep = kSeparators[separator_index];
+  char sep = kSeparators[separator_index];
   const double unit = unit_index == 0 ? 9.81 : 1.0;
   x.times.assign(1, 0.0f);
   x.accelerations.assign(1, 0.0f);
@@ -304,15 +429,32 @@ ImportExtraction ExtractAccelerogram(size_t count,
   x.times.reserve(count + 1);
   x.accelerations.reserve(count + 1);
   ReadTracker track(x.report);
-  for (size_t k = first_line < 1 ? 0 : static_cast<size_t>(first_line) - 1; k < count; ++k) {
+  const size_t start = first_line < 1 ? 0 : static_cast<size_t>(first_line) - 1;
+  char scan_sep = sep;  // apart from `sep`, which the loop keeps in a register
+  RecordDecimalMark mark([&]() -> char {
+    for (size_t k = start; k < count; ++k) {
+      std::string_view f1, f2, bad;
+      if (!ImportFields(line_at(k), scan_sep, f1, f2)) continue;
+      if (ClassifyFields(f1, f2, bad) != FieldPair::kSample) continue;
+      if (const char m = DecimalMarkShown(f1, f2)) return m;
+    }
+    return 0;
+  });
+  for (size_t k = start; k < count; ++k) {
     const std::string_view text = line_at(k);
     const auto line = static_cast<std::int64_t>(k) + 1;
-    std::string_view f1, f2, bad;
-    bool fields = FirstTwoFields(text, sep, f1, f2);
-    if (sep == ' ') {
-      UntouchColumns(text, fields, f1, f2);
-      fields = fields || !f2.empty();
+    if (x.times.size() == 1) {
+      if (const char declared = DeclaredSeparator(text)) {
+        if (declared != sep) {
+          x.report.declared_line = line;
+          x.report.declared_separator = std::string(1, declared);
+        }
+        sep = scan_sep = declared;
+        continue;
+      }
     }
+    std::string_view f1, f2, bad;
+    const bool fields = ImportFields(text, sep, f1, f2);
     const FieldPair kind = fields ? ClassifyFields(f1, f2, bad) : FieldPair::kNotARecord;
     if (kind == FieldPair::kNotARecord) {
       track.NotARecord(line, text);
@@ -325,11 +467,12 @@ ImportExtraction ExtractAccelerogram(size_t count,
     float t = 0, a = 0;
     bool fits = false;
     try {
-      fits = ToSingle(ValrText(f1), t);
+      fits = ToSingle(mark.Value(f1, line, x.report), t);
       if (!fits) {
         track.BeyondSingle(line, f1);
       } else {
-        fits = ToSingle(ValrText(f2) * unit, a) && ToSingle(static_cast<double>(a) * scale, a);
+        fits = ToSingle(mark.Value(f2, line, x.report) * unit, a) &&
+               ToSingle(static_cast<double>(a) * scale, a);
         if (!fits) track.BeyondSingle(line, f2);
       }
     } catch (const base::Error&) {
@@ -444,31 +587,35 @@ bool ReadAccelerogramRecord(std::string_view text, std::string_view separator,
   AccelerogramRecord read;
   bool any = false;
   std::int64_t line_number = 0;
-  const bool blank = separator == " ";
+  std::string declared;  // a separator the record's header declares
+  std::string_view scan_separator = separator;
+  RecordDecimalMark mark([&]() -> char {
+    for (size_t from = 0; from < text.size();) {
+      std::string_view f1, f2, bad;
+      if (!RecordFields(NextRecordLine(text, from), scan_separator, f1, f2)) continue;
+      if (ClassifyFields(f1, f2, bad) != FieldPair::kSample) continue;
+      if (const char m = DecimalMarkShown(f1, f2)) return m;
+    }
+    return 0;
+  });
   size_t start = 0;
   while (start < text.size()) {
-    size_t end = start;
-    while (end < text.size() && text[end] != '\n' && text[end] != '\r') ++end;
-    const std::string_view line = TrimSpaces(text.substr(start, end - start));
-    if (end < text.size() && text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n') {
-      ++end;
-    }
-    start = end + 1;
+    const std::string_view line = NextRecordLine(text, start);
     ++line_number;
-    const size_t at = separator.empty() ? std::string_view::npos : line.find(separator);
-    std::string_view left, right;
-    if (at != std::string_view::npos) {
-      left = line.substr(0, at);
-      right = line.substr(at + separator.size());
-      // Blanks and tabs after a blank separator are one separator.
-      while (!right.empty() && (right.front() == ' ' || (blank && right.front() == '\t'))) {
-        right.remove_prefix(1);
+    if (!any) {
+      if (const char c = DeclaredSeparator(line)) {
+        const bool same = separator == std::string_view(&c, 1);
+        declared.assign(1, c);
+        if (!same) {
+          rep.declared_line = line_number;
+          rep.declared_separator = declared;
+        }
+        separator = scan_separator = declared;
+        continue;
       }
-      // The acceleration is one field: a third column is not part of it.
-      right = right.substr(0, blank ? right.find_first_of(" \t") : right.find(separator));
     }
-    if (blank) UntouchColumns(line, at != std::string_view::npos, left, right);
-    if (at == std::string_view::npos && right.empty()) {
+    std::string_view left, right;
+    if (!RecordFields(line, separator, left, right)) {
       track.NotARecord(line_number, line);
       continue;
     }
@@ -485,11 +632,11 @@ bool ReadAccelerogramRecord(std::string_view text, std::string_view separator,
     float t = 0, a = 0;
     bool fits = false;
     try {
-      fits = ToSingle(ValrText(left) * time_factor, t);
+      fits = ToSingle(mark.Value(left, line_number, rep) * time_factor, t);
       if (!fits) {
         track.BeyondSingle(line_number, left);
       } else {
-        fits = ToSingle(ValrText(right) * acc_factor, a);
+        fits = ToSingle(mark.Value(right, line_number, rep) * acc_factor, a);
         if (!fits) track.BeyondSingle(line_number, right);
       }
     } catch (const base::Error&) {

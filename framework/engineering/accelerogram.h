@@ -55,6 +55,14 @@ struct ReadReport {
   // How many, and the first of them with its text.
   std::int64_t left_out = 0, left_out_line = 0;
   std::string left_out_text;
+  // A header line declaring the column separator ("sep=;") other than the one chosen:
+  // the record was read with the declared one.
+  std::int64_t declared_line = 0;
+  std::string declared_separator;
+  // Numbers such as "1,324" read with "," as decimal mark because no number of the
+  // record shows which mark it uses: how many, and the first with its line.
+  std::int64_t undecided_marks = 0, undecided_line = 0;
+  std::string undecided_field;
 };
 
 // --- import with a chosen separator, unit and scale, and resampling ---
@@ -83,6 +91,12 @@ struct ImportExtraction {
 // A value beyond single range or not finite ends the extraction before its line
 // (completed = false), keeping the samples before it; a time below the one before
 // refuses the whole extraction (completed = false, no sample).
+// What the record's text declares is read: a line "sep=X" (quoted or not) before the
+// first sample declares the separator X for the lines after it (report.declared_* when
+// X is not the chosen one); a number that could take its mark either way ("1,324",
+// "1.324") takes the decimal mark of the record's first number that shows one ("0.5",
+// "0,5", "1,324.35"), the other mark grouping; a record that shows none reads "1,324"
+// with a decimal comma, as Valr does, and the report names it (undecided_*).
 ImportExtraction ExtractAccelerogram(const std::vector<std::string>& lines, int first_line,
                                      int separator_index, int unit_index, float scale);
 // The same over `count` lines that `line_at(k)` (k from 0) gives, for lines held
@@ -137,7 +151,8 @@ std::string RecordSeparator(std::string_view list_text);
 // ends the reading before its line; a time below the one before refuses the file: the
 // record is left as it was and false returned. True when at least one sample was read.
 // `report`, when given, says where and why the reading stopped and which leading lines
-// it skipped.
+// it skipped. A declared separator and the record's decimal mark are read as
+// ExtractAccelerogram reads them.
 bool ReadAccelerogramRecord(std::string_view text, std::string_view separator,
                             float time_factor, float acc_factor, AccelerogramRecord& record,
                             ReadReport* report = nullptr);

@@ -192,9 +192,11 @@ class Geometry : public base::Dispatch<Geometry> {
   static double PoligonArea(std::span<const Coord> Vert, std::int16_t Nv);
   // Adds the edge (x, Y) -> (x1, y1) to the area Sup, perimeter Perim and first moments
   // Se (of y) and Sn (of x); the centroid of a closed run is (Sn / Sup, Se / Sup). The
-  // sums run relative to their first vertex (the start of the edge taken with all four
-  // accumulators 0, kept for these accumulators), so they are the polygon's once its
-  // loop closes, however many sums a loop runs side by side.
+  // result depends on the arguments alone: each edge's terms are exact and rounded once
+  // into each total. A total is one double holding its loop's running sum (about N L for
+  // the area, N^2 L / 2 for a moment, N the northing, L the perimeter so far), so a
+  // closed polygon of area A is within about 2^-53 N L / A relative in area and
+  // 2^-53 max(E, N)^2 L / A in its centroid.
   static void AreaEx(double x, double Y, double x1, double y1, double& Sup, double& Perim,
                      double& Se, double& Sn);
 

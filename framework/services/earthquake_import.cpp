@@ -95,6 +95,14 @@ std::string ReadReportText(const std::string& lang, const ReadReport& report,
   auto add = [&text](const std::string& sentence) {
     text += (text.empty() ? "" : "\n") + sentence;
   };
+  if (report.declared_line != 0) {
+    const std::string sep =
+        report.declared_separator == "\t" ? "<tab>" : "\"" + report.declared_separator + "\"";
+    add(it ? "La riga " + base::CStr(report.declared_line) + " dichiara il separatore " + sep +
+                 ": l'accelerogramma \u00e8 stato letto con esso."
+           : "Line " + base::CStr(report.declared_line) + " declares the separator " + sep +
+                 ": the record was read with it.");
+  }
   if (report.stop == ReadStop::kTimeGoesBack) {
     const std::string before = base::CStr(report.previous_line);
     add(it ? "Riga " + line + ": il tempo " + report.field + " viene prima del tempo " +
@@ -125,6 +133,18 @@ std::string ReadReportText(const std::string& lang, const ReadReport& report,
                        "first line " + first + " (" + quoted + "); the record is the other "
                        "lines.");
     }
+  }
+  if (report.undecided_marks != 0) {
+    // Read as Valr reads it; the record itself does not say.
+    const std::string at = base::CStr(report.undecided_line);
+    const std::string field = "\"" + report.undecided_field + "\"";
+    const std::string more = base::CStr(report.undecided_marks - 1);
+    add(it ? "Riga " + at + (report.undecided_marks > 1 ? " e altre " + more : "") + ": in " +
+                 field + " la \",\" \u00e8 stata letta come separatore decimale, non delle "
+                 "migliaia: nessun numero dell'accelerogramma mostra quale dei due usa."
+           : "Line " + at + (report.undecided_marks > 1 ? " and " + more + " more" : "") +
+                 ": in " + field + " the \",\" was read as the decimal mark, not as a "
+                 "thousands separator: no number of the record shows which of the two it uses.");
   }
   if (report.stop == ReadStop::kBeyondSingle) {
     add(it ? "Riga " + line + ": il valore " + report.field +

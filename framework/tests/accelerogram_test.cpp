@@ -196,7 +196,7 @@ TEST(AccelerogramImport, RecordLinesReadAsWrittenOrNamed) {
       {"0.5 1,324.35", kRead, 0.5f, 1324.35f},
       {"1,324.5 1.324,35", kRead, 1324.5f, 1324.35f},
       {"0.5 -1,324,000", kRead, 0.5f, -1324000},
-      {"0.5 1,324", kRead, 0.5f, 1.324f},  // one group: a decimal comma
+      {"0.5 1,324", kRead, 0.5f, 1324},  // the record writes "." as its decimal mark
       {"0.5 1,32.5", kLeftOut, 0, 0},
       // Not-a-number spellings of C runtimes end the record, as NaN does.
       {"0.5 1.#QNAN", kEnds, 0, 0},
@@ -243,6 +243,68 @@ TEST(AccelerogramImport, RecordLinesReadAsWrittenOrNamed) {
   EXPECT_EQ(report.left_out, 2);
   EXPECT_EQ(report.left_out_line, 2);
   EXPECT_EQ(report.left_out_text, "1 NA");
+}
+
+// What a record's own text declares: a header's column separator ("sep=;"), and the
+// decimal mark its numbers show, for numbers that could take their mark either way
+// ("1,324", "1.324"). Read with them through the import and the record reader, or,
+// where the record does not say, named.
+TEST(AccelerogramImport, SeparatorsAndMarksTheRecordDeclares) {
+  struct Case {
+    const char* text;
+    SampleArray T, A;
+    std::int64_t declared_line;
+    const char* declared;
+    std::int64_t undecided, undecided_line;
+    const char* undecided_field;
+  } cases[] = {
+      // A header declaring the separator: read with it (the blank was chosen), and said.
+      {"sep=;\n0;0,5\n0,01;-0,25\n", {0, 0, 0.01f}, {0, 0.5f, -0.25f}, 1, ";", 0, 0, ""},
+      {"\"SEP=,\"\nt,a\n0.0,1.5\n", {0, 0}, {0, 1.5f}, 1, ",", 0, 0, ""},
+      {"sep=\t\n0\t1\n", {0, 0}, {0, 1}, 1, "\t", 0, 0, ""},
+      {"sep=;\nsep=,\n0,1\n", {0, 0}, {0, 1}, 2, ",", 0, 0, ""},  // the last one holds
+      {"sep=;;\n0 1\n", {0, 0}, {0, 1}, 0, "", 0, 0, ""},  // no declaration: skipped
+      {"0 1\nsep=;\n1;2\n", {0, 0}, {0, 1}, 0, "", 0, 0, ""},  // only a header declares
+      // The mark the record's numbers show decides, wherever it shows.
+      {"1 1,324\n2 0.5\n", {0, 1, 2}, {0, 1324, 0.5f}, 0, "", 0, 0, ""},
+      {"0,5 -1.324\n1 1,324\n", {0, 0.5f, 1}, {0, -1324, 1.324f}, 0, "", 0, 0, ""},
+      {"1 1,324.5\n2 1,324\n", {0, 1, 2}, {0, 1324.5f, 1324}, 0, "", 0, 0, ""},
+      {"1 1.324,5\n2 1.324\n", {0, 1, 2}, {0, 1324.5f, 1324}, 0, "", 0, 0, ""},
+      {"1 1,324,000\n2 1,324\n", {0, 1, 2}, {0, 1324000, 1324}, 0, "", 0, 0, ""},
+      {"1 0,324\n2 1.324\n", {0, 1, 2}, {0, 0.324f, 1324}, 0, "", 0, 0, ""},
+      {"1 1,5E+03\n2 1.324\n", {0, 1, 2}, {0, 1500, 1324}, 0, "", 0, 0, ""},
+      {"t a\nPGA 0.3\n1 1,324\n", {0, 1}, {0, 1.324f}, 0, "", 1, 3, "1,324"},  // a header is no number of the record
+      // None shows it: "1,324" a decimal comma, as Valr reads it, and named; "1.324" a
+      // decimal point.
+      {"1 1,324\n2 -2,500\n3 1.000\n", {0, 1, 2, 3}, {0, 1.324f, -2.5f, 1}, 0, "", 2, 1, "1,324"},
+      {"1 1.324\n", {0, 1}, {0, 1.324f}, 0, "", 0, 0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    AccelerogramRecord r;
+    ReadReport report;
+    ReadAccelerogramRecord(c.text, " ", 1, 1, r, &report);
+    const ImportExtraction x = ExtractAccelerogram(SplitAccelerogramLines(c.text), 1, 0, 1, 1);
+    using Read = std::tuple<const SampleArray&, const SampleArray&, const ReadReport&>;
+    for (const auto& [T, A, rep] : {Read(r.T, r.A, report), Read(x.times, x.accelerations, x.report)}) {
+      EXPECT_EQ(T, c.T);
+      EXPECT_EQ(A, c.A);
+      EXPECT_EQ(rep.declared_line, c.declared_line);
+      EXPECT_EQ(rep.declared_separator, c.declared);
+      EXPECT_EQ(rep.undecided_marks, c.undecided);
+      EXPECT_EQ(rep.undecided_line, c.undecided_line);
+      EXPECT_EQ(rep.undecided_field, c.undecided_field);
+    }
+  }
+  // The chosen separator declared: nothing to say.
+  ReadReport report;
+  AccelerogramRecord r;
+  EXPECT_TRUE(ReadAccelerogramRecord("sep=;\n0;1\n", ";", 1, 1, r, &report));
+  EXPECT_EQ(report.declared_line, 0);
+  EXPECT_EQ(report.skipped_first, 0);
+  const ImportExtraction x = ExtractAccelerogram({"sep=;", "0;1"}, 1, 4, 1, 1);
+  EXPECT_EQ(x.times.size(), 2u);
+  EXPECT_EQ(x.report.declared_line, 0);
 }
 
 TEST(AccelerogramImport, ByteOrderMarkIsNotText) {

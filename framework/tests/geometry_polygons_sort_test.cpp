@@ -70,10 +70,10 @@ TEST(GeometryPolygons, AreaExAccumulatesAreaPerimeterAndMoments) {
   EXPECT_DOUBLE_EQ(perim, 9 + std::sqrt(45.0));
 }
 
-// Small polygons at national-grid coordinates: the centroid as near the exact one (the
-// polygon's own, shifted) as a running total of one double can hold it: 53 bits of a
-// moment about the axes, about the larger coordinate squared times the polygon's width
-// (1 mm from a few metres across at N 5M; 1e-6 m at the origin). Area within rounding.
+// Small polygons at national-grid coordinates: area and centroid as near the exact ones
+// (the polygon's own, shifted) as running totals of one double each hold them: 53 bits
+// of about the larger coordinate times the perimeter L for the area, its square times L
+// for a moment, so within 2^-52 far L in area and 2^-52 far^2 L / A in the centroid.
 TEST(GeometryPolygons, AreaExCentroidHoldsAtSurveyCoordinates) {
   const struct {
     double ox, oy;
@@ -84,17 +84,18 @@ TEST(GeometryPolygons, AreaExCentroidHoldsAtSurveyCoordinates) {
   for (const auto& o : origins) {
     for (const double s : scales) {
       SCOPED_TRACE(::testing::Message() << o.ox << " x" << s);
-      double sup = 0, perim = 0, se = 0, sn = 0, a = 0, cx = 0, cy = 0;
+      double sup = 0, perim = 0, se = 0, sn = 0, a = 0, cx = 0, cy = 0, length = 0;
       for (size_t i = 0; i < shape.size(); ++i) {
         const Coord& p = shape[i];
         const Coord& q = shape[(i + 1) % shape.size()];
         G::AreaEx(o.ox + s * p.x, o.oy + s * p.Y, o.ox + s * q.x, o.oy + s * q.Y, sup, perim, se, sn);
         const double c = s * s * (p.x * q.Y - q.x * p.Y);
         a += c / 2, cx += c * s * (p.x + q.x) / 6, cy += c * s * (p.Y + q.Y) / 6;
+        length += s * std::hypot(q.x - p.x, q.Y - p.Y);
       }
-      const double far = std::max(o.ox, o.oy) + 2 * s;
-      const double held = 1e-6 + 6 * std::numeric_limits<double>::epsilon() * far * far * 1.5 * s / a;
-      EXPECT_NEAR(sup, a, 1e-9 + 6 * std::numeric_limits<double>::epsilon() * far * 1.5 * s);
+      const double far = std::max(o.ox, o.oy) + 2 * s, eps = std::numeric_limits<double>::epsilon();
+      const double held = 1e-9 + eps * far * far * length / a;
+      EXPECT_NEAR(sup, a, 1e-12 + eps * far * length);
       EXPECT_NEAR(sn / sup - o.ox, cx / a, held);
       EXPECT_NEAR(se / sup - o.oy, cy / a, held);
     }
@@ -230,6 +231,39 @@ void ExpectExact(const Polygon& p, const Totals& t, double ox, double oy) {
 constexpr struct {
   double ox, oy;
 } kOrigins[] = {{0, 0}, {2480000, 5130000}, {1500000, 5000000}};
+
+// Whether r is within half a unit in its last place (and a hair for the double-double
+// term's own last bits) of t + num / (den * 2^shift), all exact in 128 bits.
+bool RoundedOnce(double t, double r, Wide num, int den, int shift) {
+  const auto scaled = [shift](double v) { return static_cast<Wide>(std::ldexp(v, shift)); };
+  const Wide off = den * (scaled(r) - scaled(t)) - num;
+  const Wide half_ulp = static_cast<Wide>(den) << (std::ilogb(r) - 53 + shift);
+  return (off < 0 ? -off : off) <= half_ulp + (half_ulp >> 30);
+}
+
+// Each call adds its edge's terms to the caller's totals with one rounding: the terms are
+// products of survey coordinates, several units in the last place off when rounded one by
+// one, and the totals are where a closed loop's small area and moments are left.
+TEST(GeometryPolygons, AreaExRoundsEachEdgeIntoTheTotalsOnce) {
+  std::mt19937_64 rng(5);
+  std::uniform_real_distribution<double> u(-1, 1);
+  for (int k = 0; k < 2000; ++k) {
+    const double e = 1500000 + 6000000 * (u(rng) + 1) / 2, n = 5000000 + 200000 * u(rng);
+    const Vertex a{std::llround(e * kUnit), std::llround(n * kUnit)};
+    const Vertex b{a.x + std::llround(60 * u(rng) * kUnit), a.y + std::llround(60 * u(rng) * kUnit)};
+    // Running totals of a loop 60 m along so far, on whole steps of their last place.
+    Totals t{std::ldexp(std::round(std::ldexp(n * 60 * u(rng), 20)), -20), 0,
+             std::ldexp(std::round(std::ldexp(n * n * 30 * u(rng), 10)), -10),
+             std::ldexp(std::round(std::ldexp(e * e * 30 * u(rng), 10)), -10)};
+    const Totals before = t;
+    Edge(Via::kDirect, Polygon{a, b}, 0, t);
+    const Wide x = a.x, y = a.y, x1 = b.x, y1 = b.y;
+    SCOPED_TRACE(::testing::Message() << k << ": " << e << " " << n);
+    EXPECT_TRUE(RoundedOnce(before.sup, t.sup, (x - x1) * (y1 + y), 2, 40));
+    EXPECT_TRUE(RoundedOnce(before.se, t.se, (y * y + y1 * y + y1 * y1) * (x - x1), 6, 60));
+    EXPECT_TRUE(RoundedOnce(before.sn, t.sn, (x * x + x1 * x + x1 * x1) * (y1 - y), 6, 60));
+  }
+}
 
 // 300 sums at once, an edge of each in turn, each through its own road.
 void Interleaved(std::uint64_t seed, double ox, double oy) {

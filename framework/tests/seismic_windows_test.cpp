@@ -439,6 +439,14 @@ const FileCase kFileCases[] = {
      "Line 4: the value -1.#IND is not a finite number"},
     {"nan_ind", "0 0\n1 1\n2 0\n-nan(ind) 1\n", 0, 0, "EN", {0, 0, 1, 0}, "0.160187",
      {7, 0, 1, 0}, "Line 4: the value -nan(ind) is not a finite number"},
+    // A separator the header declares is read and said; a mark the record does not tell
+    // apart is named.
+    {"declared", "sep=;\n0;0\n1;1\n2;0\n", 0, 0, "EN", {0, 0, 1, 0}, "0.160187", {7, 0, 1, 0},
+     "Line 1 declares the separator \";\": the record was read with it."},
+    {"declared_it", "sep=\t\n0\t0\n1\t1\n2\t0\n", 0, 0, "IT", {0, 0, 1, 0}, "0.160187",
+     {7, 0, 1, 0}, "La riga 1 dichiara il separatore <tab>: l'accelerogramma \u00e8 stato letto"},
+    {"undecided", "0 0\n1 1,000\n2 0\n3 2,000\n", 0, 0, "EN", {0, 0, 1, 0, 2}, "0.480562",
+     {7, 0, 1, 0, 2}, "Line 2 and 1 more: in \"1,000\" the \",\" was read as the decimal mark"},
 };
 
 TEST_F(SeismicWindowsTest, FilesReadAsMeantInTheAriasWindow) {
