@@ -489,9 +489,9 @@ struct Survey {
   const char* name;
   std::vector<std::array<double, 3>> points;
   std::vector<std::vector<std::array<double, 3>>> lines;
-  // An outline drawn with the polygon tool on the survey's TIN, at the TIN's elevation
-  // or at 0.
-  std::vector<std::array<double, 2>> drawn;
+  // A hull through survey points, and an outline drawn with the polygon tool on the
+  // survey's TIN, at the TIN's elevation or at 0.
+  std::vector<std::array<double, 2>> hull, drawn;
   bool drawn_at_zero = false;
 };
 
@@ -587,7 +587,7 @@ void ExpectOneMesh(const Origins& origins,
 }
 
 // The survey at (ox, oy) triangulated in the anisotropic mode with `budget` vertices
-// added at most: its points, its lines and its drawn outline.
+// added at most: its points, its lines, its hull and its drawn outline.
 std::shared_ptr<terrain::TriangleMesh> MeshSurvey(const Survey& survey, bool grading, std::int32_t budget, double ox,
                                                   double oy) {
   Env env;
@@ -602,6 +602,16 @@ std::shared_ptr<terrain::TriangleMesh> MeshSurvey(const Survey& survey, bool gra
     line->Model = terrain::csPath;
     for (const auto& p : l) line->AddVertex(ox + p[0], oy + p[1], p[2]);
     d.DrawingObjects.emplace_back(line);
+  }
+  if (!survey.hull.empty()) {
+    auto hull = std::make_shared<terrain::PointList>();
+    hull->Model = terrain::csHull;
+    for (const auto& [x, y] : survey.hull) {
+      double px = 0, py = 0, pz = 0;
+      pts->GetPoint(pts->FindPoint(ox + x, oy + y, 0.001), px, py, pz);
+      hull->AddVertex(px, py, pz);
+    }
+    d.DrawingObjects.emplace_back(hull);
   }
   if (!survey.drawn.empty()) {
     d.Panel().Value("trimode", base::Variant(std::int32_t{0}));
@@ -659,7 +669,7 @@ std::vector<std::array<double, 3>> RoadSite() {
 // the origin and at national-grid origins: meshed, and one mesh (its outer sides are
 // straight slanted rows of shots, refused at every origin before).
 TEST(AnisotropicTin, ARoadSiteWithStraightSlantedSidesMeshesAsOneMeshAtEveryOrigin) {
-  Survey road{"road", RoadSite(), {}, {}};
+  Survey road{"road", RoadSite(), {}, {}, {}};
   ASSERT_EQ(road.points.size(), 3999u);
   ExpectOneMesh({{0, 0}, {1'725'000, 5'610'000}, {7'500'000, 3'200'000}}, [&](double ox, double oy) {
     std::shared_ptr<terrain::TriangleMesh> tin = MeshSurvey(road, false, 500, ox, oy);
@@ -669,21 +679,25 @@ TEST(AnisotropicTin, ARoadSiteWithStraightSlantedSidesMeshesAsOneMeshAtEveryOrig
 }
 
 // Surveys of the mode at the origin and four national-grid origins, each one mesh: the
-// turned pitch grid, the same in an outline drawn on the plan, the road site, and level
-// tank rims written to 8 and 9 decimals (not whole micrometres, they had meshed by the
-// last bits of their coordinates: heights 0.44 m apart).
+// turned pitch grid, the same with its four corners as the hull (refused at every
+// origin: a flat triangle of three points of a side) and in an outline drawn on the
+// plan, the road site, and level tank rims written to 8 and 9 decimals (not whole
+// micrometres, they had meshed by the last bits of their coordinates).
 TEST(AnisotropicTin, ASurveyMeshesAsOneMeshAtFiveOrigins) {
   const Origins origins = {{0, 0}, {485'220, 4'310'500}, {1'634'800, 5'203'600}, {2'500'000, 1'200'000},
                            {7'500'000, 5'000'000}};
   std::vector<Survey> surveys;
   const Survey turned = SurveysToTheMillimetre()[2];
   surveys.push_back(turned);
+  surveys.push_back(turned);
+  surveys.back().name = "turned grid in its four corners";
+  for (const std::size_t k : {0, 12, 142, 130}) surveys.back().hull.push_back({turned.points[k][0], turned.points[k][1]});
   // A pad outline drawn across the grid at elevation 0: a sheer drop at its sides.
   surveys.push_back(turned);
   surveys.back().name = "turned grid in an outline drawn at 0";
   surveys.back().drawn = {{1.217, 21.5}, {25.1, 24.333}, {22.5, 45.25}, {-0.75, 42.1}};
   surveys.back().drawn_at_zero = true;
-  surveys.push_back({"road", RoadSite(), {}, {}});
+  surveys.push_back({"road", RoadSite(), {}, {}, {}});
   // A rim of 48 shots at 90 around a floor ring at 86, amid a 10 m grid of ground.
   for (const auto& [r, decimals] : {std::pair{14.5, 8}, std::pair{30.0, 9}}) {
     const double scale = std::pow(10.0, decimals);
