@@ -1,6 +1,7 @@
 #include "terrain/generators/anisotropic_triangulator.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -25,6 +26,8 @@ using mesher::Mesher;
 // Input points closer than this in X and in Y are one vertex (the mesher's FindVertex).
 constexpr double kInputTolerance = 0.001;
 constexpr double kInf = std::numeric_limits<double>::infinity();
+// A vertex of a line this near the straight piece through its neighbours lies on it.
+constexpr double kOnPiece = 1e-6;
 // The mesher's frame takes a survey's coordinates as whole numbers of its last decimal:
 // at least a micrometre (every survey to the millimetre), at most the ninth decimal (a
 // double's step at national-grid coordinates is about a nanometre).
@@ -549,6 +552,66 @@ std::unique_ptr<TriangleMesh> AnisotropicTriangulator::GetTriangleMesh(
       }
       return from;
     };
+    // The line's places in the frame. A vertex worked out on a drawn line (a crossing of
+    // the ground's edges, on a straight piece between two of the line's corners) carries
+    // the rounding of a double at survey coordinates, other at every origin, and the
+    // mesher's ties went by it: it is put on the piece between those corners, whose
+    // places are the survey's, at its place along it to 2^-20 of the piece. A survey
+    // point stays where it is.
+    const std::int32_t count = c->Count();
+    std::vector<std::array<double, 2>> at(At(count) + 1);
+    std::vector<bool> finite_at(At(count) + 1, false);
+    for (std::int32_t k = 1; k <= count; ++k) {
+      double x = 0, y = 0, z = 0;
+      c->GetPoint(k, x, y, z);
+      if (!AllFinite(x, y, z)) continue;
+      at[At(k)] = {local_x(x), local_y(y)};
+      finite_at[At(k)] = true;
+    }
+    auto back = [&](std::int32_t i) { return i > 1 ? i - 1 : closed ? count : 0; };
+    auto ahead = [&](std::int32_t i) { return i < count ? i + 1 : closed ? 1 : 0; };
+    // A corner: off the line through its neighbours by more than a micrometre (ends of
+    // an open line are corners).
+    std::vector<bool> corner(At(count) + 1, false);
+    for (std::int32_t k = 1; k <= count; ++k) {
+      if (!finite_at[At(k)]) continue;
+      // The neighbours at other places (a ring may repeat its first point last; points
+      // within the input tolerance are one vertex).
+      auto same = [&](std::int32_t i) {
+        return i != 0 && finite_at[At(i)] && std::abs(at[At(i)][0] - at[At(k)][0]) < kInputTolerance &&
+               std::abs(at[At(i)][1] - at[At(k)][1]) < kInputTolerance;
+      };
+      std::int32_t j = back(k), l = ahead(k);
+      for (std::int32_t n = 0; same(j) && n < count; ++n) j = back(j);
+      for (std::int32_t n = 0; same(l) && n < count; ++n) l = ahead(l);
+      if (j == 0 || l == 0 || !finite_at[At(j)] || !finite_at[At(l)]) {
+        corner[At(k)] = true;
+        continue;
+      }
+      const auto& A = at[At(j)];
+      const auto& B = at[At(l)];
+      const double dx = B[0] - A[0], dy = B[1] - A[1];
+      const double ex = at[At(k)][0] - A[0], ey = at[At(k)][1] - A[1];
+      corner[At(k)] = std::abs(ex * dy - ey * dx) > kOnPiece * std::hypot(dx, dy);
+    }
+    for (std::int32_t k = 1; k <= count; ++k) {
+      if (!finite_at[At(k)] || corner[At(k)]) continue;
+      double x = 0, y = 0, z = 0;
+      c->GetPoint(k, x, y, z);
+      if (Plist.FindPoint(x, y, 0, 0) != 0) continue;
+      std::int32_t j = back(k), l = ahead(k);
+      for (std::int32_t n = 0; j != 0 && finite_at[At(j)] && !corner[At(j)] && n < count; ++n) j = back(j);
+      for (std::int32_t n = 0; l != 0 && finite_at[At(l)] && !corner[At(l)] && n < count; ++n) l = ahead(l);
+      if (j == 0 || l == 0 || j == l || !corner[At(j)] || !corner[At(l)]) continue;
+      const auto& A = at[At(j)];
+      const auto& B = at[At(l)];
+      const double dx = B[0] - A[0], dy = B[1] - A[1], len2 = dx * dx + dy * dy;
+      const double ex = at[At(k)][0] - A[0], ey = at[At(k)][1] - A[1];
+      const double t = (ex * dx + ey * dy) / len2;
+      if (!(t > 0 && t < 1) || std::abs(ex * dy - ey * dx) > kOnPiece * std::sqrt(len2)) continue;
+      const double along = std::nearbyint(t * 0x1p20) / 0x1p20;
+      at[At(k)] = {A[0] + along * dx, A[1] + along * dy};
+    }
     for (std::int32_t k = 1; k <= c->Count(); ++k) {
       double x = 0, y = 0, z = 0;
       c->GetPoint(k, x, y, z);
@@ -558,7 +621,7 @@ std::unique_ptr<TriangleMesh> AnisotropicTriangulator::GetTriangleMesh(
         if (!closed) previous = 0;
         continue;
       }
-      const double lx = local_x(x), ly = local_y(y);
+      const double lx = at[At(k)][0], ly = at[At(k)][1];
       if (previous != 0) previous = join(previous, px, py, lx, ly);
       std::int32_t v = find_vertex(lx, ly);
       if (v == 0) v = append_vertex(lx, ly, z, x, y);

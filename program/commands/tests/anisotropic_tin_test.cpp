@@ -680,9 +680,11 @@ TEST(AnisotropicTin, ARoadSiteWithStraightSlantedSidesMeshesAsOneMeshAtEveryOrig
 
 // Surveys of the mode at the origin and four national-grid origins, each one mesh: the
 // turned pitch grid, the same with its four corners as the hull (refused at every
-// origin: a flat triangle of three points of a side) and in an outline drawn on the
-// plan, the road site, and level tank rims written to 8 and 9 decimals (not whole
-// micrometres, they had meshed by the last bits of their coordinates).
+// origin: a flat triangle of three points of a side) and in outlines drawn on the plan
+// (on the ground their crossings of the ground's edges had differed with the origin in
+// their last bits, and the mesh with them: 950-953 triangles), the road site, and level
+// tank rims written to 8 and 9 decimals (not whole micrometres, they had meshed by the
+// last bits of their coordinates).
 TEST(AnisotropicTin, ASurveyMeshesAsOneMeshAtFiveOrigins) {
   const Origins origins = {{0, 0}, {485'220, 4'310'500}, {1'634'800, 5'203'600}, {2'500'000, 1'200'000},
                            {7'500'000, 5'000'000}};
@@ -692,11 +694,28 @@ TEST(AnisotropicTin, ASurveyMeshesAsOneMeshAtFiveOrigins) {
   surveys.push_back(turned);
   surveys.back().name = "turned grid in its four corners";
   for (const std::size_t k : {0, 12, 142, 130}) surveys.back().hull.push_back({turned.points[k][0], turned.points[k][1]});
-  // A pad outline drawn across the grid at elevation 0: a sheer drop at its sides.
-  surveys.push_back(turned);
-  surveys.back().name = "turned grid in an outline drawn at 0";
-  surveys.back().drawn = {{1.217, 21.5}, {25.1, 24.333}, {22.5, 45.25}, {-0.75, 42.1}};
-  surveys.back().drawn_at_zero = true;
+  // A pad outline drawn across the grid on the ground (its sides follow the ground, with
+  // their crossings of its edges) and at elevation 0 (a sheer drop at its sides), and
+  // one on the ground across random shots.
+  const std::vector<std::array<double, 2>> pad = {{-10.783, -12.5}, {13.1, -9.667}, {10.5, 11.25}, {-12.75, 8.1}};
+  for (const bool at_zero : {false, true}) {
+    surveys.push_back(turned);
+    surveys.back().name = at_zero ? "turned grid in an outline drawn at 0" : "turned grid in an outline on the ground";
+    for (const auto& [x, y] : pad) surveys.back().drawn.push_back({x + 12, y + 34});
+    surveys.back().drawn_at_zero = at_zero;
+  }
+  {
+    Survey& shots = surveys.emplace_back();
+    shots.name = "random shots in an outline on the ground";
+    std::mt19937 rng(3);
+    std::uniform_real_distribution<double> u(-10, 45);
+    auto mm = [](double v) { return std::round(v * 1000) / 1000; };
+    for (int i = 0; i < 400; ++i) {
+      const double x = mm(u(rng)), y = mm(u(rng) + 5);
+      shots.points.push_back({x, y, mm(150 + 0.03 * x + 0.02 * y + 0.5 * std::sin(x / 7))});
+    }
+    for (const auto& [x, y] : pad) shots.drawn.push_back({x + 17.5, y + 22.5});
+  }
   surveys.push_back({"road", RoadSite(), {}, {}, {}});
   // A rim of 48 shots at 90 around a floor ring at 86, amid a 10 m grid of ground.
   for (const auto& [r, decimals] : {std::pair{14.5, 8}, std::pair{30.0, 9}}) {
@@ -727,3 +746,4 @@ TEST(AnisotropicTin, ASurveyMeshesAsOneMeshAtFiveOrigins) {
 
 }  // namespace anisotropic_tin_test
 }  // namespace mdv::commands
+
