@@ -1206,6 +1206,15 @@ std::int32_t Mesher::Walk(double X, double Y) {
   }
 }
 
+bool Mesher::Flat(std::int32_t a, std::int32_t b, std::int32_t c) const {
+  if (a < 4 || b < 4 || c < 4) return false;
+  const MesherVertex& A = vertices[At(a)];
+  const MesherVertex& B = vertices[At(b)];
+  const MesherVertex& C = vertices[At(c)];
+  const double o = (B.X - A.X) * (C.Y - A.Y) - (C.X - A.X) * (B.Y - A.Y);
+  return std::abs(o) <= 1e-12 * std::hypot(B.X - A.X, B.Y - A.Y) * std::hypot(C.X - A.X, C.Y - A.Y);
+}
+
 void Mesher::InsertVertex(std::int32_t v) {
   const double px = vertices[At(v)].X, py = vertices[At(v)].Y;
   const std::int32_t t = LocateTriangle(px, py);
@@ -1226,23 +1235,27 @@ void Mesher::InsertVertex(std::int32_t v) {
       return;
     }
   }
-  // A point on an edge up to rounding (a split point on a segment's line) would
-  // leave a flat sliver beside the edge: it splits the edge instead.
-  if (!TouchesEnclosingVertex(r.V0, r.V1, r.V2)) {
-    for (int k = 0; k < 3; ++k) {
-      const MesherVertex& a = vertices[At(vv[k])];
-      const MesherVertex& b = vertices[At(vv[k + 1])];
-      const double o = (b.X - a.X) * (py - a.Y) - (px - a.X) * (b.Y - a.Y);
-      // Squares settle the clear cases without the two hypotenuses (their roundings
-      // lie far inside the margin; near underflow or overflow the test runs as is).
-      const double l1 = (b.X - a.X) * (b.X - a.X) + (b.Y - a.Y) * (b.Y - a.Y);
-      const double l2 = (px - a.X) * (px - a.X) + (py - a.Y) * (py - a.Y);
-      const double s = 1e-24 * l1 * l2;
-      if (s > 1e-250 && s < 1e250 && o * o > 1.0001 * s) continue;
-      if (std::abs(o) <= 1e-12 * std::hypot(b.X - a.X, b.Y - a.Y) * std::hypot(px - a.X, py - a.Y)) {
-        SplitEdge(v, ee[k]);
-        return;
-      }
+  // A point on an edge up to rounding, between its ends (a split point on a segment's
+  // line), would leave a flat sliver beside the edge: it splits the edge instead.
+  for (int k = 0; k < 3; ++k) {
+    // Only the edges between survey points (an enclosing vertex lies 1e20 away): a
+    // point of a hull's straight side lands beside the side's edge, in a triangle at an
+    // enclosing vertex, and made a flat triangle of three points of the side there.
+    if (vv[k] < 4 || vv[k + 1] < 4) continue;
+    const MesherVertex& a = vertices[At(vv[k])];
+    const MesherVertex& b = vertices[At(vv[k + 1])];
+    const double o = (b.X - a.X) * (py - a.Y) - (px - a.X) * (b.Y - a.Y);
+    // Squares settle the clear cases without the two hypotenuses (their roundings
+    // lie far inside the margin; near underflow or overflow the test runs as is).
+    const double l1 = (b.X - a.X) * (b.X - a.X) + (b.Y - a.Y) * (b.Y - a.Y);
+    const double l2 = (px - a.X) * (px - a.X) + (py - a.Y) * (py - a.Y);
+    const double s = 1e-24 * l1 * l2;
+    if (s > 1e-250 && s < 1e250 && o * o > 1.0001 * s) continue;
+    const double along = (px - a.X) * (b.X - a.X) + (py - a.Y) * (b.Y - a.Y);
+    if (std::abs(o) <= 1e-12 * std::hypot(b.X - a.X, b.Y - a.Y) * std::hypot(px - a.X, py - a.Y) && along > 0 &&
+        along < l1) {
+      SplitEdge(v, ee[k]);
+      return;
     }
   }
   for (int k = 0; k < 3; ++k) FetchTriangle(r.Across[k]);
@@ -1405,6 +1418,10 @@ bool Mesher::LegalizeEdge(std::int32_t e) { return LegalizeEdges(&e, 1); }
     FlipQualities(c2, c1, V1, V2, q1, q2);
     const double new_q = std::min(q1.MinAngle, q2.MinAngle);
     if (!(k_new < k_old || new_q > old_q)) continue;
+    // Fewer triangles at enclosing vertices, but never by a flat one: three points of a
+    // straight side with no area between them, which no later flip removes (their quad
+    // is no convex one), and the side's pieces beside it could never be made edges.
+    if (!(new_q > old_q) && (Flat(c2, c1, V1) || Flat(c1, c2, V2))) continue;
     WriteTriangle(T1, c2, c1, V1, e, b1, a2, q1);
     WriteTriangle(T2, c1, c2, V2, e, b2, a1, q2);
     // A vertex's triangle only has to hold it (FindEdge turns around it from there):

@@ -356,6 +356,8 @@ class Mesher {
   double Orientation(std::int32_t a, std::int32_t b, double px, double py) const;
   // The same at vertex p.
   double OrientationOf(std::int32_t a, std::int32_t b, std::int32_t p) const;
+  // Three survey vertices on one line up to rounding (never one at an enclosing vertex).
+  bool Flat(std::int32_t a, std::int32_t b, std::int32_t c) const;
   bool NearEnclosing(double px, double py) const;
   bool IsSmallInputAngle(std::int32_t p, std::int32_t a, std::int32_t q) const;
   Quality TriangleQuality(std::int32_t a, std::int32_t b, std::int32_t c) const;

@@ -1,6 +1,7 @@
 #include "terrain/generators/anisotropic_triangulator.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -25,8 +26,70 @@ using mesher::Mesher;
 // Input points closer than this in X and in Y are one vertex (the mesher's FindVertex).
 constexpr double kInputTolerance = 0.001;
 constexpr double kInf = std::numeric_limits<double>::infinity();
-// The mesher's frame takes coordinates to a micrometre.
-constexpr double kFrameSteps = 1e6;
+// A vertex of a line this near the straight piece through its neighbours lies on it.
+constexpr double kOnPiece = 1e-6;
+// The mesher's frame takes a survey's coordinates as whole numbers of its last decimal:
+// at least a micrometre (every survey to the millimetre), at most the ninth decimal (a
+// double's step at national-grid coordinates is about a nanometre).
+constexpr int kFewestDecimals = 6;
+constexpr int kMostDecimals = 9;
+constexpr int kAsTheyCome = kMostDecimals + 1;
+constexpr double kDecimalSteps[] = {1e6, 1e7, 1e8, 1e9};
+
+double StepsPerMetre(int decimals) { return kDecimalSteps[decimals - kFewestDecimals]; }
+
+// The whole number of steps (10^-decimals) that v stands for, or NaN: v lies within
+// its own rounding of it (a step of a double there, at least 1e-11) as a coordinate
+// written to that many decimals does at any origin.
+double WholeSteps(double v, int decimals) {
+  const double scale = StepsPerMetre(decimals);
+  const double p = v * scale;
+  if (!(std::abs(p) < 0x1p53)) return std::numeric_limits<double>::quiet_NaN();
+  // The product's own rounding can take it past a half step: the nearest whole number
+  // is that of the exact product.
+  double n = std::nearbyint(p);
+  double off = (p - n) + std::fma(v, scale, -p);
+  if (off > 0.5) n += 1, off -= 1;
+  if (off < -0.5) n -= 1, off += 1;
+  const double slack = std::max(std::nextafter(std::abs(v), kInf) - std::abs(v), 1e-11) * scale;
+  return std::abs(off) <= slack ? n : std::numeric_limits<double>::quiet_NaN();
+}
+
+// The fewest decimals v is written to (kAsTheyCome for more than the most).
+int DecimalsOf(double v) {
+  for (int d = kFewestDecimals; d <= kMostDecimals; ++d) {
+    if (!std::isnan(WholeSteps(v, d))) return d;
+  }
+  return kAsTheyCome;
+}
+
+// One axis of the mesher's frame: coordinates relative to a corner of the survey. On a
+// grid of decimals they are counted in whole steps from the corner's, so a survey is
+// the same numbers at every origin; a coordinate off the grid is its exact distance
+// from the corner's step, rounded once.
+class DecimalFrame {
+ public:
+  // Coordinates as they come, less the corner.
+  explicit DecimalFrame(double corner = 0) : origin_(corner) {}
+  // The corner lies on the grid.
+  DecimalFrame(double corner, int decimals)
+      : origin_(corner), decimals_(decimals), scale_(StepsPerMetre(decimals)), base_(WholeSteps(corner, decimals)) {}
+
+  // The survey coordinate the frame's 0 stands for.
+  double origin() const { return origin_; }
+  double Local(double v) const {
+    if (decimals_ == kAsTheyCome) return v - origin_;
+    const double n = WholeSteps(v, decimals_);
+    if (!std::isnan(n)) return (n - base_) / scale_;
+    const double p = v * scale_;
+    return ((p - base_) + std::fma(v, scale_, -p)) / scale_;
+  }
+
+ private:
+  double origin_;
+  int decimals_ = kAsTheyCome;
+  double scale_ = 1, base_ = 0;
+};
 
 // Vertex numbers by plan position over a box: buckets in a plain array, each a list
 // from its newest vertex. A position outside the box counts in the nearest bucket, a
@@ -368,37 +431,40 @@ std::unique_ptr<TriangleMesh> AnisotropicTriangulator::GetTriangleMesh(
   };
   for (const auto& c : constraints) extend(*c);
   extend(Plist);
-  // The mesher works in a local frame relative to the corner of that box, a point of
-  // the survey wherever it lies. A survey's coordinates at the origin and at a
+  // The mesher works in a local frame relative to the lower corner of the survey, a
+  // point of it wherever it lies. A survey's coordinates at the origin and at a
   // national-grid origin differ in their last bits, and the mesher's ties (points on
   // one circle or line, congruent triangles) went by those bits: the same survey gave
-  // another mesh at every origin. A survey whose coordinates are whole micrometres
-  // (every survey to the millimetre) is taken at the micrometre, the same numbers at
-  // every origin and so the same mesh; any other input (points worked out along a
-  // line) as it comes, where rounding the point to a micrometre would move it off the
-  // line. At survey coordinates the ratings of the triangles at the enclosing vertices,
-  // 1e20 away, would also differ by more than their roundings. The input's vertices
-  // come back exactly as given.
-  const double ox = finite > 0 ? minx : 0;
-  const double oy = finite > 0 ? miny : 0;
-  bool micrometres = finite > 0;
-  auto whole_micrometres = [&](const PointList& list) {
-    for (std::int32_t k = 1; k <= list.Count() && micrometres; ++k) {
+  // another mesh at every origin. A survey is taken as the whole numbers of the finest
+  // decimal its points are written to (the millimetre, the eighth or ninth decimal;
+  // the lines' vertices set it when there is no point), the same numbers at every
+  // origin and so the same mesh. A vertex off that grid (a line's crossing of the
+  // ground's edges) comes as it is: moved to the grid, it would leave its line. At
+  // survey coordinates the ratings of the triangles at the enclosing vertices, 1e20
+  // away, would also differ by more than their roundings. The input's vertices come
+  // back exactly as given.
+  int decimals = kFewestDecimals;
+  double gx = kInf, gy = kInf;
+  auto finest = [&](const PointList& list) {
+    for (std::int32_t k = 1; k <= list.Count() && decimals != kAsTheyCome; ++k) {
       double x = 0, y = 0, z = 0;
       list.GetPoint(k, x, y, z);
       if (!AllFinite(x, y, z)) continue;
-      for (const double steps : {(x - ox) * kFrameSteps, (y - oy) * kFrameSteps}) {
-        // A coordinate's rounding at survey coordinates is a thousandth of a step.
-        micrometres = micrometres && std::abs(steps) < 4.5e15 && std::abs(steps - std::nearbyint(steps)) <= 0.01;
-      }
+      decimals = std::max({decimals, DecimalsOf(x), DecimalsOf(y)});
+      gx = std::min(gx, x);
+      gy = std::min(gy, y);
     }
   };
-  for (const auto& c : constraints) whole_micrometres(*c);
-  whole_micrometres(Plist);
-  auto local = [micrometres](double v, double origin) {
-    const double d = v - origin;
-    return micrometres ? std::nearbyint(d * kFrameSteps) / kFrameSteps : d;
-  };
+  finest(Plist);
+  if (gx == kInf) {
+    for (const auto& c : constraints) finest(*c);
+  }
+  const bool grid = gx != kInf && decimals != kAsTheyCome;
+  const DecimalFrame frame_x = grid ? DecimalFrame(gx, decimals) : DecimalFrame(finite > 0 ? minx : 0);
+  const DecimalFrame frame_y = grid ? DecimalFrame(gy, decimals) : DecimalFrame(finite > 0 ? miny : 0);
+  const double ox = frame_x.origin(), oy = frame_y.origin();
+  auto local_x = [&frame_x](double v) { return frame_x.Local(v); };
+  auto local_y = [&frame_y](double v) { return frame_y.Local(v); };
   // By vertex, the coordinates it was given (input vertices; 0 for the others).
   std::vector<PlanPoint> given(4);
 
@@ -410,7 +476,7 @@ std::unique_ptr<TriangleMesh> AnisotropicTriangulator::GetTriangleMesh(
     const double side = std::max(maxx - minx, maxy - miny);
     if (finite > 0 && side < 1e15) {
       const double bucket = std::max(side / std::sqrt(static_cast<double>(finite)), 2 * kInputTolerance);
-      input_cells.emplace(minx - ox, miny - oy, maxx - ox, maxy - oy, bucket, finite + 3);
+      input_cells.emplace(local_x(minx), local_y(miny), local_x(maxx), local_y(maxy), bucket, finite + 3);
     }
   }
   auto find_vertex = [&](double x, double y) {
@@ -447,7 +513,7 @@ std::unique_ptr<TriangleMesh> AnisotropicTriangulator::GetTriangleMesh(
   for (std::int32_t i = 1; i <= Plist.Count(); ++i) {
     double x = 0, y = 0, z = 0;
     Plist.GetPoint(i, x, y, z);
-    if (AllFinite(x, y, z)) framed.push_back({local(x, ox), local(y, oy), z, x, y});
+    if (AllFinite(x, y, z)) framed.push_back({local_x(x), local_y(y), z, x, y});
   }
   std::stable_sort(framed.begin(), framed.end(), [](const Framed& a, const Framed& b) { return a.lx < b.lx; });
   std::vector<std::pair<double, std::size_t>> on_piece;
@@ -486,6 +552,66 @@ std::unique_ptr<TriangleMesh> AnisotropicTriangulator::GetTriangleMesh(
       }
       return from;
     };
+    // The line's places in the frame. A vertex worked out on a drawn line (a crossing of
+    // the ground's edges, on a straight piece between two of the line's corners) carries
+    // the rounding of a double at survey coordinates, other at every origin, and the
+    // mesher's ties went by it: it is put on the piece between those corners, whose
+    // places are the survey's, at its place along it to 2^-20 of the piece. A survey
+    // point stays where it is.
+    const std::int32_t count = c->Count();
+    std::vector<std::array<double, 2>> at(At(count) + 1);
+    std::vector<bool> finite_at(At(count) + 1, false);
+    for (std::int32_t k = 1; k <= count; ++k) {
+      double x = 0, y = 0, z = 0;
+      c->GetPoint(k, x, y, z);
+      if (!AllFinite(x, y, z)) continue;
+      at[At(k)] = {local_x(x), local_y(y)};
+      finite_at[At(k)] = true;
+    }
+    auto back = [&](std::int32_t i) { return i > 1 ? i - 1 : closed ? count : 0; };
+    auto ahead = [&](std::int32_t i) { return i < count ? i + 1 : closed ? 1 : 0; };
+    // A corner: off the line through its neighbours by more than a micrometre (ends of
+    // an open line are corners).
+    std::vector<bool> corner(At(count) + 1, false);
+    for (std::int32_t k = 1; k <= count; ++k) {
+      if (!finite_at[At(k)]) continue;
+      // The neighbours at other places (a ring may repeat its first point last; points
+      // within the input tolerance are one vertex).
+      auto same = [&](std::int32_t i) {
+        return i != 0 && finite_at[At(i)] && std::abs(at[At(i)][0] - at[At(k)][0]) < kInputTolerance &&
+               std::abs(at[At(i)][1] - at[At(k)][1]) < kInputTolerance;
+      };
+      std::int32_t j = back(k), l = ahead(k);
+      for (std::int32_t n = 0; same(j) && n < count; ++n) j = back(j);
+      for (std::int32_t n = 0; same(l) && n < count; ++n) l = ahead(l);
+      if (j == 0 || l == 0 || !finite_at[At(j)] || !finite_at[At(l)]) {
+        corner[At(k)] = true;
+        continue;
+      }
+      const auto& A = at[At(j)];
+      const auto& B = at[At(l)];
+      const double dx = B[0] - A[0], dy = B[1] - A[1];
+      const double ex = at[At(k)][0] - A[0], ey = at[At(k)][1] - A[1];
+      corner[At(k)] = std::abs(ex * dy - ey * dx) > kOnPiece * std::hypot(dx, dy);
+    }
+    for (std::int32_t k = 1; k <= count; ++k) {
+      if (!finite_at[At(k)] || corner[At(k)]) continue;
+      double x = 0, y = 0, z = 0;
+      c->GetPoint(k, x, y, z);
+      if (Plist.FindPoint(x, y, 0, 0) != 0) continue;
+      std::int32_t j = back(k), l = ahead(k);
+      for (std::int32_t n = 0; j != 0 && finite_at[At(j)] && !corner[At(j)] && n < count; ++n) j = back(j);
+      for (std::int32_t n = 0; l != 0 && finite_at[At(l)] && !corner[At(l)] && n < count; ++n) l = ahead(l);
+      if (j == 0 || l == 0 || j == l || !corner[At(j)] || !corner[At(l)]) continue;
+      const auto& A = at[At(j)];
+      const auto& B = at[At(l)];
+      const double dx = B[0] - A[0], dy = B[1] - A[1], len2 = dx * dx + dy * dy;
+      const double ex = at[At(k)][0] - A[0], ey = at[At(k)][1] - A[1];
+      const double t = (ex * dx + ey * dy) / len2;
+      if (!(t > 0 && t < 1) || std::abs(ex * dy - ey * dx) > kOnPiece * std::sqrt(len2)) continue;
+      const double along = std::nearbyint(t * 0x1p20) / 0x1p20;
+      at[At(k)] = {A[0] + along * dx, A[1] + along * dy};
+    }
     for (std::int32_t k = 1; k <= c->Count(); ++k) {
       double x = 0, y = 0, z = 0;
       c->GetPoint(k, x, y, z);
@@ -495,7 +621,7 @@ std::unique_ptr<TriangleMesh> AnisotropicTriangulator::GetTriangleMesh(
         if (!closed) previous = 0;
         continue;
       }
-      const double lx = local(x, ox), ly = local(y, oy);
+      const double lx = at[At(k)][0], ly = at[At(k)][1];
       if (previous != 0) previous = join(previous, px, py, lx, ly);
       std::int32_t v = find_vertex(lx, ly);
       if (v == 0) v = append_vertex(lx, ly, z, x, y);
@@ -516,7 +642,7 @@ std::unique_ptr<TriangleMesh> AnisotropicTriangulator::GetTriangleMesh(
       dropped = true;
       continue;
     }
-    const double lx = local(x, ox), ly = local(y, oy);
+    const double lx = local_x(x), ly = local_y(y);
     if (find_vertex(lx, ly) == 0) append_vertex(lx, ly, z, x, y);
   }
   if (!PrepareSegments(m, input_cells ? &*input_cells : nullptr)) {
@@ -573,7 +699,7 @@ std::unique_ptr<TriangleMesh> AnisotropicTriangulator::GetTriangleMesh(
       for (std::int32_t k = 1; k <= c->Count(); ++k) {
         double x = 0, y = 0, z = 0;
         c->GetPoint(k, x, y, z);
-        if (AllFinite(x, y, z)) ring.push_back({local(x, ox), local(y, oy)});
+        if (AllFinite(x, y, z)) ring.push_back({local_x(x), local_y(y)});
       }
       // The polygon test wants the ring closed.
       if (!ring.empty() && (std::abs(ring.front().X - ring.back().X) >= 0.001 ||

@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <random>
 #include <string>
@@ -488,6 +489,10 @@ struct Survey {
   const char* name;
   std::vector<std::array<double, 3>> points;
   std::vector<std::vector<std::array<double, 3>>> lines;
+  // A hull through survey points, and an outline drawn with the polygon tool on the
+  // survey's TIN, at the TIN's elevation or at 0.
+  std::vector<std::array<double, 2>> hull, drawn;
+  bool drawn_at_zero = false;
 };
 
 std::vector<Survey> SurveysToTheMillimetre() {
@@ -545,61 +550,118 @@ std::vector<Survey> SurveysToTheMillimetre() {
   return out;
 }
 
+// One survey meshed through the command at each of `origins` (the survey moved by it):
+// one mesh, the same points and triangles in the same order as at the first origin,
+// moved, and the same heights within a micrometre.
+using Origins = std::vector<std::pair<double, double>>;
+void ExpectOneMesh(const Origins& origins,
+                   const std::function<std::shared_ptr<terrain::TriangleMesh>(double ox, double oy)>& triangulate) {
+  const auto [fx, fy] = origins.front();
+  const std::shared_ptr<terrain::TriangleMesh> first = triangulate(fx, fy);
+  ASSERT_TRUE(first && first->TriangleCount() > 0);
+  for (std::size_t k = 1; k < origins.size(); ++k) {
+    const auto [ox, oy] = origins[k];
+    SCOPED_TRACE("at " + std::to_string(ox) + ", " + std::to_string(oy));
+    const std::shared_ptr<terrain::TriangleMesh> tin = triangulate(ox, oy);
+    ASSERT_TRUE(tin);
+    ASSERT_EQ(tin->PointCount(), first->PointCount());
+    ASSERT_EQ(tin->TriangleCount(), first->TriangleCount());
+    int moved = 0, other_height = 0, other_triangles = 0;
+    for (std::int32_t p = 1; p <= tin->PointCount(); ++p) {
+      double x0 = 0, y0 = 0, z0 = 0, x = 0, y = 0, z = 0;
+      first->GetPoint(p, x0, y0, z0);
+      tin->GetPoint(p, x, y, z);
+      moved += std::abs((x - ox) - (x0 - fx)) > 1e-6 || std::abs((y - oy) - (y0 - fy)) > 1e-6 ? 1 : 0;
+      other_height += std::abs(z - z0) > 1e-6 ? 1 : 0;
+    }
+    for (std::int32_t t = 1; t <= tin->TriangleCount(); ++t) {
+      std::int32_t a0 = 0, b0 = 0, c0 = 0, a = 0, b = 0, c = 0;
+      first->GetTriangleIndexes(t, a0, b0, c0);
+      tin->GetTriangleIndexes(t, a, b, c);
+      other_triangles += a != a0 || b != b0 || c != c0 ? 1 : 0;
+    }
+    EXPECT_EQ(moved, 0);
+    EXPECT_EQ(other_height, 0);
+    EXPECT_EQ(other_triangles, 0);
+  }
+}
+
+// The survey at (ox, oy) triangulated in the anisotropic mode with `budget` vertices
+// added at most: its points, its lines, its hull and its drawn outline.
+std::shared_ptr<terrain::TriangleMesh> MeshSurvey(const Survey& survey, bool grading, std::int32_t budget, double ox,
+                                                  double oy) {
+  Env env;
+  workspace::Document& d = env.doc();
+  d.Panel().Value("trianimaxv", base::Variant(budget));
+  d.Panel().Value("trianisca", base::Variant(static_cast<std::int16_t>(grading ? -1 : 0)));
+  auto pts = std::make_shared<terrain::PointList>();
+  for (const auto& p : survey.points) pts->AddVertex(ox + p[0], oy + p[1], p[2]);
+  d.ActiveMesh->pt = pts;
+  for (const auto& l : survey.lines) {
+    auto line = std::make_shared<terrain::PointList>();
+    line->Model = terrain::csPath;
+    for (const auto& p : l) line->AddVertex(ox + p[0], oy + p[1], p[2]);
+    d.DrawingObjects.emplace_back(line);
+  }
+  if (!survey.hull.empty()) {
+    auto hull = std::make_shared<terrain::PointList>();
+    hull->Model = terrain::csHull;
+    for (const auto& [x, y] : survey.hull) {
+      double px = 0, py = 0, pz = 0;
+      pts->GetPoint(pts->FindPoint(ox + x, oy + y, 0.001), px, py, pz);
+      hull->AddVertex(px, py, pz);
+    }
+    d.DrawingObjects.emplace_back(hull);
+  }
+  if (!survey.drawn.empty()) {
+    d.Panel().Value("trimode", base::Variant(std::int32_t{0}));
+    env.graf->DoAction("ID_Triangolazione");
+    d.Panel().Value("poluse", base::Variant(std::int32_t{1}));
+    program::ClearPoints3D();
+    for (const auto& [x, y] : survey.drawn) {
+      program::AddPoint3D(ox + x, oy + y, survey.drawn_at_zero ? 0 : d.ActiveMesh->Tr->InterpolateZ(ox + x, oy + y, 0));
+    }
+    env.graf->StorePol();
+    d.Panel().Value("trimode", base::Variant(std::int32_t{2}));
+  }
+  env.host.ClearCalls();
+  env.graf->DoAction("ID_Triangolazione");
+  EXPECT_TRUE(env.Boxes().empty()) << env.host.CallLog();
+  return d.ActiveMesh->Tr;
+}
+
 TEST(AnisotropicTin, SurveysOnCirclesLatticesAndStraightSidesMeshTheSameAtEveryOrigin) {
+  const Origins origins = {{0, 0}, {431'200, 4'587'300}, {1'725'000, 5'610'000}, {2'690'250, 1'251'750},
+                           {7'500'000, 3'200'000}};
   for (const Survey& survey : SurveysToTheMillimetre()) {
-    const std::vector<std::array<double, 3>>& site = survey.points;
     for (const bool grading : {true, false}) {
-      auto triangulate = [&](double ox, double oy) {
-        Env env;
-        workspace::Document& d = env.doc();
-        d.Panel().Value("trianimaxv", base::Variant(std::int32_t{700}));
-        d.Panel().Value("trianisca", base::Variant(static_cast<std::int16_t>(grading ? -1 : 0)));
-        auto pts = std::make_shared<terrain::PointList>();
-        for (const auto& p : site) pts->AddVertex(ox + p[0], oy + p[1], p[2]);
-        d.ActiveMesh->pt = pts;
-        for (const auto& l : survey.lines) {
-          auto line = std::make_shared<terrain::PointList>();
-          line->Model = terrain::csPath;
-          for (const auto& p : l) line->AddVertex(ox + p[0], oy + p[1], p[2]);
-          d.DrawingObjects.emplace_back(line);
-        }
-        env.graf->DoAction("ID_Triangolazione");
-        EXPECT_TRUE(env.Boxes().empty()) << env.host.CallLog();
-        return d.ActiveMesh->Tr;
-      };
-      const std::shared_ptr<terrain::TriangleMesh> at_origin = triangulate(0, 0);
-      ASSERT_TRUE(at_origin);
-      // Without grading the budget is spent; with it a lattice already meets the bound.
-      ASSERT_GE(at_origin->PointCount(), static_cast<std::int32_t>(site.size()) + (grading ? 0 : 300));
-      for (const auto& [ox, oy] : {std::pair{431'200.0, 4'587'300.0}, std::pair{1'725'000.0, 5'610'000.0},
-                                   std::pair{2'690'250.0, 1'251'750.0},
-                                   std::pair{7'500'000.0, 3'200'000.0}}) {
-        SCOPED_TRACE(std::string(survey.name) + " at " + std::to_string(ox) + ", " + std::to_string(oy) +
-                     (grading ? ", grading" : ""));
-        const std::shared_ptr<terrain::TriangleMesh> tin = triangulate(ox, oy);
-        ASSERT_TRUE(tin);
-        ASSERT_EQ(tin->PointCount(), at_origin->PointCount());
-        ASSERT_EQ(tin->TriangleCount(), at_origin->TriangleCount());
-        int moved = 0, other_height = 0, other_triangles = 0;
-        for (std::int32_t p = 1; p <= tin->PointCount(); ++p) {
-          double x0 = 0, y0 = 0, z0 = 0, x = 0, y = 0, z = 0;
-          at_origin->GetPoint(p, x0, y0, z0);
-          tin->GetPoint(p, x, y, z);
-          moved += std::abs(x - ox - x0) > 1e-6 || std::abs(y - oy - y0) > 1e-6 ? 1 : 0;
-          other_height += std::abs(z - z0) > 1e-6 ? 1 : 0;
-        }
-        for (std::int32_t t = 1; t <= tin->TriangleCount(); ++t) {
-          std::int32_t a0 = 0, b0 = 0, c0 = 0, a = 0, b = 0, c = 0;
-          at_origin->GetTriangleIndexes(t, a0, b0, c0);
-          tin->GetTriangleIndexes(t, a, b, c);
-          other_triangles += a != a0 || b != b0 || c != c0 ? 1 : 0;
-        }
-        EXPECT_EQ(moved, 0);
-        EXPECT_EQ(other_height, 0);
-        EXPECT_EQ(other_triangles, 0);
-      }
+      SCOPED_TRACE(std::string(survey.name) + (grading ? ", grading" : ""));
+      ExpectOneMesh(origins, [&](double ox, double oy) {
+        std::shared_ptr<terrain::TriangleMesh> tin = MeshSurvey(survey, grading, 700, ox, oy);
+        // Without grading the budget is spent; with it a lattice already meets the bound.
+        EXPECT_GE(tin->PointCount(), static_cast<std::int32_t>(survey.points.size()) + (grading ? 0 : 300));
+        return tin;
+      });
     }
   }
+}
+
+std::vector<std::array<double, 3>> RoadSite() {
+  std::vector<std::array<double, 3>> site;
+  std::ifstream in(std::string(MDV_TEST_DATA) + "/road_with_pad.csv");
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    std::array<double, 3> p{};
+    std::size_t at = line.find(';');
+    for (double& v : p) {
+      const std::size_t next = line.find(';', at + 1);
+      v = std::stod(line.substr(at + 1, next - at - 1));
+      at = next;
+    }
+    site.push_back(p);
+  }
+  return site;
 }
 
 // A road site (a hexagonal boundary shot every 0.5 m, kerbs, a turned pad shot every
@@ -607,58 +669,81 @@ TEST(AnisotropicTin, SurveysOnCirclesLatticesAndStraightSidesMeshTheSameAtEveryO
 // the origin and at national-grid origins: meshed, and one mesh (its outer sides are
 // straight slanted rows of shots, refused at every origin before).
 TEST(AnisotropicTin, ARoadSiteWithStraightSlantedSidesMeshesAsOneMeshAtEveryOrigin) {
-  std::vector<std::array<double, 3>> site;
+  Survey road{"road", RoadSite(), {}, {}, {}};
+  ASSERT_EQ(road.points.size(), 3999u);
+  ExpectOneMesh({{0, 0}, {1'725'000, 5'610'000}, {7'500'000, 3'200'000}}, [&](double ox, double oy) {
+    std::shared_ptr<terrain::TriangleMesh> tin = MeshSurvey(road, false, 500, ox, oy);
+    EXPECT_EQ(tin->TriangleCount(), 7738);  // the mesh it had before it was refused
+    return tin;
+  });
+}
+
+// Surveys of the mode at the origin and four national-grid origins, each one mesh: the
+// turned pitch grid, the same with its four corners as the hull (refused at every
+// origin: a flat triangle of three points of a side) and in outlines drawn on the plan
+// (on the ground their crossings of the ground's edges had differed with the origin in
+// their last bits, and the mesh with them: 950-953 triangles), the road site, and level
+// tank rims written to 8 and 9 decimals (not whole micrometres, they had meshed by the
+// last bits of their coordinates).
+TEST(AnisotropicTin, ASurveyMeshesAsOneMeshAtFiveOrigins) {
+  const Origins origins = {{0, 0}, {485'220, 4'310'500}, {1'634'800, 5'203'600}, {2'500'000, 1'200'000},
+                           {7'500'000, 5'000'000}};
+  std::vector<Survey> surveys;
+  const Survey turned = SurveysToTheMillimetre()[2];
+  surveys.push_back(turned);
+  surveys.push_back(turned);
+  surveys.back().name = "turned grid in its four corners";
+  for (const std::size_t k : {0, 12, 142, 130}) surveys.back().hull.push_back({turned.points[k][0], turned.points[k][1]});
+  // A pad outline drawn across the grid on the ground (its sides follow the ground, with
+  // their crossings of its edges) and at elevation 0 (a sheer drop at its sides), and
+  // one on the ground across random shots.
+  const std::vector<std::array<double, 2>> pad = {{-10.783, -12.5}, {13.1, -9.667}, {10.5, 11.25}, {-12.75, 8.1}};
+  for (const bool at_zero : {false, true}) {
+    surveys.push_back(turned);
+    surveys.back().name = at_zero ? "turned grid in an outline drawn at 0" : "turned grid in an outline on the ground";
+    for (const auto& [x, y] : pad) surveys.back().drawn.push_back({x + 12, y + 34});
+    surveys.back().drawn_at_zero = at_zero;
+  }
   {
-    std::ifstream in(std::string(MDV_TEST_DATA) + "/road_with_pad.csv");
-    std::string line;
-    while (std::getline(in, line)) {
-      if (line.empty() || line[0] == '#') continue;
-      std::array<double, 3> p{};
-      std::size_t at = line.find(';');
-      for (double& v : p) {
-        const std::size_t next = line.find(';', at + 1);
-        v = std::stod(line.substr(at + 1, next - at - 1));
-        at = next;
+    Survey& shots = surveys.emplace_back();
+    shots.name = "random shots in an outline on the ground";
+    std::mt19937 rng(3);
+    std::uniform_real_distribution<double> u(-10, 45);
+    auto mm = [](double v) { return std::round(v * 1000) / 1000; };
+    for (int i = 0; i < 400; ++i) {
+      const double x = mm(u(rng)), y = mm(u(rng) + 5);
+      shots.points.push_back({x, y, mm(150 + 0.03 * x + 0.02 * y + 0.5 * std::sin(x / 7))});
+    }
+    for (const auto& [x, y] : pad) shots.drawn.push_back({x + 17.5, y + 22.5});
+  }
+  surveys.push_back({"road", RoadSite(), {}, {}, {}});
+  // A rim of 48 shots at 90 around a floor ring at 86, amid a 10 m grid of ground.
+  for (const auto& [r, decimals] : {std::pair{14.5, 8}, std::pair{30.0, 9}}) {
+    const double scale = std::pow(10.0, decimals);
+    auto written = [&](double v) { return std::round(v * scale) / scale; };
+    Survey& rim = surveys.emplace_back();
+    rim.name = decimals == 8 ? "rim at 8 decimals" : "rim at 9 decimals";
+    for (int k = 0; k < 48; ++k) {
+      const double a = 2 * 3.14159265358979 * k / 48;
+      rim.points.push_back({written(50 + r * std::cos(a)), written(45 + r * std::sin(a)), 90});
+      rim.points.push_back({written(50 + (r - 1.5) * std::cos(a + 0.05)), written(45 + (r - 1.5) * std::sin(a + 0.05)), 86});
+    }
+    for (int j = 0; j <= 9; ++j) {
+      for (int i = 0; i <= 10; ++i) {
+        const double x = 10.0 * i, y = 10.0 * j;
+        if (std::hypot(x - 50, y - 45) >= r + 2) rim.points.push_back({x, y, 91 + 0.01 * x - 0.02 * y});
       }
-      site.push_back(p);
     }
   }
-  ASSERT_EQ(site.size(), 3999u);
-  std::shared_ptr<terrain::TriangleMesh> first;
-  for (const auto& [ox, oy] : {std::pair{0.0, 0.0}, std::pair{1'725'000.0, 5'610'000.0},
-                               std::pair{7'500'000.0, 3'200'000.0}}) {
-    SCOPED_TRACE(ox);
-    Env env;
-    auto pts = std::make_shared<terrain::PointList>();
-    for (const auto& p : site) pts->AddVertex(ox + p[0], oy + p[1], p[2]);
-    env.doc().ActiveMesh->pt = pts;
-    env.graf->DoAction("ID_Triangolazione");
-    EXPECT_TRUE(env.Boxes().empty()) << env.host.CallLog();
-    const std::shared_ptr<terrain::TriangleMesh> tin = env.doc().ActiveMesh->Tr;
-    ASSERT_TRUE(tin && tin->TriangleCount() > 0);
-    EXPECT_EQ(tin->TriangleCount(), 7738);  // the mesh it had before it was refused
-    if (!first) {
-      first = tin;
-      continue;
+  for (const Survey& survey : surveys) {
+    for (const bool grading : {false, true}) {
+      if (survey.points.size() > 1000 && grading) continue;
+      SCOPED_TRACE(std::string(survey.name) + (grading ? ", grading" : ""));
+      ExpectOneMesh(origins, [&](double ox, double oy) { return MeshSurvey(survey, grading, 500, ox, oy); });
     }
-    ASSERT_EQ(tin->TriangleCount(), first->TriangleCount());
-    ASSERT_EQ(tin->PointCount(), first->PointCount());
-    int other = 0;
-    for (std::int32_t t = 1; t <= tin->TriangleCount(); ++t) {
-      std::int32_t a0 = 0, b0 = 0, c0 = 0, a = 0, b = 0, c = 0;
-      first->GetTriangleIndexes(t, a0, b0, c0);
-      tin->GetTriangleIndexes(t, a, b, c);
-      other += a != a0 || b != b0 || c != c0 ? 1 : 0;
-    }
-    for (std::int32_t p = 1; p <= tin->PointCount(); ++p) {
-      double x0 = 0, y0 = 0, z0 = 0, x = 0, y = 0, z = 0;
-      first->GetPoint(p, x0, y0, z0);
-      tin->GetPoint(p, x, y, z);
-      other += std::abs(x - ox - x0) > 1e-6 || std::abs(y - oy - y0) > 1e-6 || std::abs(z - z0) > 1e-6 ? 1 : 0;
-    }
-    EXPECT_EQ(other, 0);
   }
 }
 
 }  // namespace anisotropic_tin_test
 }  // namespace mdv::commands
+
