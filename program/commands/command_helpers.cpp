@@ -202,4 +202,12 @@ std::string VariantText(const base::Variant& v) {
   }
 }
 
+void CopyPointProperties(const terrain::PointList& from, std::int32_t i, terrain::PointList& to, std::int32_t j) {
+  const terrain::PropertySet* set = from.PointProperties(i);
+  if (set == nullptr) return;
+  for (std::size_t k = 0; k < static_cast<std::size_t>(set->Count()); ++k) {
+    to.PointProperty(j, set->Key(k), set->Value(k));
+  }
+}
+
 }  // namespace mdv::commands

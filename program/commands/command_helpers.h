@@ -103,6 +103,9 @@ std::shared_ptr<terrain::PointList> SelectedPointList(drawing_window::GrafWindow
 // A property's text; empty for Empty, Null or a value that has none.
 std::string VariantText(const base::Variant& v);
 
+// Every property of point `i` of `from` set on point `j` of `to`.
+void CopyPointProperties(const terrain::PointList& from, std::int32_t i, terrain::PointList& to, std::int32_t j);
+
 // Names to the first position that holds them, as a scan from the start finds it: open
 // addressing over one flat block, since a node per name makes a million names cost more
 // than the matching itself. The names are the caller's and must outlive the table.

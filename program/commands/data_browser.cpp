@@ -320,14 +320,6 @@ std::string HeldNameInGrid(platform::FlexGrid& grid, const PointList& old) {
   return {};
 }
 
-void CopyPointProperties(const PointList& from, std::int32_t i, PointList& to, std::int32_t j) {
-  const terrain::PropertySet* set = from.PointProperties(i);
-  if (set == nullptr) return;
-  for (std::size_t k = 0; k < static_cast<std::size_t>(set->Count()); ++k) {
-    to.PointProperty(j, set->Key(k), set->Value(k));
-  }
-}
-
 std::shared_ptr<PointList> PointsFromGrid(platform::FlexGrid& grid, const PointList& old) {
   auto list = std::make_shared<PointList>();
   list->Model = old.Model;

@@ -192,19 +192,30 @@ void ImportReport::Add(std::int64_t line, RefusedLine why) {
   if (First.size() < kReportedLines) First.push_back({line, why});
 }
 
+std::string RenamingLine(const std::string& where, const std::string& from, std::int64_t to) {
+  return where + ": " + from + ", " + program::GetLangString(17182, "now") + " " + std::to_string(to);
+}
+
+std::string RenamingsText(std::int64_t count, const std::string& head, const std::vector<std::string>& lines) {
+  std::string text = std::to_string(count) + " " + head;
+  for (const std::string& line : lines) text += "\r\n" + line;
+  if (count > static_cast<std::int64_t>(lines.size())) text += "\r\n...";
+  return text;
+}
+
 std::string RenamedPointsText(const ImportReport& report) {
   if (report.Renamed == 0) return {};
-  std::string text =
-      std::to_string(report.Renamed) + " " +
-      (report.Renamed == 1
-           ? program::GetLangString(17180, "point of the file took a new name: another point of the survey holds its own:")
-           : program::GetLangString(17181, "points of the file took a new name: other points of the survey hold theirs:"));
+  std::vector<std::string> lines;
   for (const ImportReport::Renaming& r : report.FirstRenamed) {
-    text += "\r\n" + program::GetLangString(11405, "Line") + " " + std::to_string(r.Line) + ": " + r.From + ", " +
-            program::GetLangString(17182, "now") + " " + std::to_string(r.To);
+    lines.push_back(
+        RenamingLine(program::GetLangString(11405, "Line") + " " + std::to_string(r.Line), r.From, r.To));
   }
-  if (report.Renamed > static_cast<std::int64_t>(report.FirstRenamed.size())) text += "\r\n...";
-  return text;
+  return RenamingsText(
+      report.Renamed,
+      report.Renamed == 1
+          ? program::GetLangString(17180, "point of the file took a new name: another point of the survey holds its own:")
+          : program::GetLangString(17181, "points of the file took a new name: other points of the survey hold theirs:"),
+      lines);
 }
 
 std::string RefusedLinesText(const ImportReport& report) {

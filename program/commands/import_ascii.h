@@ -118,5 +118,10 @@ std::int32_t ReadSurveyText(std::string_view text, const ImportFormat& format,
 std::string RefusedLinesText(const ImportReport& report);
 // The message for the points renamed by an import; empty when none was.
 std::string RenamedPointsText(const ImportReport& report);
+// A point that took a new name, as such a message lists it: "where: from, now to".
+std::string RenamingLine(const std::string& where, const std::string& from, std::int64_t to);
+// Such a message: `count` and `head` (the words for one or for many), the `lines` of
+// the first renamed points, and "..." when they are not all listed.
+std::string RenamingsText(std::int64_t count, const std::string& head, const std::vector<std::string>& lines);
 
 }  // namespace mdv::commands

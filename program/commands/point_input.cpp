@@ -1,5 +1,6 @@
 #include "program/commands/point_input.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <optional>
@@ -305,6 +306,7 @@ void FPnt::Command1_Click() {
   // (an edited point that keeps its name keeps it, whoever else had it before).
   if ((is_new || Text1.Text() != r.Name) && workspace::RefuseHeldName(pt, Text1.Text(), is_new ? 0 : r.Index))
     return;
+  if (Combo1.ListIndex() == 2 && CopyNameHeld(is_new)) return;
   bool layer_visible = true, layer_locked = false;
   program::IgnoringErrors([&] {
     r.X = *x;
@@ -397,17 +399,8 @@ void FPnt::Command1_Click() {
       const std::string handle = program::RandomName();
       pt.PointProperty(index, "Handle", base::Variant(handle));
       for (int row = Flex1.FixedRows(); row < Flex1.Rows(); ++row) {
-        const std::string name(Flex1.TextMatrix(row, 1));
-        if (name.empty()) continue;
-        workspace::Mesh* target = nullptr;
-        for (const workspace::MeshPtr& m : meshes_) {
-          if (m && m->Name == name) {
-            target = m.get();
-            break;
-          }
-        }
-        // A copy in the point's own model would be a second point on top of it.
-        if (target == nullptr || target == current || !target->pt) continue;
+        workspace::Mesh* target = CopyTarget(row);
+        if (target == nullptr) continue;
         terrain::PointList& other = *target->pt;
         other.AddVertex(r.X, r.Y, linked[static_cast<std::size_t>(row)], 0);
         const std::int32_t k = other.Count();
@@ -425,6 +418,47 @@ void FPnt::Command1_Click() {
   Text1.Text(workspace::FreeName(pt, NumberName(TypedNumber(r.Name) + 1)));
   graf_.Redraw();
   if (!is_new) Unload();
+}
+
+workspace::Mesh* FPnt::CopyTarget(int row) const {
+  const std::string name(Flex1.TextMatrix(row, 1));
+  if (name.empty()) return nullptr;
+  for (const workspace::MeshPtr& m : meshes_) {
+    if (!m || m->Name != name) continue;
+    // A copy in the point's own model would be a second point on top of it.
+    return m.get() == Current() || !m->pt ? nullptr : m.get();
+  }
+  return nullptr;
+}
+
+bool FPnt::CopyNameHeld(bool is_new) const {
+  const drawing_window::PointInputRecord& r = graf_.PointInput;
+  const terrain::PointList& pt = *Current()->pt;
+  // The name OK gives the point: an empty box takes a free one.
+  std::string name = Text1.Text();
+  if (name.empty()) name = workspace::FreeName(pt, std::to_string(is_new ? pt.Count() + 1 : r.Index), is_new ? 0 : r.Index);
+  const std::string handle = is_new ? std::string() : VariantText(pt.PointProperty(r.Index, "Handle"));
+  std::vector<const workspace::Mesh*> checked;
+  for (int row = Flex1.FixedRows(); row < Flex1.Rows(); ++row) {
+    const workspace::Mesh* target = CopyTarget(row);
+    if (target == nullptr) continue;
+    // A second copy in one survey would hold the name the first one takes.
+    if (std::find(checked.begin(), checked.end(), target) != checked.end()) {
+      workspace::SayHeldName(name, target->Name);
+      return true;
+    }
+    checked.push_back(target);
+    // The copy OK replaces gives way to the new one.
+    const terrain::PointList& other = *target->pt;
+    std::int32_t copy = 0;
+    for (std::int32_t i = 1; !handle.empty() && i <= other.Count() && copy == 0; ++i) {
+      if (VariantText(other.PointProperty(i, "Handle")) == handle) copy = i;
+    }
+    // As the point itself, a copy that keeps its name keeps it, whoever else had it before.
+    if (copy > 0 && VariantText(other.PointProperty(copy, "Name")) == name) continue;
+    if (workspace::RefuseHeldName(other, name, copy, target->Name)) return true;
+  }
+  return false;
 }
 
 void FPnt::Command2_Click() { Unload(); }

@@ -80,6 +80,10 @@ class FPnt : public platform::Form {
 
   // The linked copies' grid as shown: its models and elevations, row by row.
   std::vector<std::string> LinkTexts() const;
+  // The model a row of the copies' grid puts a copy in; null for none.
+  workspace::Mesh* CopyTarget(int row) const;
+  // A copy would take a name another point of its survey holds: said, and true.
+  bool CopyNameHeld(bool is_new) const;
 
   drawing_window::GrafWindow& graf_;
   std::vector<workspace::MeshPtr> meshes_;

@@ -157,12 +157,17 @@ ImportNames::Given ImportNames::Give(std::string_view wanted, std::int64_t count
   return given;
 }
 
-bool RefuseHeldName(const terrain::PointList& pt, const std::string& name, std::int32_t except) {
-  if (NameTrimmed(name).empty() || !NameHeld(pt, name, except)) return false;
+void SayHeldName(const std::string& name, const std::string& survey) {
   platform::Host().MessageBox(
-      "\"" + name + "\" " +
+      "\"" + name + "\" " + (survey.empty() ? std::string() : "(" + survey + ") ") +
           program::GetLangString(17170, "is the name of another point of the survey: nothing is changed."),
       platform::kMbExclamation, "Mendrova");
+}
+
+bool RefuseHeldName(const terrain::PointList& pt, const std::string& name, std::int32_t except,
+                    const std::string& survey) {
+  if (NameTrimmed(name).empty() || !NameHeld(pt, name, except)) return false;
+  SayHeldName(name, survey);
   return true;
 }
 

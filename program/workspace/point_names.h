@@ -26,8 +26,12 @@ bool NameHeld(const terrain::PointList& pt, const std::string& name, std::int32_
 std::string FreeName(const terrain::PointList& pt, const std::string& wanted, std::int32_t except = 0);
 
 // A name typed for point `except` (0 for a new one) that another point holds: a box
-// says so, naming it, and the result is true.
-bool RefuseHeldName(const terrain::PointList& pt, const std::string& name, std::int32_t except = 0);
+// says so, naming it (and `survey`, when the survey is not the one being edited), and
+// the result is true.
+bool RefuseHeldName(const terrain::PointList& pt, const std::string& name, std::int32_t except = 0,
+                    const std::string& survey = {});
+// The box RefuseHeldName shows.
+void SayHeldName(const std::string& name, const std::string& survey = {});
 
 // A set of texts held in one block, for the millions of names of an import. A slot
 // holds the upper half of its text's hash beside the text's entry, so that a probe

@@ -7,6 +7,7 @@
 #include <array>
 #include <cmath>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "program/commands/model_chooser.h"
 #include "program/commands/number_format.h"
 #include "program/commands/tests/command_env.h"
+#include "program/commands/tests/origins.h"
 #include "program/drawing_window/graf_window.h"
 #include "program/services/geometry3d.h"
 #include "program/services/layers.h"
@@ -170,6 +172,58 @@ TEST(ModelMerge, ANameDifferingOnlyInCaseIsPassedOver) {
   // B's triangles and points joined; "RILIEVO"'s did not.
   EXPECT_EQ(d.ActiveMesh->Tr->TriangleCount(), 2 * before);
   EXPECT_EQ(d.ActiveMesh->pt->Count(), 3);
+}
+
+// The merge appended bare coordinates: a merged shot lost its name and layer, and one
+// survey held "3" twice. Merged points keep what they hold and a name no point holds;
+// a held one takes the next free number and the merge says so, survey by survey; a
+// nameless one takes its place in its survey when free.
+TEST(ModelMerge, MergedPointsKeepTheirPropertiesAndTakeOnlyFreeNames) {
+  for (const test::Origin o : test::kOrigins) {
+    SCOPED_TRACE(o.x);
+    Env env;
+    auto& d = env.doc();
+    env.ThreeModels("A", "B", "C");
+    auto survey = [&](workspace::Mesh& m, const std::vector<std::string>& names, double y) {
+      m.pt = std::make_shared<terrain::PointList>();
+      for (std::size_t k = 0; k < names.size(); ++k) {
+        m.pt->AddVertex(o.x + 10.25 * static_cast<double>(k), o.y + y, 300.5);
+        if (!names[k].empty()) m.pt->PointProperty(m.pt->Count(), "Name", base::Variant(names[k]));
+      }
+    };
+    survey(*d.ActiveMesh, {"1", "2", "3", "4", "12"}, 0);
+    survey(*d.MeshCollection[1], {"3", "P9", "", "P9", "7", ""}, 35);
+    d.MeshCollection[1]->pt->PointProperty(2, "Layer", base::Variant(std::string("MURO")));
+    d.MeshCollection[1]->pt->PointProperty(2, "Dex", base::Variant(std::string("spigolo")));
+    survey(*d.MeshCollection[2], {"P9", "20"}, 70);
+    const terrain::PointList& a = *d.ActiveMesh->pt;
+    env.QueueChooser({"B", "C"}, true);
+    env.host.QueueMessageBox(platform::kMbResYes);
+    env.graf->DoAction("ID_UnisciRilievi");
+    const std::vector<std::string> names = {"1", "2", "3", "4", "12", "13", "P9", "14", "15", "7", "6", "16", "20"};
+    ASSERT_EQ(a.Count(), static_cast<std::int32_t>(names.size()));
+    std::set<std::string> held;
+    for (std::int32_t i = 1; i <= a.Count(); ++i) {
+      const std::string name = a.PointProperty(i, "Name").ToString();
+      EXPECT_EQ(name, names[static_cast<std::size_t>(i - 1)]) << i;
+      EXPECT_TRUE(held.insert(name).second) << name;
+      double x = 0, y = 0, z = 0;
+      a.GetPoint(i, x, y, z);
+      const std::int32_t k = i <= 5 ? i - 1 : i <= 11 ? i - 6 : i - 12;
+      EXPECT_EQ(x - o.x, 10.25 * k) << i;
+      EXPECT_EQ(y - o.y, i <= 5 ? 0 : i <= 11 ? 35 : 70) << i;
+    }
+    EXPECT_EQ(a.PointProperty(7, "Layer").ToString(), "MURO");
+    EXPECT_EQ(a.PointProperty(7, "Dex").ToString(), "spigolo");
+    // The merged surveys stay as they were.
+    EXPECT_EQ(d.MeshCollection[1]->pt->PointProperty(1, "Name").ToString(), "3");
+    const auto boxes = env.host.calls("MessageBox");
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[1].args.at(0),
+              "3 17184-points of the merged surveys took a new name: other points of the survey hold theirs:"
+              "\r\nB: 3, 17182-now 13\r\nB: P9, 17182-now 15\r\nC: P9, 17182-now 16");
+    EXPECT_EQ(boxes[1].args.at(2), "10367-");
+  }
 }
 
 TEST(CheckDup, ListsEachDuplicateOnceWithItsCoordinatesOrSaysThereAreNone) {

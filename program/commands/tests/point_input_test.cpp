@@ -6,12 +6,14 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/host.h"
 #include "platform/scripted_host.h"
 #include "platform/settings.h"
 #include "program/commands/point_input.h"
 #include "program/commands/tests/command_env.h"
+#include "program/commands/tests/origins.h"
 #include "program/drawing_window/graf_window.h"
 #include "program/services/layers.h"
 #include "program/services/number_text.h"
@@ -164,6 +166,88 @@ TEST(PointDialog, LinkedPointsGetCopiesInOtherModelsAndReplaceThemOnEdit) {
   EXPECT_EQ(z, 8);
   EXPECT_NE(env.Prop(env.pt(), 1, "Handle"), handle);
   EXPECT_EQ(env.Prop(*b.pt, 1, "Handle"), env.Prop(env.pt(), 1, "Handle"));
+}
+
+// A linked point's copies took its name in their surveys whatever those held. A name
+// another point of a copy's survey holds is refused there as in the point's own, naming
+// the survey, before anything changes; a copy that keeps its name keeps it.
+TEST(PointDialog, LinkedCopiesTakeOnlyANameNoPointOfTheirSurveyHolds) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> copies;  // the models of the grid's rows
+    const char* refused;              // in the words of the box; empty: taken
+  };
+  const Case cases[] = {
+      {"P7", {"B"}, "\"P7\" (B) 17170-"},
+      {"Q", {"B", "C"}, "\"Q\" (C) 17170-"},
+      {"", {"B"}, "\"3\" (B) 17170-"},  // an empty box takes 3
+      {"P8", {"B", "B"}, "\"P8\" (B) 17170-"},
+      {"P8", {"B", "C"}, ""},
+  };
+  for (const test::Origin o : test::kOrigins) {
+    SCOPED_TRACE(o.x);
+    Env env;
+    auto at = [&o](double x, double y, double z) {
+      return std::to_string(static_cast<long long>(o.x + x)) + ";" + std::to_string(static_cast<long long>(o.y + y)) +
+             ";" + std::to_string(static_cast<long long>(z));
+    };
+    auto named = [&](PointList& pt, std::vector<const char*> names) {
+      for (const char* n : names) {
+        pt.AddVertex(o.x + 50, o.y + 50 + pt.Count(), 3);
+        pt.PointProperty(pt.Count(), "Name", base::Variant(std::string(n)));
+      }
+    };
+    named(env.pt(), {"1", "2"});
+    workspace::Mesh& b = env.AddModel("B");
+    workspace::Mesh& c = env.AddModel("C");
+    named(*b.pt, {"P7", "3"});
+    named(*c.pt, {"Q"});
+    env.Dialog("New", [&](FPnt& f) {
+      Type(f, 2);
+      for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        env.host.ClearCalls();
+        f.Text1.Text(k.name);
+        Coordinates(f, std::to_string(static_cast<long long>(o.x) + 4).c_str(),
+                    std::to_string(static_cast<long long>(o.y) + 5).c_str(), "6");
+        for (int row = 1; row < f.Flex1.Rows(); ++row) {
+          const std::size_t r = static_cast<std::size_t>(row - 1);
+          f.Flex1.TextMatrix(row, 0, r < k.copies.size() ? "7" : "");
+          f.Flex1.TextMatrix(row, 1, r < k.copies.size() ? k.copies[r] : "");
+        }
+        f.Command1_Click();
+        const auto boxes = env.host.calls("MessageBox");
+        const bool refused = *k.refused != '\0';
+        ASSERT_EQ(boxes.size(), refused ? 1u : 0u);
+        if (refused) {
+          EXPECT_EQ(boxes[0].args.at(0).rfind(k.refused, 0), 0u) << boxes[0].args.at(0);
+        }
+        EXPECT_EQ(env.pt().Count(), refused ? 2 : 3);
+        EXPECT_EQ(b.pt->Count(), refused ? 2 : 3);
+        EXPECT_EQ(c.pt->Count(), refused ? 1 : 2);
+      }
+      f.Command2_Click();
+    });
+    double x = 0, y = 0, z = 0;
+    b.pt->GetPoint(3, x, y, z);
+    EXPECT_EQ(at(x - o.x, y - o.y, z), at(4, 5, 7));
+    EXPECT_EQ(env.Prop(*b.pt, 3, "Name"), "P8");
+    EXPECT_EQ(env.Prop(*c.pt, 2, "Name"), "P8");
+    // A survey that held the name twice already: the edit keeps the copy's name there.
+    b.pt->PointProperty(1, "Name", base::Variant(std::string("P8")));
+    env.host.ClearCalls();
+    env.graf->CurrentSelection = {"pnt", "", 3, 3};
+    env.Dialog("Edit", [](FPnt& f) {
+      EXPECT_EQ(f.Text1.Text(), "P8");
+      f.Flex1.TextMatrix(1, 0, "8");
+      f.Command1_Click();
+    });
+    EXPECT_EQ(env.host.calls("MessageBox").size(), 0u);
+    ASSERT_EQ(b.pt->Count(), 3);
+    b.pt->GetPoint(3, x, y, z);
+    EXPECT_EQ(at(x - o.x, y - o.y, z), at(4, 5, 8));
+    EXPECT_EQ(env.Prop(*b.pt, 3, "Name"), "P8");
+  }
 }
 
 TEST(PointDialog, MouseButtonsStoreTheRecordAndStartTheTool) {
