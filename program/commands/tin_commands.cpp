@@ -551,19 +551,43 @@ void Triangulate(GrafWindow& Graf) {
   }
   Graf.SetPanel(2, L(11471), 0, 1);
   const workspace::Document::UndoMark mark = d.Undo_Mark();
-  bool snapshot_whole = true;
-  {
-    // The snapshot of a large project takes seconds: the bar moves and Esc stops the
-    // command there, nothing changed.
-    EscStops esc;
-    snapshot_whole = d.Undo_Add(true);
-  }
-  Graf.SetPanel(2, "", 0, 0);
-  if (!snapshot_whole) {
+  const auto interrupted = [&] {
     program::ProgressValue(0);
     host.MessageBox(program::ProcessErrorText(terrain::ecInterruptByUser), platform::kMbInformation, L(10756));
-    return;
+  };
+  // A large survey's snapshot is written on a thread of its own while its points are
+  // checked and triangulated: mode 0 without lines reads nothing of the project but its
+  // own copy of the points, and the project changes only once the snapshot is in.
+  std::unique_ptr<workspace::SnapshotAlongside> alongside;
+  if (constraints->Count() == 0 && Setting(d, "trimode") == 0 && input->Count() >= terrain::kQuietItems) {
+    alongside = d.Undo_AddAlongside();
+  } else {
+    bool snapshot_whole = true;
+    {
+      // The snapshot of a large project takes seconds: the bar moves and Esc stops the
+      // command there, nothing changed.
+      EscStops esc;
+      snapshot_whole = d.Undo_Add(true);
+    }
+    if (!snapshot_whole) {
+      Graf.SetPanel(2, "", 0, 0);
+      interrupted();
+      return;
+    }
   }
+  Graf.SetPanel(2, "", 0, 0);
+  // Waits for the snapshot written alongside, before a question or a change.
+  const auto snapshot_in = [&] {
+    if (!alongside) return true;
+    Graf.SetPanel(2, L(11471), 0, 1);
+    bool whole = true;
+    {
+      EscStops esc;
+      whole = d.Undo_Join(std::move(alongside));
+    }
+    Graf.SetPanel(2, "", 0, 0);
+    return whole;
+  };
   Graf.SetPanel(2, L(11472), 0, 1);
   const double tol = Setting(d, "pntDecTol");
   const bool duplicates = input->CheckForDuplicates(tol, false, false) == 1;
@@ -583,9 +607,14 @@ void Triangulate(GrafWindow& Graf) {
                              "\r\n" + L(10746) + "\r\n    " + no + "\r\n" + L(10747) + "\r\n\r\n" + L(10748);
     const int answer =
         host.MessageBox(text, platform::kMbYesNoCancel + platform::kMbInformation, L(10749));
-    if (answer == platform::kMbResCancel) return;
+    if (answer == platform::kMbResCancel) {
+      // The step stays, as a snapshot taken before the question leaves it.
+      snapshot_in();
+      return;
+    }
     if (answer == platform::kMbResYes) {
       // The thinning's own step is the one Undo takes back.
+      alongside.reset();
       d.Undo_TakeBack(mark);
       ThinOut(Graf, L(10750));
       return;
@@ -687,6 +716,15 @@ void Triangulate(GrafWindow& Graf) {
           failed = base::Error(base::kErrOutOfMemory).description();
         }
       }
+    }
+  }
+  if (alongside) {
+    // Stopped, or no TIN: the snapshot goes unfinished. A TIN waits for it.
+    if (!tin) {
+      alongside.reset();
+    } else if (!snapshot_in()) {
+      interrupted();
+      return;
     }
   }
   if (!failed.empty()) {
