@@ -72,11 +72,9 @@ double* ExtentField(DrawingExtentsRecord& e, int i) {
 // Within what the program writes (kMostStoredNumber).
 bool StorableNumber(double v) { return std::fabs(v) <= kMostStoredNumber; }
 
-void StreamList(const terrain::PointList& list, std::string& payload,
-                const std::function<void(std::size_t)>& grown = {}, std::size_t room = 0) {
+void StreamList(const terrain::PointList& list, std::string& payload) {
   payload.clear();
-  payload.reserve(room);
-  StringSink sink(payload, grown);
+  StringSink sink(payload);
   std::ostream out(&sink);
   list.SaveToStream(out);
 }
@@ -1423,14 +1421,19 @@ void WriteProject(const std::vector<MeshPtr>& meshes, const std::vector<DrawingO
       m->SaveToBinary(record);
       chunk("mesh", record.Buffer());
       if (m->pt->Count() > 0) {
+        // A survey's records and names go into the file as they come, in their blocks:
+        // put together in a payload first, they were one more copy of the whole (first
+        // touches of fresh memory, a quarter of a snapshot's time).
+        progress.Check();
         {
           const terrain::ProgressShare names = progress.Share(SaveProgress::kNameWork * m->pt->Count());
-          // Room for a survey's records and names at once: grown as it filled, the
-          // payload was copied whole at each doubling (seconds at 10M, twice the
-          // memory meanwhile). Room never written takes no memory.
-          StreamList(*m->pt, payload, written, 96 * (static_cast<std::size_t>(m->pt->Count()) + 1));
+          ChunkSink sink(file_out, length, written);
+          std::ostream out(&sink);
+          out.exceptions(std::ios::badbit);  // a stop or a failure in the sink comes through
+          m->pt->SaveToStream(out, [&sink](std::uint64_t size) { sink.Begin("pt", size); });
+          sink.Finish();
         }
-        chunk("pt", payload);
+        progress.Report();
       }
       if (m->Tr->TriangleCount() > 0) {
         payload.clear();

@@ -16,6 +16,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <iosfwd>
 #include <memory>
 #include <optional>
@@ -208,6 +209,9 @@ class PointList : public base::Dispatch<PointList> {
   // property tables together first, reporting as it goes (ReportQuietly: 0 to 1 is that
   // part); the bytes written are the stream's to count.
   void SaveToStream(std::ostream& out) const;
+  // The same, `sized` told how many bytes follow before the first goes out (a caller that
+  // frames them as they come needs no copy of the whole).
+  void SaveToStream(std::ostream& out, const std::function<void(std::uint64_t)>& sized) const;
   void LoadFromBytes(std::string_view bytes);
   // The same bytes as `in` gives them from its position on (a project file's chunk
   // read where it lies).
