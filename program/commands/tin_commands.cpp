@@ -219,22 +219,31 @@ std::shared_ptr<terrain::PointList> Input(const terrain::PointList& pt) {
   terrain::PropertyLookup prj("prj", terrain::KeyCompare::kIgnoreCase);
   const base::Variant* last = nullptr;
   double last_value = absent;
-  std::vector<std::array<double, 3>> xyz;
-  xyz.reserve(static_cast<std::size_t>(pt.Count()));
   terrain::PercentSpan span(0, 0, pt.Count());
-  for (std::int32_t i = 1; i <= pt.Count(); ++i) {
-    if (!span.Step(i)) return nullptr;
-    const base::Variant* v = prj.In(pt.PointProperties(i));
-    if (v != last) {
-      last = v;
-      last_value = v == nullptr ? absent : read(*v);
-    }
-    if (last_value != 0) continue;
-    std::array<double, 3>& p = xyz.emplace_back();
-    pt.GetPoint(i, p[0], p[1], p[2]);
-  }
+  // Straight into the copy as they are found: a table of them first was one more copy.
   auto input = std::make_shared<terrain::PointList>();
-  input->AddVertices(xyz, {}, [](std::int32_t, std::size_t) { return base::Variant(); });
+  input->Reserve(pt.Count());
+  std::int32_t i = 0;
+  bool stopped = false;
+  const auto next = [&](std::array<double, 3>& p) {
+    while (++i <= pt.Count()) {
+      if (!span.Step(i)) {
+        stopped = true;
+        return false;
+      }
+      const base::Variant* v = prj.In(pt.PointProperties(i));
+      if (v != last) {
+        last = v;
+        last_value = v == nullptr ? absent : read(*v);
+      }
+      if (last_value != 0) continue;
+      pt.GetPoint(i, p[0], p[1], p[2]);
+      return true;
+    }
+    return false;
+  };
+  input->AddVertices(next, {}, [](std::int32_t, std::size_t) { return base::Variant(); });
+  if (stopped) return nullptr;
   return input;
 }
 
