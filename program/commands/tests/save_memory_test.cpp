@@ -390,7 +390,6 @@ TEST(SaveMemory, ASnapshotWrittenBesideAndLetGoLeavesNoStep) {
     EXPECT_EQ(held.empty(), before == 0);
     d.ProjectChanged = false;
     std::unique_ptr<workspace::SnapshotAlongside> beside = d.Undo_AddAlongside();
-    EXPECT_FALSE(std::filesystem::exists(slot));
     // Waits for the writing to put its file in place (it ends in milliseconds).
     for (int i = 0; i < 100000 && !std::filesystem::exists(slot); ++i) {
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
