@@ -404,6 +404,29 @@ TEST(SaveMemory, ASnapshotWrittenBesideAndLetGoLeavesNoStep) {
   }
 }
 
+// "Yes" to the duplicates question of a large survey thins it out instead: the snapshot
+// written beside the check goes, and the thinning's own step is the one Undo takes back.
+TEST(SaveMemory, ThinningALargeSurveyInsteadLeavesOnlyItsOwnStep) {
+  CsvImportEnv env;
+  workspace::Document& d = env.doc();
+  std::string text = Survey(kLarge, 2618400, 1187300);
+  text += "twin" + text.substr(text.find(';'), text.find('\n') - text.find(';') + 1);  // point 1 again
+  commands::ImportRequest = CsvFormat();
+  commands::ImportRequest.FileName = env.Write("survey.csv", text);
+  commands::ImportaFromASCII(*env.graf);
+  ASSERT_EQ(d.ActiveMesh->pt->Count(), kLarge + 1);
+  ASSERT_EQ(d.UndoPosition(), 1);
+  env.host.QueueMessageBox(platform::kMbResYes);
+  commands::Triangulate(*env.graf);
+  EXPECT_EQ(d.ActiveMesh->Tr->TriangleCount(), 0);
+  EXPECT_EQ(d.ActiveMesh->pt->Count(), kLarge);
+  EXPECT_EQ(d.UndoPosition(), 2);
+  EXPECT_FALSE(std::filesystem::exists(d.UndoFile(3)));
+  EXPECT_FALSE(std::filesystem::exists(d.AsideFile()));
+  d.Undo_Restore();
+  EXPECT_EQ(d.ActiveMesh->pt->Count(), kLarge + 1);
+}
+
 // A large survey's snapshot that cannot be written beside its run is asked about before
 // the TIN goes in: No stops the command with the survey, the ring and the changed flag
 // as they were; Yes puts the TIN in without an undo step.
