@@ -606,8 +606,7 @@ void Triangulate(GrafWindow& Graf) {
     // The count between "Points:" and "to triangulate." is what the question weighs.
     // Each answer says what it costs: Yes how many points go and how near, No how many
     // stay within 1 mm of another, which cut and fill then refuses.
-    const std::int32_t near = input->CheckForDuplicates(tol, false, true);
-    const std::int32_t close = input->CheckForDuplicates(0.001, false, true);
+    const auto [near, close] = input->CountDuplicates(tol, 0.001);
     const std::string yes =
         L(13553) + " " + std::to_string(near) + " (" + L(13554) + " " + Tolerance(tol) + " " + L(13561) + ".";
     const std::string no = close > 0 ? L(13555) + " " + std::to_string(close) + ". " + L(13562) : L(13556);

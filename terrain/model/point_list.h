@@ -166,6 +166,10 @@ class PointList : public base::Dispatch<PointList> {
   // Counts (and lists in DupIndexes as "3|7|") points within Radius of an earlier one.
   std::int32_t CheckForDuplicates(double Radius, bool VerifyZ = false, bool CheckAll = false,
                                   std::string* DupIndexes = nullptr);
+  // CheckForDuplicates(Radius, false, true) and CheckForDuplicates(Within, false, true) at
+  // once: a point within Within (no more than Radius) of another is within Radius of it,
+  // so the second looks only among the points the first found near another.
+  std::array<std::int32_t, 2> CountDuplicates(double Radius, double Within);
 
   // Draws the list on the canvas dCad, reached by member name.
   void Draw(base::Object& dCad, std::int32_t Flag = 0, std::int32_t FillColor = 0,
