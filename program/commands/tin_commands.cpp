@@ -219,22 +219,31 @@ std::shared_ptr<terrain::PointList> Input(const terrain::PointList& pt) {
   terrain::PropertyLookup prj("prj", terrain::KeyCompare::kIgnoreCase);
   const base::Variant* last = nullptr;
   double last_value = absent;
-  std::vector<std::array<double, 3>> xyz;
-  xyz.reserve(static_cast<std::size_t>(pt.Count()));
   terrain::PercentSpan span(0, 0, pt.Count());
-  for (std::int32_t i = 1; i <= pt.Count(); ++i) {
-    if (!span.Step(i)) return nullptr;
-    const base::Variant* v = prj.In(pt.PointProperties(i));
-    if (v != last) {
-      last = v;
-      last_value = v == nullptr ? absent : read(*v);
-    }
-    if (last_value != 0) continue;
-    std::array<double, 3>& p = xyz.emplace_back();
-    pt.GetPoint(i, p[0], p[1], p[2]);
-  }
+  // Straight into the copy as they are found: a table of them first was one more copy.
   auto input = std::make_shared<terrain::PointList>();
-  input->AddVertices(xyz, {}, [](std::int32_t, std::size_t) { return base::Variant(); });
+  input->Reserve(pt.Count());
+  std::int32_t i = 0;
+  bool stopped = false;
+  const auto next = [&](std::array<double, 3>& p) {
+    while (++i <= pt.Count()) {
+      if (!span.Step(i)) {
+        stopped = true;
+        return false;
+      }
+      const base::Variant* v = prj.In(pt.PointProperties(i));
+      if (v != last) {
+        last = v;
+        last_value = v == nullptr ? absent : read(*v);
+      }
+      if (last_value != 0) continue;
+      pt.GetPoint(i, p[0], p[1], p[2]);
+      return true;
+    }
+    return false;
+  };
+  input->AddVertices(next, {}, [](std::int32_t, std::size_t) { return base::Variant(); });
+  if (stopped) return nullptr;
   return input;
 }
 
@@ -551,19 +560,43 @@ void Triangulate(GrafWindow& Graf) {
   }
   Graf.SetPanel(2, L(11471), 0, 1);
   const workspace::Document::UndoMark mark = d.Undo_Mark();
-  bool snapshot_whole = true;
-  {
-    // The snapshot of a large project takes seconds: the bar moves and Esc stops the
-    // command there, nothing changed.
-    EscStops esc;
-    snapshot_whole = d.Undo_Add(true);
-  }
-  Graf.SetPanel(2, "", 0, 0);
-  if (!snapshot_whole) {
+  const auto interrupted = [&] {
     program::ProgressValue(0);
     host.MessageBox(program::ProcessErrorText(terrain::ecInterruptByUser), platform::kMbInformation, L(10756));
-    return;
+  };
+  // A large survey's snapshot is written on a thread of its own while its points are
+  // checked and triangulated: mode 0 without lines reads nothing of the project but its
+  // own copy of the points, and the project changes only once the snapshot is in.
+  std::unique_ptr<workspace::SnapshotAlongside> alongside;
+  if (constraints->Count() == 0 && Setting(d, "trimode") == 0 && input->Count() >= terrain::kQuietItems) {
+    alongside = d.Undo_AddAlongside();
+  } else {
+    bool snapshot_whole = true;
+    {
+      // The snapshot of a large project takes seconds: the bar moves and Esc stops the
+      // command there, nothing changed.
+      EscStops esc;
+      snapshot_whole = d.Undo_Add(true);
+    }
+    if (!snapshot_whole) {
+      Graf.SetPanel(2, "", 0, 0);
+      interrupted();
+      return;
+    }
   }
+  Graf.SetPanel(2, "", 0, 0);
+  // Waits for the snapshot written alongside, before a question or a change.
+  const auto snapshot_in = [&] {
+    if (!alongside) return true;
+    Graf.SetPanel(2, L(11471), 0, 1);
+    bool whole = true;
+    {
+      EscStops esc;
+      whole = d.Undo_Join(std::move(alongside));
+    }
+    Graf.SetPanel(2, "", 0, 0);
+    return whole;
+  };
   Graf.SetPanel(2, L(11472), 0, 1);
   const double tol = Setting(d, "pntDecTol");
   const bool duplicates = input->CheckForDuplicates(tol, false, false) == 1;
@@ -573,8 +606,7 @@ void Triangulate(GrafWindow& Graf) {
     // The count between "Points:" and "to triangulate." is what the question weighs.
     // Each answer says what it costs: Yes how many points go and how near, No how many
     // stay within 1 mm of another, which cut and fill then refuses.
-    const std::int32_t near = input->CheckForDuplicates(tol, false, true);
-    const std::int32_t close = input->CheckForDuplicates(0.001, false, true);
+    const auto [near, close] = input->CountDuplicates(tol, 0.001);
     const std::string yes =
         L(13553) + " " + std::to_string(near) + " (" + L(13554) + " " + Tolerance(tol) + " " + L(13561) + ".";
     const std::string no = close > 0 ? L(13555) + " " + std::to_string(close) + ". " + L(13562) : L(13556);
@@ -583,9 +615,14 @@ void Triangulate(GrafWindow& Graf) {
                              "\r\n" + L(10746) + "\r\n    " + no + "\r\n" + L(10747) + "\r\n\r\n" + L(10748);
     const int answer =
         host.MessageBox(text, platform::kMbYesNoCancel + platform::kMbInformation, L(10749));
-    if (answer == platform::kMbResCancel) return;
+    if (answer == platform::kMbResCancel) {
+      // The step stays, as a snapshot taken before the question leaves it.
+      snapshot_in();
+      return;
+    }
     if (answer == platform::kMbResYes) {
       // The thinning's own step is the one Undo takes back.
+      alongside.reset();
       d.Undo_TakeBack(mark);
       ThinOut(Graf, L(10750));
       return;
@@ -687,6 +724,15 @@ void Triangulate(GrafWindow& Graf) {
           failed = base::Error(base::kErrOutOfMemory).description();
         }
       }
+    }
+  }
+  if (alongside) {
+    // Stopped, or no TIN: the snapshot goes unfinished. A TIN waits for it.
+    if (!tin) {
+      alongside.reset();
+    } else if (!snapshot_in()) {
+      interrupted();
+      return;
     }
   }
   if (!failed.empty()) {

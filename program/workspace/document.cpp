@@ -5,16 +5,20 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <iterator>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -22,6 +26,7 @@
 #include <ostream>
 #include <streambuf>
 #include <system_error>
+#include <thread>
 #include <unordered_set>
 #include <utility>
 
@@ -67,11 +72,9 @@ double* ExtentField(DrawingExtentsRecord& e, int i) {
 // Within what the program writes (kMostStoredNumber).
 bool StorableNumber(double v) { return std::fabs(v) <= kMostStoredNumber; }
 
-void StreamList(const terrain::PointList& list, std::string& payload,
-                const std::function<void(std::size_t)>& grown = {}, std::size_t room = 0) {
+void StreamList(const terrain::PointList& list, std::string& payload) {
   payload.clear();
-  payload.reserve(room);
-  StringSink sink(payload, grown);
+  StringSink sink(payload);
   std::ostream out(&sink);
   list.SaveToStream(out);
 }
@@ -1319,6 +1322,9 @@ class EscConfirms {
 // other commands' key is left to their own run.
 struct SnapshotStopped {};
 
+}  // namespace
+
+// Named: a snapshot written on a thread of its own holds one (SnapshotAlongside::Work).
 class SaveProgress {
  public:
   // The time a point's name takes to put together, and a triangle's re-index, as bytes
@@ -1338,8 +1344,20 @@ class SaveProgress {
     done_ += static_cast<double>(bytes);
     Report();
   }
+  // Written on a thread of its own: the bar's place goes to `shown` and a stop comes
+  // from `stop`, both for the command's thread to give and take.
+  void Alongside(const std::atomic<bool>* stop, std::atomic<std::int32_t>* shown) {
+    stop_ = stop;
+    shown_ = shown;
+  }
   void Report() {
     if (!reports_) return;
+    if (stop_ != nullptr) {
+      shown_->store(Percent());
+      if (stop_->load()) stopped_ = true;
+      Check();
+      return;
+    }
     if (!reads_esc_) {
       terrain::CurrentStatus().SendProgress(Percent(), true);
       return;
@@ -1363,6 +1381,7 @@ class SaveProgress {
     if (!reports_) return terrain::ProgressShare::Part(0, 1);
     const std::int32_t from = Percent();
     done_ += bytes;
+    if (stop_ != nullptr) shown_->store(Percent());
     return terrain::ProgressShare(from, Percent());
   }
 
@@ -1374,9 +1393,127 @@ class SaveProgress {
   bool reports_, reads_esc_, esc_throws_;
   double total_ = 0, done_ = 0;
   bool stopped_ = false;
+  const std::atomic<bool>* stop_ = nullptr;
+  std::atomic<std::int32_t>* shown_ = nullptr;
 };
 
+namespace {
+
+// Writes the project of `meshes` and `objects` to `File`, `app` as its settings chunk.
+void WriteProject(const std::vector<MeshPtr>& meshes, const std::vector<DrawingObject>& objects,
+                  const std::string& File, bool FromUndo, const std::string& app, SaveProgress& progress) {
+  // Each payload goes through one buffer, then straight into the file in its blocks.
+  // The buffer goes with the save: kept, it held the size of the largest payload for
+  // good after the first save or snapshot.
+  // A snapshot is scratch: it goes with the program, no flush to disk.
+  base::WriteFileAtomic(File, [&](std::ostream& file_out) {
+    std::int64_t length = 0;
+    std::string payload;
+    const std::function<void(std::size_t)> written = [&](std::size_t n) { progress.Written(n); };
+    auto chunk = [&](std::string_view tag, std::string_view bytes) {
+      progress.Check();
+      WriteChunk(file_out, tag, bytes, length, written);
+      progress.Report();
+    };
+    chunk("app", app);
+    for (const MeshPtr& m : meshes) {
+      base::BinaryWriter record;
+      m->SaveToBinary(record);
+      chunk("mesh", record.Buffer());
+      if (m->pt->Count() > 0) {
+        // A survey's records and names go into the file as they come, in their blocks:
+        // put together in a payload first, they were one more copy of the whole (first
+        // touches of fresh memory, a quarter of a snapshot's time).
+        progress.Check();
+        {
+          const terrain::ProgressShare names = progress.Share(SaveProgress::kNameWork * m->pt->Count());
+          ChunkSink sink(file_out, length, written);
+          std::ostream out(&sink);
+          out.exceptions(std::ios::badbit);  // a stop or a failure in the sink comes through
+          m->pt->SaveToStream(out, [&sink](std::uint64_t size) { sink.Begin("pt", size); });
+          sink.Finish();
+        }
+        progress.Report();
+      }
+      if (m->Tr->TriangleCount() > 0) {
+        payload.clear();
+        StringSink sink(payload, written);
+        std::ostream out(&sink);
+        // A TIN is written as opening the file leaves it (re-indexed), so that
+        // an opened project saved again gives the bytes it was read from: a
+        // command's TIN numbers its points in its own order and may keep
+        // points in no triangle, which are damage to the reader.
+        if (!m->Tr->AsReindexed()) {
+          const terrain::ProgressShare reindex =
+              progress.Share(SaveProgress::kReindexWork * m->Tr->TriangleCount());
+          m->Tr->Reindex();
+        }
+        const bool saved = m->Tr->SaveToStream(out, true);
+        progress.Check();
+        if (!saved) {
+          // A TIN whose vertices carry no point numbers gets them here, as
+          // opening the file would give them, so the project still saves.
+          m->Tr->Reindex();
+          payload.clear();
+          if (!m->Tr->SaveToStream(out, true)) {
+            throw base::Error(base::kErrInvalidCall,
+                              program::GetLangString(12922, "The TIN of") + " " + m->Name + " " +
+                                  program::GetLangString(12923, "cannot be numbered"));
+          }
+        }
+        chunk("tr", payload);
+      }
+      for (const PointListPtr& l : m->Levels) {
+        StreamList(*l, payload);
+        chunk("lvl", payload);
+      }
+      for (const PointListPtr& l : m->Vor) {
+        StreamList(*l, payload);
+        chunk("vor", payload);
+      }
+      if (m->sec.PT2D->Count() > 0) {
+        StreamList(*m->sec.PT2D, payload);
+        chunk("pt2d", payload);
+      }
+      if (m->sec.PTSez->Count() > 0) {
+        StreamList(*m->sec.PTSez, payload);
+        chunk("ptSez", payload);
+      }
+    }
+    for (const DrawingObject& o : objects) {
+      if (const auto* list = std::get_if<PointListPtr>(&o)) {
+        StreamList(**list, payload);
+        chunk("plobj", payload);
+      } else {
+        base::BinaryWriter record;
+        std::get<std::shared_ptr<cObj>>(o)->SaveToBinary(record);
+        chunk("obj", record.Buffer());
+      }
+    }
+    base::BinaryWriter volumes;
+    SaveVolumeRecord(volumes);
+    chunk("volumi", volumes.Buffer());
+  }, FromUndo ? base::FileSync::kScratch : base::FileSync::kDurable);
+}
+
 }  // namespace
+
+// The settings chunk: the program settings whatever page the panel shows.
+std::string Document::AppChunk() {
+  std::string bytes;
+  WithAppGroup(
+      [&] {
+        base::BinaryWriter app;
+        app.I32(panel_->nProps());
+        for (std::int32_t i = 1; i <= panel_->nProps(); ++i) {
+          const std::string k = panel_->key(i);
+          app.PropertyEntry(k, panel_->Value(k));
+        }
+        bytes = app.Buffer();
+      },
+      false);
+  return bytes;
+}
 
 void Document::SavePrj(const std::string& File, bool FromUndo) {
   platform::HostServices& host = platform::Host();
@@ -1384,104 +1521,7 @@ void Document::SavePrj(const std::string& File, bool FromUndo) {
   SaveProgress progress(MeshCollection, true, !FromUndo || save_reads_esc_, !FromUndo);
   const EscConfirms esc(!FromUndo);
   try {
-    // The settings chunk holds the program settings whatever page the panel shows.
-    WithAppGroup(
-        [&] {
-          // Each payload goes through one buffer, then straight into the file in its
-          // blocks. The buffer goes with the save: kept, it held the size of the
-          // largest payload for good after the first save or snapshot.
-          // A snapshot is scratch: it goes with the program, no flush to disk.
-          base::WriteFileAtomic(File, [&](std::ostream& file_out) {
-            std::int64_t length = 0;
-            std::string payload;
-            const std::function<void(std::size_t)> written = [&](std::size_t n) { progress.Written(n); };
-            auto chunk = [&](std::string_view tag, std::string_view bytes) {
-              progress.Check();
-              WriteChunk(file_out, tag, bytes, length, written);
-              progress.Report();
-            };
-            base::BinaryWriter app;
-            app.I32(panel_->nProps());
-            for (std::int32_t i = 1; i <= panel_->nProps(); ++i) {
-              const std::string k = panel_->key(i);
-              app.PropertyEntry(k, panel_->Value(k));
-            }
-            chunk("app", app.Buffer());
-            for (const MeshPtr& m : MeshCollection) {
-              base::BinaryWriter record;
-              m->SaveToBinary(record);
-              chunk("mesh", record.Buffer());
-              if (m->pt->Count() > 0) {
-                {
-                  const terrain::ProgressShare names = progress.Share(SaveProgress::kNameWork * m->pt->Count());
-                  // Room for a survey's records and names at once: grown as it filled, the
-                  // payload was copied whole at each doubling (seconds at 10M, twice the
-                  // memory meanwhile). Room never written takes no memory.
-                  StreamList(*m->pt, payload, written, 96 * (static_cast<std::size_t>(m->pt->Count()) + 1));
-                }
-                chunk("pt", payload);
-              }
-              if (m->Tr->TriangleCount() > 0) {
-                payload.clear();
-                StringSink sink(payload, written);
-                std::ostream out(&sink);
-                // A TIN is written as opening the file leaves it (re-indexed), so that
-                // an opened project saved again gives the bytes it was read from: a
-                // command's TIN numbers its points in its own order and may keep
-                // points in no triangle, which are damage to the reader.
-                if (!m->Tr->AsReindexed()) {
-                  const terrain::ProgressShare reindex =
-                      progress.Share(SaveProgress::kReindexWork * m->Tr->TriangleCount());
-                  m->Tr->Reindex();
-                }
-                const bool saved = m->Tr->SaveToStream(out, true);
-                progress.Check();
-                if (!saved) {
-                  // A TIN whose vertices carry no point numbers gets them here, as
-                  // opening the file would give them, so the project still saves.
-                  m->Tr->Reindex();
-                  payload.clear();
-                  if (!m->Tr->SaveToStream(out, true)) {
-                    throw base::Error(base::kErrInvalidCall,
-                                      program::GetLangString(12922, "The TIN of") + " " + m->Name + " " +
-                                          program::GetLangString(12923, "cannot be numbered"));
-                  }
-                }
-                chunk("tr", payload);
-              }
-              for (const PointListPtr& l : m->Levels) {
-                StreamList(*l, payload);
-                chunk("lvl", payload);
-              }
-              for (const PointListPtr& l : m->Vor) {
-                StreamList(*l, payload);
-                chunk("vor", payload);
-              }
-              if (m->sec.PT2D->Count() > 0) {
-                StreamList(*m->sec.PT2D, payload);
-                chunk("pt2d", payload);
-              }
-              if (m->sec.PTSez->Count() > 0) {
-                StreamList(*m->sec.PTSez, payload);
-                chunk("ptSez", payload);
-              }
-            }
-            for (const DrawingObject& o : DrawingObjects) {
-              if (const auto* list = std::get_if<PointListPtr>(&o)) {
-                StreamList(**list, payload);
-                chunk("plobj", payload);
-              } else {
-                base::BinaryWriter record;
-                std::get<std::shared_ptr<cObj>>(o)->SaveToBinary(record);
-                chunk("obj", record.Buffer());
-              }
-            }
-            base::BinaryWriter volumes;
-            SaveVolumeRecord(volumes);
-            chunk("volumi", volumes.Buffer());
-          }, FromUndo ? base::FileSync::kScratch : base::FileSync::kDurable);
-        },
-        false);
+    WriteProject(MeshCollection, DrawingObjects, File, FromUndo, AppChunk(), progress);
   } catch (const base::SaveUnconfirmed&) {
     // The file is in place: it is the project's file from now on.
     if (!FromUndo) {
@@ -2187,56 +2227,175 @@ std::string Document::UndoFile(int k) const {
   return undo_folder_ + name;
 }
 
-bool Document::Undo_Add(bool esc_stops) {
+std::optional<Document::SnapshotSlot> Document::BeginSnapshot() {
   // Every changing command takes its snapshot first, with undo on or off.
-  const bool was_changed = ProjectChanged;
+  SnapshotSlot slot;
+  slot.was_changed = ProjectChanged;
   ProjectChanged = true;
   ++undo_snapshots_;
   last_snapshot_.reset();
-  if (!UndoOn()) return true;
-  const int n = undo_position_ + 1 > kUndoSlots ? 1 : undo_position_ + 1;
+  if (!UndoOn()) return std::nullopt;
+  slot.n = undo_position_ + 1 > kUndoSlots ? 1 : undo_position_ + 1;
   // The snapshot this one replaces waits aside until the next: should the step change
   // nothing, it comes back.
-  const std::string file = UndoFile(n), aside = AsideFile();
+  slot.file = UndoFile(slot.n);
+  const std::string aside = AsideFile();
   std::error_code ec;
   std::filesystem::remove(aside, ec);
-  const bool replaced = std::filesystem::is_regular_file(file, ec) && (std::filesystem::rename(file, aside, ec), !ec);
+  slot.replaced =
+      std::filesystem::is_regular_file(slot.file, ec) && (std::filesystem::rename(slot.file, aside, ec), !ec);
+  ::mkdir(undo_folder_.c_str(), 0700);
+  return slot;
+}
+
+void Document::SnapshotNotTaken(const SnapshotSlot& slot) {
   // The command has changed nothing yet: a snapshot not taken leaves the ring and the
   // project as they were, and the command stops unless the user lets it go on.
-  const auto not_taken = [&] {
-    if (replaced) std::filesystem::rename(aside, file, ec);
-    ProjectChanged = was_changed;
-  };
+  std::error_code ec;
+  if (slot.replaced) std::filesystem::rename(AsideFile(), slot.file, ec);
+  ProjectChanged = slot.was_changed;
+}
+
+bool Document::EndSnapshot(const SnapshotSlot& slot, const std::exception_ptr& failure) {
+  if (failure) {
+    try {
+      std::rethrow_exception(failure);
+    } catch (const SnapshotStopped&) {
+      SnapshotNotTaken(slot);
+      return false;
+    } catch (const std::exception& e) {
+      // Said before the command changes anything: gone on in silence, the next Undo took
+      // back this step and the one before it in one press.
+      SnapshotNotTaken(slot);
+      const std::string question =
+          program::GetLangString(10988, base::Variant(std::string("Undo snapshot failed:"))) + " " + ErrorText(e) +
+          "\r\n\r\n" + program::GetLangString(16950, "Run the command without an undo step?") + "\r\n" +
+          program::GetLangString(16951, "Yes: it runs, and Undo cannot take it back on its own.") + "\r\n" +
+          program::GetLangString(16952, "No: the command stops, nothing changed.");
+      if (platform::Host().MessageBox(question, platform::kMbYesNo + platform::kMbExclamation, AppTitle) !=
+          platform::kMbResYes) {
+        return false;
+      }
+      ProjectChanged = true;
+      return true;
+    }
+  }
+  last_snapshot_ = LastSnapshot{undo_snapshots_, undo_position_, slot.replaced};
+  undo_position_ = slot.n;
+  return true;
+}
+
+bool Document::Undo_Add(bool esc_stops) {
+  const std::optional<SnapshotSlot> slot = BeginSnapshot();
+  if (!slot) return true;
+  std::exception_ptr failure;
   try {
-    ::mkdir(undo_folder_.c_str(), 0700);
     save_reads_esc_ = esc_stops;
     struct Reset {
       bool& flag;
       ~Reset() { flag = false; }
     } reset{save_reads_esc_};
-    SavePrj(file, true);
+    SavePrj(slot->file, true);
   } catch (const SnapshotStopped&) {
-    not_taken();
-    return false;
-  } catch (const std::exception& e) {
-    // Said before the command changes anything: gone on in silence, the next Undo took
-    // back this step and the one before it in one press.
-    not_taken();
-    const std::string question =
-        program::GetLangString(10988, base::Variant(std::string("Undo snapshot failed:"))) + " " + ErrorText(e) +
-        "\r\n\r\n" + program::GetLangString(16950, "Run the command without an undo step?") + "\r\n" +
-        program::GetLangString(16951, "Yes: it runs, and Undo cannot take it back on its own.") + "\r\n" +
-        program::GetLangString(16952, "No: the command stops, nothing changed.");
-    if (platform::Host().MessageBox(question, platform::kMbYesNo + platform::kMbExclamation, AppTitle) !=
-        platform::kMbResYes) {
+    failure = std::current_exception();
+  } catch (const std::exception&) {
+    failure = std::current_exception();
+  }
+  return EndSnapshot(*slot, failure);
+}
+
+// The snapshot's writing on its thread: what it reads was put together or made ready
+// (the settings chunk, every TIN re-indexed) before the thread began.
+struct SnapshotAlongside::Work {
+  Document::SnapshotSlot slot;
+  std::string app;
+  std::optional<SaveProgress> progress;
+  std::atomic<bool> stop{false};
+  std::atomic<std::int32_t> shown{0};
+  std::mutex mutex;
+  std::condition_variable finished;
+  bool done = false;
+  std::exception_ptr failure;
+  std::thread thread;
+
+  void Wait() {
+    if (thread.joinable()) thread.join();
+  }
+};
+
+SnapshotAlongside::SnapshotAlongside(Document& doc, std::unique_ptr<Work> work)
+    : doc_(doc), work_(std::move(work)) {}
+
+SnapshotAlongside::~SnapshotAlongside() {
+  if (work_) doc_.DropAlongside(*work_);
+}
+
+std::unique_ptr<SnapshotAlongside> Document::Undo_AddAlongside() {
+  std::optional<SnapshotSlot> slot = BeginSnapshot();
+  if (!slot) return std::unique_ptr<SnapshotAlongside>(new SnapshotAlongside(*this, nullptr));
+  auto work = std::make_unique<SnapshotAlongside::Work>();
+  work->slot = std::move(*slot);
+  SnapshotAlongside::Work& w = *work;
+  try {
+    // What the writing would build or switch in the project is done here, on the
+    // command's thread, as the snapshot in one piece does it.
+    w.progress.emplace(MeshCollection, true, true, false);
+    w.app = AppChunk();
+    for (const MeshPtr& m : MeshCollection) {
+      // A TIN as its re-index left it has its numbers: the writing changes none.
+      if (m->Tr->TriangleCount() > 0 && !m->Tr->AsReindexed()) {
+        const terrain::ProgressShare reindex =
+            w.progress->Share(SaveProgress::kReindexWork * m->Tr->TriangleCount());
+        m->Tr->Reindex();
+      }
+    }
+    w.progress->Alongside(&w.stop, &w.shown);
+    w.thread = std::thread([&w, this] {
+      const terrain::SilentThread silent;
+      try {
+        WriteProject(MeshCollection, DrawingObjects, w.slot.file, true, w.app, *w.progress);
+      } catch (...) {
+        // Taken on the command's thread, as Undo_Add takes it.
+        w.failure = std::current_exception();
+      }
+      const std::lock_guard<std::mutex> lock(w.mutex);
+      w.done = true;
+      w.finished.notify_all();
+    });
+  } catch (const std::exception&) {
+    w.failure = std::current_exception();
+    w.done = true;
+  }
+  return std::unique_ptr<SnapshotAlongside>(new SnapshotAlongside(*this, std::move(work)));
+}
+
+bool Document::Undo_Join(std::unique_ptr<SnapshotAlongside> snapshot) {
+  if (!snapshot->work_) return true;
+  const std::unique_ptr<SnapshotAlongside::Work> work = std::move(snapshot->work_);
+  SnapshotAlongside::Work& w = *work;
+  // The key is read at least once here, however soon the writing ended: a press while
+  // the command waited stops it, nothing changed.
+  terrain::Status& status = terrain::CurrentStatus();
+  for (bool first = true;; first = false) {
+    status.SendEvents(w.shown.load(), !first);
+    if (terrain::TakeCancel()) {
+      DropAlongside(w);
       return false;
     }
-    ProjectChanged = true;
-    return true;
+    std::unique_lock<std::mutex> lock(w.mutex);
+    if (w.finished.wait_for(lock, std::chrono::milliseconds(50), [&w] { return w.done; })) break;
   }
-  last_snapshot_ = LastSnapshot{undo_snapshots_, undo_position_, replaced};
-  undo_position_ = n;
-  return true;
+  w.Wait();
+  return EndSnapshot(w.slot, w.failure);
+}
+
+void Document::DropAlongside(SnapshotAlongside::Work& w) {
+  w.stop = true;
+  w.Wait();
+  // A snapshot written whole before the stop goes too.
+  std::error_code ec;
+  if (!w.failure) std::filesystem::remove(w.slot.file, ec);
+  SnapshotNotTaken(w.slot);
 }
 
 void Document::Undo_TakeBack(const UndoMark& mark) {

@@ -6,6 +6,7 @@
 // the window and the later commands fill in; each does nothing while empty.
 
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -53,6 +54,24 @@ enum class OpenResult {
 };
 
 inline constexpr int kUndoSlots = 5;
+
+class Document;
+
+// An undo snapshot being written on a thread of its own (Document::Undo_AddAlongside).
+// Let go before Document::Undo_Join took it, it stops the writing and leaves no step.
+class SnapshotAlongside {
+ public:
+  ~SnapshotAlongside();
+  SnapshotAlongside(const SnapshotAlongside&) = delete;
+  SnapshotAlongside& operator=(const SnapshotAlongside&) = delete;
+  struct Work;
+
+ private:
+  friend class Document;
+  SnapshotAlongside(Document& doc, std::unique_ptr<Work> work);
+  Document& doc_;
+  std::unique_ptr<Work> work_;  // none with Undo off, or once joined
+};
 
 class Document {
  public:
@@ -173,6 +192,14 @@ class Document {
   // command's own run. A false answer leaves the ring and the changed flag as they
   // were: the command must stop before it changes anything.
   [[nodiscard]] bool Undo_Add(bool esc_stops = false);
+  // Undo_Add(true) for a command that works out its change from copies of what it
+  // reads: the snapshot is written on a thread of its own meanwhile, and until
+  // Undo_Join the command changes nothing of the project nor builds anything in it
+  // (the snapshot reads it all). Undo_Join waits for it, the bar moving and Esc read at
+  // least once, and answers as Undo_Add(true) would have: a snapshot that failed is
+  // asked about there, before the command changes anything.
+  [[nodiscard]] std::unique_ptr<SnapshotAlongside> Undo_AddAlongside();
+  [[nodiscard]] bool Undo_Join(std::unique_ptr<SnapshotAlongside> snapshot);
   void Undo_Restore();
   void Undo_Init();
   // Where a step that may change nothing after all begins (an import that brings no
@@ -201,6 +228,22 @@ class Document {
   void SetPanel(int pane, const std::string& text);
   void UpdateCaption();
   bool UndoOn() const;
+  // A snapshot begun in its slot of the ring; none with Undo off.
+  struct SnapshotSlot {
+    int n = 0;
+    std::string file;
+    bool replaced = false;  // the snapshot it replaces waits in the aside file
+    bool was_changed = false;
+  };
+  std::optional<SnapshotSlot> BeginSnapshot();
+  // The snapshot was not taken: the ring and the changed flag as before it.
+  void SnapshotNotTaken(const SnapshotSlot& slot);
+  // Ends the snapshot that `failure` (null: none) ended, as Undo_Add answers.
+  bool EndSnapshot(const SnapshotSlot& slot, const std::exception_ptr& failure);
+  // Stops the snapshot's writing and waits for it; no step is left.
+  void DropAlongside(SnapshotAlongside::Work& work);
+  friend class SnapshotAlongside;
+  std::string AppChunk();
   // Runs `fn` with the group "app" listed, then lists the group that was listed before.
   void WithAppGroup(const std::function<void()>& fn, bool draw_after);
 

@@ -76,46 +76,94 @@ ChunkFieldLimitForTests::ChunkFieldLimitForTests(std::int64_t limit) : was_(chun
 
 ChunkFieldLimitForTests::~ChunkFieldLimitForTests() { chunk_field_limit = was_; }
 
-void WriteChunk(std::ostream& out, std::string_view tag, std::string_view payload,
-                std::int64_t& file_length, const std::function<void(std::size_t)>& written) {
+void ChunkSink::Begin(std::string_view tag, std::uint64_t size) {
   const std::string tag_bytes = base::Utf8ToCp1252(tag);
-  const std::size_t nblocks = (payload.size() + kBlockBytes - 1) / kBlockBytes;
-  if (nblocks > static_cast<std::size_t>(kMaxLong) || tag_bytes.size() > 0xFFFF) {
+  const std::uint64_t nblocks = (size + kBlockBytes - 1) / kBlockBytes;
+  if (nblocks > static_cast<std::uint64_t>(kMaxLong) || tag_bytes.size() > 0xFFFF) {
     throw base::Error(base::kErrOverflow, program::GetLangString(12932, "The chunk") + " \"" + std::string(tag) +
                                               "\" " +
                                               program::GetLangString(12933, "passes the project file's limit"));
   }
-  const bool long_length = static_cast<std::int64_t>(payload.size()) > chunk_field_limit;
+  const bool long_length = static_cast<std::int64_t>(size) > chunk_field_limit;
   std::string head;
   Put<std::uint16_t>(head, static_cast<std::uint16_t>(tag_bytes.size()));
   head.append(tag_bytes);
-  Put<std::int32_t>(head, file_length + 1 > chunk_field_limit ? -1 : static_cast<std::int32_t>(file_length + 1));
+  Put<std::int32_t>(head, file_length_ + 1 > chunk_field_limit ? -1 : static_cast<std::int32_t>(file_length_ + 1));
   if (long_length) {
     Put<std::int32_t>(head, kLongLength);
-    Put<std::int64_t>(head, static_cast<std::int64_t>(payload.size()));
+    Put<std::int64_t>(head, static_cast<std::int64_t>(size));
   } else {
-    Put<std::int32_t>(head, static_cast<std::int32_t>(payload.size()));
+    Put<std::int32_t>(head, static_cast<std::int32_t>(size));
   }
   Put<std::uint16_t>(head, 1);
   Put<std::int32_t>(head, static_cast<std::int32_t>(nblocks));
   Put<std::int32_t>(head, 1);
-  out.write(head.data(), static_cast<std::streamsize>(head.size()));
-  static constexpr char kMark[2] = {static_cast<char>(kBlockBytes & 0xFF),
-                                    static_cast<char>(kBlockBytes >> 8)};
+  out_.write(head.data(), static_cast<std::streamsize>(head.size()));
+  head_bytes_ = head.size();
+  size_ = size;
+  came_ = 0;
+  blocks_ = 0;
+  begun_ = true;
+  partial_.clear();
+}
+
+void ChunkSink::Block(const char* p, std::size_t n) {
+  static constexpr char kMark[2] = {static_cast<char>(kBlockBytes & 0xFF), static_cast<char>(kBlockBytes >> 8)};
   static constexpr char kZeros[kBlockBytes] = {};
-  for (std::size_t k = 0; k < nblocks; ++k) {
-    out.write(kMark, 2);
-    const std::size_t from = k * kBlockBytes;
-    const std::size_t n = std::min(kBlockBytes, payload.size() - from);
-    out.write(payload.data() + from, static_cast<std::streamsize>(n));
-    if (n < kBlockBytes)
-      out.write(kZeros, static_cast<std::streamsize>(kBlockBytes - n));  // filler
-    if (written && (k + 1) % kReportBlocks == 0) written(kReportBlocks * kBlockBytes);
+  out_.write(kMark, 2);
+  out_.write(p, static_cast<std::streamsize>(n));
+  if (n < kBlockBytes) out_.write(kZeros, static_cast<std::streamsize>(kBlockBytes - n));  // filler
+  ++blocks_;
+  if (written_ && blocks_ % kReportBlocks == 0) written_(kReportBlocks * kBlockBytes);
+}
+
+ChunkSink::int_type ChunkSink::overflow(int_type c) {
+  if (c == traits_type::eof()) return c;
+  const char byte = static_cast<char>(c);
+  xsputn(&byte, 1);
+  return c;
+}
+
+std::streamsize ChunkSink::xsputn(const char* p, std::streamsize n) {
+  if (!begun_ || came_ + static_cast<std::uint64_t>(n) > size_) {
+    throw base::Error(base::kErrInvalidCall, "A chunk's payload passes the size it was begun with");
   }
+  came_ += static_cast<std::uint64_t>(n);
+  std::size_t left = static_cast<std::size_t>(n);
+  if (!partial_.empty()) {
+    const std::size_t k = std::min(left, kBlockBytes - partial_.size());
+    partial_.append(p, k);
+    p += k;
+    left -= k;
+    if (partial_.size() < kBlockBytes) return n;
+    Block(partial_.data(), kBlockBytes);
+    partial_.clear();
+  }
+  // Whole blocks straight from the caller's bytes.
+  for (; left >= kBlockBytes; p += kBlockBytes, left -= kBlockBytes) Block(p, kBlockBytes);
+  partial_.assign(p, left);
+  return n;
+}
+
+void ChunkSink::Finish() {
+  if (!begun_ || came_ != size_) {
+    throw base::Error(base::kErrInvalidCall, "A chunk's payload came short of the size it was begun with");
+  }
+  if (!partial_.empty()) Block(partial_.data(), partial_.size());
+  partial_.clear();
   std::string tail;
-  Put<std::int32_t>(tail, static_cast<std::int32_t>(nblocks));
-  out.write(tail.data(), static_cast<std::streamsize>(tail.size()));
-  file_length += static_cast<std::int64_t>(head.size() + nblocks * (kBlockBytes + 2) + tail.size());
+  Put<std::int32_t>(tail, static_cast<std::int32_t>(blocks_));
+  out_.write(tail.data(), static_cast<std::streamsize>(tail.size()));
+  file_length_ += static_cast<std::int64_t>(head_bytes_ + blocks_ * (kBlockBytes + 2) + tail.size());
+  begun_ = false;
+}
+
+void WriteChunk(std::ostream& out, std::string_view tag, std::string_view payload,
+                std::int64_t& file_length, const std::function<void(std::size_t)>& written) {
+  ChunkSink sink(out, file_length, written);
+  sink.Begin(tag, payload.size());
+  sink.sputn(payload.data(), static_cast<std::streamsize>(payload.size()));
+  sink.Finish();
 }
 
 void WriteChunk(std::string& file, std::string_view tag, std::string_view payload) {

@@ -63,6 +63,35 @@ void WriteChunk(std::ostream& out, std::string_view tag, std::string_view payloa
 // The same, appended to the file bytes `file`.
 void WriteChunk(std::string& file, std::string_view tag, std::string_view payload);
 
+// A chunk record written into `out` as its payload comes: Begin with the payload's size
+// writes the head, the bytes then go out in their blocks as each fills, and Finish pads
+// the last block and closes the record (error 6 as WriteChunk; a payload that did not
+// come to the size begun with throws). A payload put together by a stream needs no
+// copy of its whole this way.
+class ChunkSink : public std::streambuf {
+ public:
+  ChunkSink(std::ostream& out, std::int64_t& file_length, std::function<void(std::size_t)> written = {})
+      : out_(out), file_length_(file_length), written_(std::move(written)) {}
+  void Begin(std::string_view tag, std::uint64_t size);
+  void Finish();
+
+ protected:
+  int_type overflow(int_type c) override;
+  std::streamsize xsputn(const char* p, std::streamsize n) override;
+
+ private:
+  // The payload's next block, its `n` bytes at `p` (filler after fewer than a block).
+  void Block(const char* p, std::size_t n);
+
+  std::ostream& out_;
+  std::int64_t& file_length_;
+  std::function<void(std::size_t)> written_;
+  std::uint64_t size_ = 0, came_ = 0;
+  std::size_t blocks_ = 0, head_bytes_ = 0;
+  bool begun_ = false;
+  std::string partial_;  // the bytes of a block not yet full
+};
+
 // A stream buffer that appends to a string, whose memory a caller may reuse.
 class StringSink : public std::streambuf {
  public:

@@ -16,6 +16,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <iosfwd>
 #include <memory>
 #include <optional>
@@ -165,6 +166,10 @@ class PointList : public base::Dispatch<PointList> {
   // Counts (and lists in DupIndexes as "3|7|") points within Radius of an earlier one.
   std::int32_t CheckForDuplicates(double Radius, bool VerifyZ = false, bool CheckAll = false,
                                   std::string* DupIndexes = nullptr);
+  // CheckForDuplicates(Radius, false, true) and CheckForDuplicates(Within, false, true) at
+  // once: a point within Within (no more than Radius) of another is within Radius of it,
+  // so the second looks only among the points the first found near another.
+  std::array<std::int32_t, 2> CountDuplicates(double Radius, double Within);
 
   // Draws the list on the canvas dCad, reached by member name.
   void Draw(base::Object& dCad, std::int32_t Flag = 0, std::int32_t FillColor = 0,
@@ -208,6 +213,9 @@ class PointList : public base::Dispatch<PointList> {
   // property tables together first, reporting as it goes (ReportQuietly: 0 to 1 is that
   // part); the bytes written are the stream's to count.
   void SaveToStream(std::ostream& out) const;
+  // The same, `sized` told how many bytes follow before the first goes out (a caller that
+  // frames them as they come needs no copy of the whole).
+  void SaveToStream(std::ostream& out, const std::function<void(std::uint64_t)>& sized) const;
   void LoadFromBytes(std::string_view bytes);
   // The same bytes as `in` gives them from its position on (a project file's chunk
   // read where it lies).

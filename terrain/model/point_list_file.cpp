@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -139,7 +140,9 @@ void PointList::SaveToBinary(const std::string& File) const {
   base::WriteFileAtomic(File, [&](std::ostream& out) { SaveToStream(out); });
 }
 
-void PointList::SaveToStream(std::ostream& out) const {
+void PointList::SaveToStream(std::ostream& out) const { SaveToStream(out, {}); }
+
+void PointList::SaveToStream(std::ostream& out, const std::function<void(std::uint64_t)>& sized) const {
   // Everything but the point table is built in memory first, so a value that cannot be
   // saved (a Tag or a property holding an object) fails before a byte is written.
   // The extents are the points' own, whatever a removal left in Bounds: the reader
@@ -161,6 +164,7 @@ void PointList::SaveToStream(std::ostream& out) const {
   if (bags.SetCount() > 0) WritePropertySets(tail, bags);
   if (bags.ClassCount() > 0) WritePropertyEntries(tail, bags.ClassEntries());
 
+  if (sized) sized(head.Buffer().size() + std::uint64_t{kPointRecordBytes} * points_.size() + tail.Buffer().size());
   WriteBytes(out, head.Buffer());
   WritePointTable(out, points_);
   WriteBytes(out, tail.Buffer());

@@ -643,6 +643,28 @@ std::int32_t PointList::CheckForDuplicates(double Radius, bool VerifyZ, bool Che
   return count;
 }
 
+std::array<std::int32_t, 2> PointList::CountDuplicates(double Radius, double Within) {
+  if (!Positive(Within) || !(Within <= Radius)) {
+    return {CheckForDuplicates(Radius, false, true), CheckForDuplicates(Within, false, true)};
+  }
+  const std::int32_t n = Count();
+  std::vector<char> skipped(static_cast<std::size_t>(n) + 1, 0);
+  for (std::int32_t i = 1; i <= n; ++i) {
+    skipped[static_cast<std::size_t>(i)] = points_.T(static_cast<std::size_t>(i)) == kMarkTolerance;
+  }
+  // As CheckForDuplicates(Radius, false, true): a point near no other owns none and is
+  // owned by none.
+  const auto count = [&](const std::vector<char>& out, double radius, std::vector<char>& alone) {
+    alone = NearPartners(points_, out, radius);
+    for (std::size_t i = 1; i < alone.size(); ++i) alone[i] = skipped[i] != 0 || alone[i] == 0;
+    std::vector<std::int32_t> owner;
+    return GreedyOwners(points_, n, alone, GreedyRule{radius, radius, radius, false, Nearness::kBox}, owner);
+  };
+  std::vector<char> far, far_within;
+  const std::int32_t near = count(skipped, Radius, far);
+  return {near, count(far, Within, far_within)};
+}
+
 std::shared_ptr<PointList> PointList::BooleanXOR(const PointList& PLPolygon) {
   const std::int32_t np = PLPolygon.Count();
   std::vector<TerrainPoint> other(static_cast<std::size_t>(np) + 1);

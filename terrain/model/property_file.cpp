@@ -21,6 +21,8 @@ namespace {
 // (u16 0, i32 0, i16 0). They bound the counts read from a file by the bytes left.
 constexpr std::size_t kMinEntryBytes = 4;
 constexpr std::size_t kMinSetBytes = 8;
+// The sets a survey's room for its names is reckoned from.
+constexpr std::size_t kEstimateSets = 4096;
 
 void WriteSet(base::BinaryWriter& out, const PropertySet& set, std::int16_t deleted) {
   const std::int32_t count = set.Count();
@@ -75,9 +77,17 @@ void WritePropertySets(base::BinaryWriter& out, const PropertyBag& bag) {
   // A survey's names take seconds to put together, before any byte goes out; a small
   // one keeps no bar alive.
   const bool report = sets.size() >= static_cast<std::size_t>(kQuietItems);
+  const std::size_t start = out.Size();
   for (std::size_t i = 0; i < sets.size(); ++i) {
     WriteSet(out, sets[i], bag.Deleted(static_cast<std::int32_t>(i) + 1));
     if (report && (i & 0x3FFF) == 0x3FFF) ReportQuietly(static_cast<double>(i + 1) / static_cast<double>(sets.size()));
+    // Room for the rest at once, half as much again as the first sets take: grown as it
+    // filled, a survey's names were copied at each doubling. Room never written takes
+    // no memory.
+    if (report && i + 1 == kEstimateSets) {
+      const std::size_t each = (out.Size() - start) / kEstimateSets;
+      out.Reserve((sets.size() - kEstimateSets) * (each + each / 2));
+    }
   }
 }
 

@@ -13,6 +13,9 @@ bool g_cancel = false;
 // The share of the bar that ReportQuietly reports in (none: the bar's last value).
 bool g_has_share = false;
 double g_share_from = 0, g_share_to = 0;
+// A thread that reports nothing (SilentThread): only the caller's thread reaches the
+// reporter, the cancel flag and the share.
+thread_local bool t_silent = false;
 
 // The library's own reporter, made on first use while nobody listens. Never destroyed,
 // so operations run from static destructors still find it.
@@ -37,6 +40,7 @@ void Status::SendEvents(std::int32_t PercentComplete, bool CheckTimer) {
   // Every operation tests the flag right after its SendEvents, so a flag still set
   // here was confirmed during a report whose caller never looked: it belongs to an
   // operation that has already ended and must not stop this one.
+  if (t_silent) return;
   g_cancel = false;
   if (!enabled_ || !Due(CheckTimer, last_report_, reported_)) return;
 
@@ -57,7 +61,7 @@ void Status::SendEvents(std::int32_t PercentComplete, bool CheckTimer) {
 void Status::SendProgress(std::int32_t PercentComplete, bool CheckTimer) {
   // Paced by every report, but it never holds back the next SendEvents: that one may
   // have an Esc key to read.
-  if (!enabled_ || !Due(CheckTimer, last_any_, any_)) return;
+  if (t_silent || !enabled_ || !Due(CheckTimer, last_any_, any_)) return;
   Raise(PercentComplete);
   platform::Host().PumpMessages();
   last_any_ = ClockSeconds();
@@ -78,40 +82,52 @@ void Status::Raise(std::int32_t PercentComplete) {
 }
 
 void Status::SendPhase(const std::string& strCode) {
-  if (enabled_ && StatusPhase) StatusPhase(strCode);
+  if (!t_silent && enabled_ && StatusPhase) StatusPhase(strCode);
 }
 
 Status& CurrentStatus() { return g_current ? *g_current : OwnStatus(); }
 
 bool TakeCancel() {
+  if (t_silent) return false;
   const bool cancel = g_cancel;
   g_cancel = false;
   return cancel;
 }
 
-bool CancelPending() { return g_cancel; }
+bool CancelPending() { return !t_silent && g_cancel; }
+
+SilentThread::SilentThread() : was_(t_silent) { t_silent = true; }
+
+SilentThread::~SilentThread() { t_silent = was_; }
 
 ProgressShare::ProgressShare(double from, double to) : ProgressShare(true, from, to) {}
 
 ProgressShare::ProgressShare(bool has, double from, double to)
-    : from_(g_share_from), to_(g_share_to), had_(g_has_share) {
+    : from_(0), to_(0), had_(false), silent_(t_silent) {
+  if (silent_) return;
+  from_ = g_share_from;
+  to_ = g_share_to;
+  had_ = g_has_share;
   g_has_share = has;
   g_share_from = from;
   g_share_to = to;
 }
 
 ProgressShare ProgressShare::Part(double a, double b) {
+  if (t_silent) return ProgressShare(false, 0, 0);
   const double span = g_share_to - g_share_from;
   return ProgressShare(g_has_share, g_share_from + span * a, g_share_from + span * b);
 }
 
 ProgressShare::~ProgressShare() {
+  if (silent_) return;
   g_has_share = had_;
   g_share_from = from_;
   g_share_to = to_;
 }
 
 void ReportQuietly(double done) {
+  if (t_silent) return;
   Status& status = CurrentStatus();
   const double percent = g_has_share ? g_share_from + (g_share_to - g_share_from) * std::clamp(done, 0.0, 1.0)
                                      : status.LastPercent();
@@ -119,6 +135,7 @@ void ReportQuietly(double done) {
 }
 
 bool PercentSpan::Report(std::int64_t done) {
+  if (t_silent) return true;
   const double percent = from_ + scale_ * static_cast<double>(done);
   CurrentStatus().SendEvents(static_cast<std::int32_t>(std::clamp(percent, 0.0, 100.0)), true);
   return !TakeCancel();

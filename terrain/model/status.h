@@ -100,6 +100,7 @@ class ProgressShare {
   ProgressShare(bool has, double from, double to);
   double from_, to_;
   bool had_;
+  bool silent_;  // made on a silent thread: the share in force is not its
 };
 
 // Work of fewer items than this (points, triangles, names) ends well within a report's
@@ -129,6 +130,21 @@ class PercentSpan {
 // The library-wide reporter: the object of the last Listen(), or the library's own
 // (whose events reach nobody, so Esc can never be confirmed) when none is listening.
 Status& CurrentStatus();
+
+// While alive, the library reports nothing from the thread that made it and sees no
+// cancel there: work run on a thread of its own beside an operation (an undo snapshot
+// written while a command computes) leaves the bar, the key and the share in force to
+// the caller's thread.
+class SilentThread {
+ public:
+  SilentThread();
+  ~SilentThread();
+  SilentThread(const SilentThread&) = delete;
+  SilentThread& operator=(const SilentThread&) = delete;
+
+ private:
+  bool was_;
+};
 
 // The library-wide cancel flag, set by SendEvents when a cancel was confirmed.
 // TakeCancel returns it and clears it (what an operation does right after SendEvents);

@@ -645,6 +645,34 @@ TEST(PointListCheckForDuplicates, ListsEachDuplicateOnce) {
   ExpectSamePoints(PointsOf(*list), Points{{}, {5, 5, 1, 1}, {5, 5, 2, 2}, {5, 5, 3, 3}});
 }
 
+// Both counts at once give what each count alone gives: pairs and chains at distances
+// about the two radii, marked points, a second radius over the first (each alone then).
+TEST(PointListCheckForDuplicates, BothCountsAtOnceAreEachCountAlone) {
+  for (const double e : {0.0, 2618400.0}) {
+    Points pts;
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<double> jitter(-0.2, 0.2);
+    const double gaps[] = {0.0004, 0.0008, 0.0012, 0.003, 0.02};
+    for (int k = 0; k < 3000; ++k) {
+      const double x = e + (k % 60) * 1.0 + jitter(rng), y = 1187300 + (k / 60) * 1.0 + jitter(rng);
+      pts.push_back({x, y, 0, k % 97 == 0 ? -1.0 : 0.0});
+      if (k % 7 == 0) pts.push_back({x + gaps[k % 5], y - gaps[(k / 7) % 5] / 2, 0, 0});
+      if (k % 31 == 0) pts.push_back({x - gaps[(k / 31) % 5], y, 0, 0});  // a chain of three
+    }
+    auto list = MakeList(pts, tdPoint);
+    for (const auto& [radius, within] : {std::pair{0.01, 0.001}, {0.001, 0.001}, {0.0005, 0.001}, {0.01, 0.0}}) {
+      SCOPED_TRACE(::testing::Message() << e << ": " << radius << ", " << within);
+      const std::array<std::int32_t, 2> alone = {list->CheckForDuplicates(radius, false, true),
+                                                 list->CheckForDuplicates(within, false, true)};
+      EXPECT_EQ(list->CountDuplicates(radius, within), alone);
+      if (within == 0.001 && radius == 0.01) {
+        EXPECT_GT(alone[1], 0);
+        EXPECT_GT(alone[0], alone[1]);
+      }
+    }
+  }
+}
+
 TEST(PointListCheckForDuplicates, IsABoxTestOnXAndY) {
   struct Case {
     const char* name;

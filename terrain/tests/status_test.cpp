@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <future>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/scripted_host.h"
@@ -309,6 +311,66 @@ TEST_F(StatusTest, QuietReportsShowWithinTheirCallersShare) {
   ReportQuietly(0.9);
   EXPECT_EQ(log.events, (std::vector<std::string>{"Progress(37)", "Progress(37)", "Progress(40)", "Progress(60)",
                                                    "Progress(50)", "Progress(30)", "Progress(30)"}));
+}
+
+// Work on a thread of its own beside an operation (a snapshot written while a command
+// computes) reports nothing: the operation's reporter, key, pending cancel and share are
+// untouched by anything it calls, and its own thread reports again once it ends.
+TEST_F(StatusTest, ASilentThreadReachesNoneOfTheCallersReporting) {
+  Status s;
+  EventLog log;
+  log.Connect(s);
+  log.answer_cancel = true;
+  s.Listen();
+  host_.SetClockStep(1000);
+  host_.QueueEscKey(true);
+  s.SendEvents(10);
+  ASSERT_TRUE(CancelPending());  // the operation's cancel, not yet taken
+  log.events.clear();
+  host_.ClearCalls();
+  const ProgressShare share(20, 60);
+  bool saw_cancel = true, took_cancel = true, span_goes_on = false;
+  std::promise<void> shared, reported;
+  std::thread beside([&] {
+    const SilentThread silent;
+    CurrentStatus().SendEvents(70);
+    CurrentStatus().SendProgress(71);
+    CurrentStatus().SendPhase("SAVE");
+    {
+      const ProgressShare own(80, 90);
+      const ProgressShare part = ProgressShare::Part(0, 1);
+      ReportQuietly(0.5);
+      // The caller reports while this share lives.
+      shared.set_value();
+      reported.get_future().wait();
+    }
+    PercentSpan span(0, 100, 4096);
+    span_goes_on = span.Report(4096);
+    saw_cancel = CancelPending();
+    took_cancel = TakeCancel();
+  });
+  shared.get_future().wait();
+  ReportQuietly(0.25);
+  reported.set_value();
+  beside.join();
+  EXPECT_EQ(log.events, std::vector<std::string>{"Progress(30)"});
+  log.events.clear();
+  EXPECT_TRUE(host_.calls("EscKeyDown").empty());
+  EXPECT_EQ(host_.calls("PumpMessages").size(), 1u);  // the caller's own report
+  EXPECT_TRUE(span_goes_on);
+  EXPECT_FALSE(saw_cancel);
+  EXPECT_FALSE(took_cancel);
+  EXPECT_TRUE(CancelPending());
+  // The share in force is still the caller's.
+  ReportQuietly(0.5);
+  EXPECT_EQ(log.events, std::vector<std::string>{"Progress(40)"});
+  {
+    const SilentThread silent;
+    ReportQuietly(0.5);
+  }
+  ReportQuietly(1);
+  EXPECT_EQ(log.events, (std::vector<std::string>{"Progress(40)", "Progress(60)"}));
+  EXPECT_TRUE(TakeCancel());
 }
 
 }  // namespace

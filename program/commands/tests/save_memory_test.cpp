@@ -5,14 +5,18 @@
 #include <malloc.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <memory>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -295,6 +299,155 @@ TEST(SaveMemory, ASnapshotReportsAndLeavesEscToTheCommand) {
   status.Progress = window_progress;
   EXPECT_GE(reports, 4);  // the chunks, the TIN's re-index
   EXPECT_TRUE(env.host.calls("EscKeyDown").empty());
+}
+
+// A survey whose snapshot "Triangulation" writes beside its run.
+constexpr int kLarge = 70000;
+static_assert(kLarge >= terrain::kQuietItems);
+
+// Pane 2's texts from now on, as `said` receives them; the window's own handler still
+// sees them, and `heard` too when set.
+void ListenToTexts(CsvImportEnv& env, std::vector<std::string>& said,
+                   std::function<void(const std::string&)> heard = {}) {
+  const auto shown = env.graf->OnStatus;
+  env.graf->OnStatus = [&said, shown, heard](std::int32_t idx, const std::string& text, bool h) {
+    if (idx == 2 && !text.empty()) {
+      said.push_back(text);
+      if (heard) heard(text);
+    }
+    if (shown) shown(idx, text, h);
+  };
+}
+
+// A large survey's snapshot is written while its points are triangulated, and waited
+// for after the run: it holds the project the snapshot in one piece holds, and Undo
+// gives the survey back without its TIN.
+TEST(SaveMemory, ALargeSurveysSnapshotWrittenBesideItsTriangulationIsTheSame) {
+  CsvImportEnv env;
+  workspace::Document& d = env.doc();
+  ImportAsFirstStep(env, kLarge);
+  const std::string one_piece = env.dir.File("one_piece.mdv");
+  d.SavePrj(one_piece, true);
+  std::vector<std::string> said;
+  ListenToTexts(env, said);
+  commands::Triangulate(*env.graf);
+  ASSERT_GT(d.ActiveMesh->Tr->TriangleCount(), kLarge);
+  const auto run = std::find(said.begin(), said.end(), program::GetLangString(10751));
+  ASSERT_NE(run, said.end());
+  EXPECT_NE(std::find(run, said.end(), program::GetLangString(11471)), said.end());
+  EXPECT_EQ(d.UndoPosition(), 2);
+  EXPECT_EQ(ReadAll(d.UndoFile(2)), ReadAll(one_piece));
+  d.Undo_Restore();
+  EXPECT_EQ(d.ActiveMesh->Tr->TriangleCount(), 0);
+  EXPECT_EQ(d.ActiveMesh->pt->Count(), kLarge);
+}
+
+// With the ring full (the snapshot replaces the oldest), Esc at the run's first report,
+// or while the command waits for the snapshot after the run: the command stops with no
+// TIN, its snapshot goes, written whole or not, and the one it replaced comes back; the
+// ring and the changed flag as before.
+TEST(SaveMemory, EscBesideALargeSurveysSnapshotLeavesNoStep) {
+  for (const int at : {10751, 11471}) {  // the run begins; the wait after it
+    SCOPED_TRACE(at);
+    CsvImportEnv env;
+    workspace::Document& d = env.doc();
+    ImportSurvey(env, kLarge);
+    for (int i = 0; i < 5; ++i) EXPECT_TRUE(d.Undo_Add());
+    const int position = d.UndoPosition();
+    const std::string slot = d.UndoFile(position % 5 + 1), oldest = ReadAll(slot);
+    d.ProjectChanged = false;
+    env.host.SetClock(60000);
+    env.host.SetClockStep(1000);
+    env.host.ClearCalls();
+    std::vector<std::string> said;
+    int times = 0;  // 11471 comes first as the snapshot begins
+    ListenToTexts(env, said, [&](const std::string& text) {
+      if (text == program::GetLangString(at) && (at == 10751 || ++times == 2)) env.host.QueueEscKey(true);
+    });
+    commands::Triangulate(*env.graf);
+    EXPECT_EQ(d.ActiveMesh->Tr->TriangleCount(), 0);
+    EXPECT_EQ(d.UndoPosition(), position);
+    EXPECT_EQ(ReadAll(slot), oldest);
+    EXPECT_FALSE(std::filesystem::exists(d.AsideFile()));
+    EXPECT_FALSE(d.ProjectChanged);
+    const auto boxes = env.host.calls("MessageBox");
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].args.at(0), program::ProcessErrorText(terrain::ecInterruptByUser));
+  }
+}
+
+// A snapshot written beside a command and let go unjoined goes even once written whole:
+// with the ring full the one it replaced comes back, else its slot stays empty.
+TEST(SaveMemory, ASnapshotWrittenBesideAndLetGoLeavesNoStep) {
+  for (const int before : {0, 5}) {  // snapshots taken after the import's
+    SCOPED_TRACE(before);
+    CsvImportEnv env;
+    workspace::Document& d = env.doc();
+    ImportSurvey(env, 400);
+    for (int i = 0; i < before; ++i) EXPECT_TRUE(d.Undo_Add());
+    const int position = d.UndoPosition();
+    const std::string slot = d.UndoFile(position % 5 + 1), held = ReadAll(slot);
+    EXPECT_EQ(held.empty(), before == 0);
+    d.ProjectChanged = false;
+    std::unique_ptr<workspace::SnapshotAlongside> beside = d.Undo_AddAlongside();
+    // Waits for the writing to put its file in place (it ends in milliseconds).
+    for (int i = 0; i < 100000 && !std::filesystem::exists(slot); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_TRUE(std::filesystem::exists(slot));
+    beside.reset();
+    EXPECT_EQ(std::filesystem::exists(slot), before > 0);
+    EXPECT_EQ(ReadAll(slot), held);
+    EXPECT_FALSE(std::filesystem::exists(d.AsideFile()));
+    EXPECT_EQ(d.UndoPosition(), position);
+    EXPECT_FALSE(d.ProjectChanged);
+  }
+}
+
+// "Yes" to the duplicates question of a large survey thins it out instead: the snapshot
+// written beside the check goes, and the thinning's own step is the one Undo takes back.
+TEST(SaveMemory, ThinningALargeSurveyInsteadLeavesOnlyItsOwnStep) {
+  CsvImportEnv env;
+  workspace::Document& d = env.doc();
+  std::string text = Survey(kLarge, 2618400, 1187300);
+  text += "twin" + text.substr(text.find(';'), text.find('\n') - text.find(';') + 1);  // point 1 again
+  commands::ImportRequest = CsvFormat();
+  commands::ImportRequest.FileName = env.Write("survey.csv", text);
+  commands::ImportaFromASCII(*env.graf);
+  ASSERT_EQ(d.ActiveMesh->pt->Count(), kLarge + 1);
+  ASSERT_EQ(d.UndoPosition(), 1);
+  env.host.QueueMessageBox(platform::kMbResYes);
+  commands::Triangulate(*env.graf);
+  EXPECT_EQ(d.ActiveMesh->Tr->TriangleCount(), 0);
+  EXPECT_EQ(d.ActiveMesh->pt->Count(), kLarge);
+  EXPECT_EQ(d.UndoPosition(), 2);
+  EXPECT_FALSE(std::filesystem::exists(d.UndoFile(3)));
+  EXPECT_FALSE(std::filesystem::exists(d.AsideFile()));
+  d.Undo_Restore();
+  EXPECT_EQ(d.ActiveMesh->pt->Count(), kLarge + 1);
+}
+
+// A large survey's snapshot that cannot be written beside its run is asked about before
+// the TIN goes in: No stops the command with the survey, the ring and the changed flag
+// as they were; Yes puts the TIN in without an undo step.
+TEST(SaveMemory, ALargeSurveysSnapshotThatFailsBesideTheRunIsAskedBeforeTheTin) {
+  for (const int answer : {platform::kMbResYes, platform::kMbResNo}) {
+    SCOPED_TRACE(answer);
+    CsvImportEnv env;
+    workspace::Document& d = env.doc();
+    ImportAsFirstStep(env, kLarge);
+    std::filesystem::create_directories(d.UndoFile(2));  // a folder where the file goes
+    env.host.ClearCalls();
+    env.host.QueueMessageBox(answer);
+    commands::Triangulate(*env.graf);
+    const auto boxes = env.host.calls("MessageBox");
+    ASSERT_GE(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].args.at(0).find(program::GetLangString(16950)), std::string::npos) << boxes[0].text;
+    const bool ran = answer == platform::kMbResYes;
+    EXPECT_EQ(d.ActiveMesh->Tr->TriangleCount() > 0, ran);
+    EXPECT_EQ(d.ProjectChanged, ran);
+    EXPECT_EQ(d.UndoPosition(), 1);
+  }
 }
 
 }  // namespace

@@ -130,6 +130,39 @@ TEST(ProjectFile, ChunkRecordsCutPayloadsIntoBlocks) {
   EXPECT_EQ(length, std::int64_t{std::numeric_limits<std::int32_t>::max()} + static_cast<std::int64_t>(shifted.size()));
 }
 
+// A payload streamed into its record as it comes, in pieces of any size, gives the bytes
+// the record of the whole payload gives; a payload that comes short of the size begun
+// with, or past it, is refused.
+TEST(ProjectFile, APayloadStreamedInPiecesGivesTheRecordOfTheWhole) {
+  for (const std::size_t size : {0u, 1u, 1023u, 1024u, 1025u, 3000u, 40000u}) {
+    std::string payload(size, '\0');
+    for (std::size_t i = 0; i < size; ++i) payload[i] = static_cast<char>('a' + i % 23);
+    std::string whole = "head";
+    WriteChunk(whole, "pt", payload);
+    for (const std::size_t piece : {1u, 7u, 1023u, 1024u, 1500u, 65536u}) {
+      SCOPED_TRACE(::testing::Message() << size << " bytes in pieces of " << piece);
+      std::ostringstream out;
+      out << "head";
+      std::int64_t length = 4;
+      ChunkSink sink(out, length);
+      sink.Begin("pt", size);
+      for (std::size_t at = 0; at < size; at += piece) {
+        sink.sputn(payload.data() + at, static_cast<std::streamsize>(std::min(piece, size - at)));
+      }
+      sink.Finish();
+      EXPECT_EQ(FirstDifference(out.str(), whole), "none");
+      EXPECT_EQ(length, static_cast<std::int64_t>(whole.size()));
+    }
+  }
+  std::ostringstream out;
+  std::int64_t length = 0;
+  ChunkSink sink(out, length);
+  sink.Begin("pt", 10);
+  sink.sputn("12345", 5);
+  EXPECT_THROW(sink.Finish(), base::Error);
+  EXPECT_THROW(sink.sputn("123456", 6), base::Error);
+}
+
 // Past the limit of the 32-bit fields (lowered here to 3000 bytes): a longer payload
 // takes len -1 and an i64 length, a record further in takes pos -1; both read back
 // whole, by bytes and by position. Up to the limit the record is as ever.
