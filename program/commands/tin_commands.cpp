@@ -616,8 +616,9 @@ void Triangulate(GrafWindow& Graf) {
     const int answer =
         host.MessageBox(text, platform::kMbYesNoCancel + platform::kMbInformation, L(10749));
     if (answer == platform::kMbResCancel) {
-      // The step stays, as a snapshot taken before the question leaves it.
-      snapshot_in();
+      // Nothing changed: no step either, which would push a real one out of the ring.
+      alongside.reset();
+      d.Undo_TakeBack(mark);
       return;
     }
     if (answer == platform::kMbResYes) {

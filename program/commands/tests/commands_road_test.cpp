@@ -374,7 +374,7 @@ TEST(ReadSurveyText, FixedColumnsAreCutByStartAndLengthInCharacters) {
 // The duplicate question weighs its answers: Yes says how many points go and within what
 // tolerance, No how many points stay within 1 mm of another (a TIN that cut and fill
 // refuses) or that none does. No triangulates with them; Yes thins them out, says what
-// it removed, builds no TIN and is one undo step; Cancel does nothing.
+// it removed, builds no TIN and is one undo step; Cancel does nothing, and leaves no step.
 TEST(CommandsRoad, DuplicatePromptAnswersDecideWhatIsBuilt) {
   struct Case {
     const char* last;  // the fourth point, near A (0, 0)
@@ -414,6 +414,9 @@ TEST(CommandsRoad, DuplicatePromptAnswersDecideWhatIsBuilt) {
           << boxes[1];
       EXPECT_NE(boxes[1].find("10750-"), std::string::npos) << boxes[1];
       EXPECT_EQ(env.doc().UndoPosition(), undo % workspace::kUndoSlots + 1);
+    }
+    if (c.answer == platform::kMbResCancel) {
+      EXPECT_EQ(env.doc().UndoPosition(), undo);
     }
   }
   // 0.02 apart in X: no prompt whatever Y is.
