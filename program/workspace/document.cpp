@@ -1358,15 +1358,31 @@ class SaveProgress {
     throw SnapshotStopped{};
   }
   // Work that writes no byte (a list's names put together, a TIN's re-index), which the
-  // library reports itself, takes the bar's share that `bytes` more would.
+  // library reports itself, takes the bar's share that `bytes` more would; where the
+  // save reads Esc, so do those reports, and a stop there stops the save.
+  template <class Work>
+  void Quiet(double bytes, Work&& work) {
+    const terrain::ProgressShare share = Share(bytes);
+    if (!reads_esc_) {
+      work();
+      return;
+    }
+    try {
+      const terrain::QuietWorkStops stops;
+      work();
+    } catch (const terrain::QuietWorkStopped&) {
+      stopped_ = true;
+    }
+    Check();
+  }
+
+ private:
   terrain::ProgressShare Share(double bytes) {
     if (!reports_) return terrain::ProgressShare::Part(0, 1);
     const std::int32_t from = Percent();
     done_ += bytes;
     return terrain::ProgressShare(from, Percent());
   }
-
- private:
   std::int32_t Percent() const {
     return static_cast<std::int32_t>(total_ > 0 ? std::min(99.0, 100 * done_ / total_) : 0);
   }
@@ -1412,13 +1428,12 @@ void Document::SavePrj(const std::string& File, bool FromUndo) {
               m->SaveToBinary(record);
               chunk("mesh", record.Buffer());
               if (m->pt->Count() > 0) {
-                {
-                  const terrain::ProgressShare names = progress.Share(SaveProgress::kNameWork * m->pt->Count());
+                progress.Quiet(SaveProgress::kNameWork * m->pt->Count(), [&] {
                   // Room for a survey's records and names at once: grown as it filled, the
                   // payload was copied whole at each doubling (seconds at 10M, twice the
                   // memory meanwhile). Room never written takes no memory.
                   StreamList(*m->pt, payload, written, 96 * (static_cast<std::size_t>(m->pt->Count()) + 1));
-                }
+                });
                 chunk("pt", payload);
               }
               if (m->Tr->TriangleCount() > 0) {
@@ -1430,9 +1445,7 @@ void Document::SavePrj(const std::string& File, bool FromUndo) {
                 // command's TIN numbers its points in its own order and may keep
                 // points in no triangle, which are damage to the reader.
                 if (!m->Tr->AsReindexed()) {
-                  const terrain::ProgressShare reindex =
-                      progress.Share(SaveProgress::kReindexWork * m->Tr->TriangleCount());
-                  m->Tr->Reindex();
+                  progress.Quiet(SaveProgress::kReindexWork * m->Tr->TriangleCount(), [&] { m->Tr->Reindex(); });
                 }
                 const bool saved = m->Tr->SaveToStream(out, true);
                 progress.Check();

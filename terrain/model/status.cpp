@@ -13,6 +13,8 @@ bool g_cancel = false;
 // The share of the bar that ReportQuietly reports in (none: the bar's last value).
 bool g_has_share = false;
 double g_share_from = 0, g_share_to = 0;
+// Whether quiet reports read Esc (QuietWorkStops).
+bool g_quiet_stops = false;
 
 // The library's own reporter, made on first use while nobody listens. Never destroyed,
 // so operations run from static destructors still find it.
@@ -115,8 +117,18 @@ void ReportQuietly(double done) {
   Status& status = CurrentStatus();
   const double percent = g_has_share ? g_share_from + (g_share_to - g_share_from) * std::clamp(done, 0.0, 1.0)
                                      : status.LastPercent();
-  status.SendProgress(static_cast<std::int32_t>(std::clamp(percent, 0.0, 100.0)), true);
+  const auto shown = static_cast<std::int32_t>(std::clamp(percent, 0.0, 100.0));
+  if (!g_quiet_stops) {
+    status.SendProgress(shown, true);
+    return;
+  }
+  status.SendEvents(shown, true);
+  if (TakeCancel()) throw QuietWorkStopped{};
 }
+
+QuietWorkStops::QuietWorkStops() : had_(g_quiet_stops) { g_quiet_stops = true; }
+
+QuietWorkStops::~QuietWorkStops() { g_quiet_stops = had_; }
 
 bool PercentSpan::Report(std::int64_t done) {
   const double percent = from_ + scale_ * static_cast<double>(done);
