@@ -715,14 +715,32 @@ void Triangulate(GrafWindow& Graf) {
     Graf.Redraw();
     return;
   }
+  // The new TIN is coloured before it goes into the survey (a second at 10M points):
+  // Esc there stops the command with nothing changed.
+  tin->SetEdgeColor(static_cast<std::int32_t>(Setting(d, "ColorEdge")));
+  Graf.SetPanel(2, L(10753), 0, 1);
+  const program::LayerRecord layer = program::CurrentLayer;
+  bool coloured = true;
+  {
+    EscStops esc;
+    const terrain::ProgressShare colours(0, 100);
+    const terrain::QuietWorkStops stops;
+    try {
+      d.SetTrColors(*tin);
+    } catch (const terrain::QuietWorkStopped&) {
+      coloured = false;
+    }
+  }
+  if (!coloured) {
+    program::CurrentLayer = layer;
+    d.Undo_TakeBack(mark);
+    program::ProgressValue(0);
+    Graf.SetPanel(2, "", 0, 0);
+    host.MessageBox(program::ProcessErrorText(terrain::ecInterruptByUser), platform::kMbInformation, L(10756));
+    return;
+  }
   m.Tr = std::shared_ptr<terrain::TriangleMesh>(std::move(tin));
   terrain::TriangleMesh& tr = *m.Tr;
-  tr.SetEdgeColor(static_cast<std::int32_t>(Setting(d, "ColorEdge")));
-  Graf.SetPanel(2, L(10753), 0, 1);
-  {
-    const terrain::ProgressShare colours(0, 100);
-    d.SetTrColors(tr);
-  }
   const double group = Setting(d, "triGRP");
   if (group != 0) {
     for (std::int32_t i = 1; i <= tr.TriangleCount(); ++i) tr.SetGroup(i, static_cast<std::int32_t>(group));
@@ -741,7 +759,13 @@ void Triangulate(GrafWindow& Graf) {
   Graf.RunSeam("Send3DLater");
   Graf.SetPanel(2, "", 0, 0);
   program::ProgressValue(0);
-  Graf.Redraw();
+  // A large TIN is painted once the command is done, as any repaint of it is (20M
+  // triangles: 2.5 s): Esc meanwhile finds the command over.
+  if (tr.TriangleCount() >= terrain::kQuietItems) {
+    Graf.RedrawAfterCommand();
+  } else {
+    Graf.Redraw();
+  }
   // Said where the user looks after the command: how many vertices the older rule moved.
   if (older_rule > 0) Graf.SetPanel(2, std::to_string(older_rule) + " " + L(11702), 0, 0);
 }
