@@ -363,9 +363,10 @@ std::string SurveyPayloads(const std::string& file) {
   return payloads;
 }
 
-// A TIN's triangles as their corners give them.
+// A TIN's extents, then its triangles as their corners give them.
 std::vector<double> Corners(const terrain::TriangleMesh& tr) {
-  std::vector<double> corners;
+  std::vector<double> corners(6);
+  tr.GetExtents(corners[0], corners[1], corners[2], corners[3], corners[4], corners[5]);
   double c[9];
   for (std::int32_t t = 1; t <= tr.TriangleCount(); ++t) {
     tr.GetTriangle(t, c[0], c[1], c[2], c[3], c[4], c[5], c[6], c[7], c[8]);
@@ -378,7 +379,7 @@ std::vector<double> Corners(const terrain::TriangleMesh& tr) {
 // reads it at every report, also while a survey's names are put together and its TIN
 // re-indexed (a survey of 67,600 named points, a TIN not yet re-indexed); Esc at any of
 // them stops the save at once: the old file kept, no undo step, the survey's triangles
-// as they were. Without Esc the survey saves as one never stopped.
+// and extents as they were. Without Esc the survey saves as one never stopped.
 TEST(ProjectFile, ASaveThatReadsEscReadsItAtEveryReport) {
   WorkspaceEnv env;
   const std::string path = env.dir.File("kept.mdv");
