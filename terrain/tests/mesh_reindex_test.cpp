@@ -300,18 +300,6 @@ TEST(MeshReindexTest, NonFiniteVertexBecameTheZeroPointAfterTwoSaves) {
   }
 }
 
-// A mesh's extents, then its triangles as their corners give them.
-std::vector<double> Shape(const TriangleMesh& m) {
-  std::vector<double> shape(6);
-  m.GetExtents(shape[0], shape[1], shape[2], shape[3], shape[4], shape[5]);
-  double c[9];
-  for (std::int32_t t = 1; t <= m.TriangleCount(); ++t) {
-    m.GetTriangle(t, c[0], c[1], c[2], c[3], c[4], c[5], c[6], c[7], c[8]);
-    shape.insert(shape.end(), c, c + 9);
-  }
-  return shape;
-}
-
 // A re-index of many points reports while it builds their table too (seconds at 10M
 // points), within its caller's share; where the caller lets Esc stop it, a stop at any
 // of its last reports (that table's, and the one before the mesh changes) leaves the
@@ -356,15 +344,15 @@ TEST(MeshReindexTest, ALargeReindexReportsAndStopsBeforeTheMeshChanges) {
   for (const std::size_t at : {reads - 1, reads}) {
     SCOPED_TRACE(at);
     auto m = grid();
-    const std::vector<double> before = Shape(*m);
+    const std::vector<double> before = testing::MeshShape(*m);
     for (std::size_t k = 1; k < at; ++k) host.QueueEscKey(false);
     host.QueueEscKey(true);
     EXPECT_FALSE(reindex(*m));
     EXPECT_EQ(host.PendingAnswers(), 0u);
-    EXPECT_TRUE(Shape(*m) == before);
+    EXPECT_TRUE(testing::MeshShape(*m) == before);
     EXPECT_FALSE(m->AsReindexed());
     ASSERT_TRUE(reindex(*m));
-    EXPECT_TRUE(Shape(*m) == Shape(*whole));
+    EXPECT_TRUE(testing::MeshShape(*m) == testing::MeshShape(*whole));
     EXPECT_TRUE(IsIndexedTin(*m));
   }
 }

@@ -33,6 +33,7 @@
 #include "terrain/model/status.h"
 #include "terrain/model/terrain_types.h"
 #include "terrain/model/triangle_mesh.h"
+#include "terrain/tests/mesh_invariants.h"
 #include "grid_tin.h"
 #include "workspace_fixture.h"
 
@@ -363,18 +364,6 @@ std::string SurveyPayloads(const std::string& file) {
   return payloads;
 }
 
-// A TIN's extents, then its triangles as their corners give them.
-std::vector<double> Corners(const terrain::TriangleMesh& tr) {
-  std::vector<double> corners(6);
-  tr.GetExtents(corners[0], corners[1], corners[2], corners[3], corners[4], corners[5]);
-  double c[9];
-  for (std::int32_t t = 1; t <= tr.TriangleCount(); ++t) {
-    tr.GetTriangle(t, c[0], c[1], c[2], c[3], c[4], c[5], c[6], c[7], c[8]);
-    corners.insert(corners.end(), c, c + 9);
-  }
-  return corners;
-}
-
 // A save that reads Esc (Save, and the snapshot of a command that lets Esc stop it)
 // reads it at every report, also while a survey's names are put together and its TIN
 // re-indexed (a survey of 67,600 named points, a TIN not yet re-indexed); Esc at any of
@@ -388,7 +377,7 @@ TEST(ProjectFile, ASaveThatReadsEscReadsItAtEveryReport) {
   {
     Document fresh;
     FillNamedSurvey(fresh, 260);
-    corners = Corners(*fresh.ActiveMesh->Tr);
+    corners = terrain::testing::MeshShape(*fresh.ActiveMesh->Tr);
     fresh.SavePrj(path, true);
     whole = SurveyPayloads(ReadAll(path));
   }
@@ -422,7 +411,7 @@ TEST(ProjectFile, ASaveThatReadsEscReadsItAtEveryReport) {
       EXPECT_EQ(ReadAll(path), "the old file");
       EXPECT_EQ(doc.UndoPosition(), 0);
       EXPECT_FALSE(std::filesystem::exists(doc.UndoFile(1)));
-      EXPECT_TRUE(Corners(*doc.ActiveMesh->Tr) == corners);
+      EXPECT_TRUE(terrain::testing::MeshShape(*doc.ActiveMesh->Tr) == corners);
       ASSERT_LT(at, 100u);
     }
     EXPECT_GE(reads, 12u);
