@@ -564,10 +564,34 @@ void Triangulate(GrafWindow& Graf) {
     host.MessageBox(program::ProcessErrorText(terrain::ecInterruptByUser), platform::kMbInformation, L(10756));
     return;
   }
+  // Work whose result is the command's own until the TIN goes into the survey: Esc
+  // read in its reports stops the command with nothing changed (the current layer,
+  // which the colouring selects, as well).
+  const program::LayerRecord layer = program::CurrentLayer;
+  const auto stoppable = [&](auto&& work) {
+    EscStops esc;
+    const terrain::QuietWorkStops stops;
+    try {
+      work();
+    } catch (const terrain::QuietWorkStopped&) {
+      program::CurrentLayer = layer;
+      d.Undo_TakeBack(mark);
+      program::ProgressValue(0);
+      Graf.SetPanel(2, "", 0, 0);
+      host.MessageBox(program::ProcessErrorText(terrain::ecInterruptByUser), platform::kMbInformation, L(10756));
+      return false;
+    }
+    return true;
+  };
   Graf.SetPanel(2, L(11472), 0, 1);
   const double tol = Setting(d, "pntDecTol");
-  const bool duplicates = input->CheckForDuplicates(tol, false, false) == 1;
-  if (input->Count() >= terrain::kQuietItems) terrain::ReportQuietly(0);
+  bool duplicates = false;
+  if (!stoppable([&] {
+        duplicates = input->CheckForDuplicates(tol, false, false) == 1;
+        if (input->Count() >= terrain::kQuietItems) terrain::ReportQuietly(0);
+      })) {
+    return;
+  }
   Graf.SetPanel(2, "", 0, 0);
   if (duplicates) {
     // The count between "Points:" and "to triangulate." is what the question weighs.
@@ -715,28 +739,13 @@ void Triangulate(GrafWindow& Graf) {
     Graf.Redraw();
     return;
   }
-  // The new TIN is coloured before it goes into the survey (a second at 10M points):
-  // Esc there stops the command with nothing changed.
+  // The new TIN is coloured before it goes into the survey (a second at 10M points).
   tin->SetEdgeColor(static_cast<std::int32_t>(Setting(d, "ColorEdge")));
   Graf.SetPanel(2, L(10753), 0, 1);
-  const program::LayerRecord layer = program::CurrentLayer;
-  bool coloured = true;
-  {
-    EscStops esc;
-    const terrain::ProgressShare colours(0, 100);
-    const terrain::QuietWorkStops stops;
-    try {
-      d.SetTrColors(*tin);
-    } catch (const terrain::QuietWorkStopped&) {
-      coloured = false;
-    }
-  }
-  if (!coloured) {
-    program::CurrentLayer = layer;
-    d.Undo_TakeBack(mark);
-    program::ProgressValue(0);
-    Graf.SetPanel(2, "", 0, 0);
-    host.MessageBox(program::ProcessErrorText(terrain::ecInterruptByUser), platform::kMbInformation, L(10756));
+  if (!stoppable([&] {
+        const terrain::ProgressShare colours(0, 100);
+        d.SetTrColors(*tin);
+      })) {
     return;
   }
   m.Tr = std::shared_ptr<terrain::TriangleMesh>(std::move(tin));

@@ -215,16 +215,20 @@ TEST(SaveMemory, EscInTheTriangulationLeavesNoUndoStep) {
   ExpectNoStep(d);
 }
 
-// Esc while the new TIN is coloured, after the triangulation proper (a TIN of about
-// 80,000 triangles reports once there), stops the command with the project as before:
-// a first triangulation leaves no TIN, a second the TIN before; no undo step, the
-// changed flag, the current layer and the heap as they were, and the stop said.
-TEST(SaveMemory, EscWhileTheNewTinIsColouredLeavesTheProjectAsItWas) {
-  for (const bool again : {false, true}) {
-    SCOPED_TRACE(again ? "again" : "first");
+// Esc while the survey is checked for near points, before the triangulation proper, or
+// while the new TIN is coloured, after it (66,000 points: each reports there), stops the
+// command there with the project as before: a first triangulation leaves no TIN, a second the
+// TIN before; no undo step, the changed flag, the current layer and the heap as they
+// were, and the stop said.
+TEST(SaveMemory, EscWhileTheTriangulationChecksOrColoursLeavesTheProjectAsItWas) {
+  constexpr int kPoints = 66000;
+  // The status texts said as each begins.
+  constexpr std::int32_t kCheck = 11472, kColour = 10753;
+  for (const auto& [moment, again] : {std::pair{kCheck, false}, {kColour, false}, {kColour, true}}) {
+    SCOPED_TRACE(std::to_string(moment) + (again ? " again" : " first"));
     CsvImportEnv env;
     workspace::Document& d = env.doc();
-    ImportAsFirstStep(env, 40000);
+    ImportAsFirstStep(env, kPoints);
     if (again) {
       commands::Triangulate(*env.graf);
       ASSERT_GT(d.ActiveMesh->Tr->TriangleCount(), 65536);
@@ -238,19 +242,22 @@ TEST(SaveMemory, EscWhileTheNewTinIsColouredLeavesTheProjectAsItWas) {
     const std::string layer = program::CurrentLayer.Key;
     const double heap_before = HeapBytes();
     const auto shown = env.graf->OnStatus;
+    bool ran = false;  // the triangulation proper began
     env.graf->OnStatus = [&](std::int32_t idx, const std::string& text, bool h) {
-      if (text == program::GetLangString(10753)) env.host.QueueEscKey(true);  // the colouring begins
+      if (text == program::GetLangString(moment)) env.host.QueueEscKey(true);
+      ran = ran || text == program::GetLangString(10751);
       if (shown) shown(idx, text, h);
     };
     env.host.ClearCalls();
     commands::Triangulate(*env.graf);
     env.graf->OnStatus = shown;
+    EXPECT_EQ(ran, moment == kColour);
     EXPECT_EQ(env.host.PendingAnswers(), 0u);
     const auto boxes = env.host.calls("MessageBox");
     env.host.ClearCalls();
     // What a finished triangulation leaves in the triangulator and the window (about
     // 2 bytes a point, as after any triangulation), nothing of the TIN (70 bytes a point).
-    EXPECT_LT(HeapBytes() - heap_before, 3.0 * 40000);
+    EXPECT_LT(HeapBytes() - heap_before, 3.0 * kPoints);
     EXPECT_EQ(d.ActiveMesh->Tr, tin);
     EXPECT_EQ(tin->TriangleCount(), triangles);
     EXPECT_EQ(d.UndoPosition(), position);
