@@ -23,7 +23,9 @@
 // Prints one line: for each step <step>_ms (wall) and <step>_cpu_ms (CPU of every
 // thread), its share of the whole wall time (<step>_share), <step>_gap_ms (the longest
 // time without a progress report, the step's start and end counted as reports) and
-// <step>_reports (how many); held_bytes_a_point (the heap the first survey holds once
+// <step>_reports (how many); tin1_paint_ms and tin2_paint_ms (the paint of the drawing
+// a large TIN's triangulation leaves to the window, once the command has returned);
+// held_bytes_a_point (the heap the first survey holds once
 // triangulated, points, TIN and drawing, a point, with the snapshots Undo took by then;
 // of_them_points once imported), end_bytes_a_point (the heap held at the end by both
 // surveys, a survey point), resident_bytes_a_point (the first survey as the process's
@@ -163,6 +165,8 @@ class EscHost : public platform::ScriptedHost {
     at_ = t;
   }
   void Release() { armed_ = false; }
+  // What the window's event loop runs once a command has returned (a large TIN's paint).
+  void RunDeferred() { ScriptedHost::PumpMessages(); }
   bool EscKeyDown() override { return armed_ && Clock::now() >= at_; }
   void PumpMessages() override {}
   std::uint64_t MonotonicMs() override {
@@ -297,6 +301,7 @@ int Run(std::int64_t n, const std::string& dir, bool undo, double esc_s, bool da
       const auto t0 = Clock::now();
       st.run();
       took.push_back(MsSince(t0));
+      host.RunDeferred();
     }
     host.answer_no = true;
     g->DoAction("ID_Nuovo");
@@ -314,6 +319,7 @@ int Run(std::int64_t n, const std::string& dir, bool undo, double esc_s, bool da
         st.run();
         host.Release();
         const double after = MsSince(pressed);
+        host.RunDeferred();
         const State now = Now(d, project);
         // A step that ran whole (the press came after its end, or it did not stop) is
         // the day's step: the next ones go on from it.
@@ -324,6 +330,7 @@ int Run(std::int64_t n, const std::string& dir, bool undo, double esc_s, bool da
         esc_line += text;
       }
       if (!done) st.run();
+      host.RunDeferred();
     }
     std::printf("esc_day%s\n", esc_line.c_str());
     return 0;
@@ -331,7 +338,16 @@ int Run(std::int64_t n, const std::string& dir, bool undo, double esc_s, bool da
 
   steps.push_back(Timed("import1", [&] { import(first); }));
   const double held_points = HeapBytes() - heap0;
+  // The paint after each triangulation, once the command has returned: a step of the
+  // window's, not of the command (no report comes in a paint).
+  double paint_ms[2] = {0, 0};
+  const auto paint = [&](double& ms) {
+    const auto t0 = Clock::now();
+    host.RunDeferred();
+    ms = MsSince(t0);
+  };
   steps.push_back(Timed("tin1", [&] { commands::Triangulate(*g); }));
+  paint(paint_ms[0]);
   const double held = HeapBytes() - heap0;
   const double resident = 1024 * (static_cast<double>(bench::RssKb()) - rss0);
   workspace::MeshPtr m1 = d.ActiveMesh;
@@ -341,6 +357,7 @@ int Run(std::int64_t n, const std::string& dir, bool undo, double esc_s, bool da
   steps.push_back(Timed("import2", [&] { import(second); }));
   const State before_tin2 = Now(d, project);
   steps.push_back(Timed("tin2", [&] { commands::Triangulate(*g); }));
+  paint(paint_ms[1]);
   if (!m1->Tr || !m2->Tr || m1->pt->Count() != n || m2->pt->Count() != n || m1->Tr->TriangleCount() == 0 ||
       m2->Tr->TriangleCount() == 0) {
     std::fprintf(stderr, "a survey was not imported or triangulated\n");
@@ -423,6 +440,7 @@ int Run(std::int64_t n, const std::string& dir, bool undo, double esc_s, bool da
       held / static_cast<double>(n), held_points / static_cast<double>(n), end_held / static_cast<double>(2 * n),
       resident / static_cast<double>(n), peak_kb, volume_peak_add_kb, triangles, volumes.first.c_str(),
       volumes.second.c_str(), done ? 1 : 0);
+  std::printf(" tin1_paint_ms=%.0f tin2_paint_ms=%.0f", paint_ms[0], paint_ms[1]);
   if (esc_s >= 0) std::printf(" esc_at_ms=%.0f esc_took_effect_after_ms=%.0f", 1000 * esc_s, esc_effect_ms);
   if (day) {
     std::printf(

@@ -597,10 +597,35 @@ void Triangulate(GrafWindow& Graf) {
     Graf.SetPanel(2, "", 0, 0);
     return whole;
   };
+  // Work whose result is the command's own until the TIN goes into the survey: Esc
+  // read in its reports stops the command with nothing changed (the current layer,
+  // which the colouring selects, as well).
+  const program::LayerRecord layer = program::CurrentLayer;
+  const auto stoppable = [&](auto&& work) {
+    EscStops esc;
+    const terrain::QuietWorkStops stops;
+    try {
+      work();
+    } catch (const terrain::QuietWorkStopped&) {
+      program::CurrentLayer = layer;
+      alongside.reset();
+      d.Undo_TakeBack(mark);
+      program::ProgressValue(0);
+      Graf.SetPanel(2, "", 0, 0);
+      host.MessageBox(program::ProcessErrorText(terrain::ecInterruptByUser), platform::kMbInformation, L(10756));
+      return false;
+    }
+    return true;
+  };
   Graf.SetPanel(2, L(11472), 0, 1);
   const double tol = Setting(d, "pntDecTol");
-  const bool duplicates = input->CheckForDuplicates(tol, false, false) == 1;
-  if (input->Count() >= terrain::kQuietItems) terrain::ReportQuietly(0);
+  bool duplicates = false;
+  if (!stoppable([&] {
+        duplicates = input->CheckForDuplicates(tol, false, false) == 1;
+        if (input->Count() >= terrain::kQuietItems) terrain::ReportQuietly(0);
+      })) {
+    return;
+  }
   Graf.SetPanel(2, "", 0, 0);
   if (duplicates) {
     // The count between "Points:" and "to triangulate." is what the question weighs.
@@ -762,14 +787,17 @@ void Triangulate(GrafWindow& Graf) {
     Graf.Redraw();
     return;
   }
+  // The new TIN is coloured before it goes into the survey (a second at 10M points).
+  tin->SetEdgeColor(static_cast<std::int32_t>(Setting(d, "ColorEdge")));
+  Graf.SetPanel(2, L(10753), 0, 1);
+  if (!stoppable([&] {
+        const terrain::ProgressShare colours(0, 100);
+        d.SetTrColors(*tin);
+      })) {
+    return;
+  }
   m.Tr = std::shared_ptr<terrain::TriangleMesh>(std::move(tin));
   terrain::TriangleMesh& tr = *m.Tr;
-  tr.SetEdgeColor(static_cast<std::int32_t>(Setting(d, "ColorEdge")));
-  Graf.SetPanel(2, L(10753), 0, 1);
-  {
-    const terrain::ProgressShare colours(0, 100);
-    d.SetTrColors(tr);
-  }
   const double group = Setting(d, "triGRP");
   if (group != 0) {
     for (std::int32_t i = 1; i <= tr.TriangleCount(); ++i) tr.SetGroup(i, static_cast<std::int32_t>(group));
@@ -788,7 +816,13 @@ void Triangulate(GrafWindow& Graf) {
   Graf.RunSeam("Send3DLater");
   Graf.SetPanel(2, "", 0, 0);
   program::ProgressValue(0);
-  Graf.Redraw();
+  // A large TIN is painted once the command is done, as any repaint of it is (20M
+  // triangles: 2.5 s): Esc meanwhile finds the command over.
+  if (tr.TriangleCount() >= terrain::kQuietItems) {
+    Graf.RedrawAfterCommand();
+  } else {
+    Graf.Redraw();
+  }
   // Said where the user looks after the command: how many vertices the older rule moved.
   if (older_rule > 0) Graf.SetPanel(2, std::to_string(older_rule) + " " + L(11702), 0, 0);
 }

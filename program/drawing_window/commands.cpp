@@ -800,6 +800,14 @@ void GrafWindow::Doaction_Update(platform::CommandControl& Control) {
 
 void GrafWindow::Redraw() { doc().Redraw(); }
 
+void GrafWindow::RedrawAfterCommand() {
+  platform::Host().Defer([window = std::weak_ptr<GrafWindow*>(self_)] {
+    const std::shared_ptr<GrafWindow*> w = window.lock();
+    // A command running then (its pump runs this): after it.
+    if (w && !(*w)->RunUnlessBusy([&] { (*w)->Redraw(); })) (*w)->RedrawAfterCommand();
+  });
+}
+
 void GrafWindow::SetCursor(std::int32_t n) {
   MousePointer = n;
   if (OnCursor) OnCursor(n);

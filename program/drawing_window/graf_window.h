@@ -209,6 +209,10 @@ class GrafWindow : public program::Graf {
 
   // --- Commands --------------------------------------------------------------------------
   void Redraw();
+  // Paints the drawing once the running command has returned and no other runs: a
+  // paint of millions of triangles holds the window for seconds, where no report can
+  // come (a report pumps the window's messages, which may paint again).
+  void RedrawAfterCommand();
   // The tool's cursor number (the pictures are the view's).
   void SetCursor(std::int32_t n);
   void InsertPicture();
@@ -341,6 +345,8 @@ class GrafWindow : public program::Graf {
   bool menu_at_press_ = false;  // the release belongs to the menu the press opened
   bool no_point_said_ = false;  // status pane 2 says no survey point was under the pointer
   bool busy_ = false;
+  // Gone with the window: a call deferred meanwhile finds it so.
+  std::shared_ptr<GrafWindow*> self_ = std::make_shared<GrafWindow*>(this);
 };
 
 // The command line of the run (the program's arguments joined by blanks).

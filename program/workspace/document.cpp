@@ -1376,7 +1376,24 @@ class SaveProgress {
     throw SnapshotStopped{};
   }
   // Work that writes no byte (a list's names put together, a TIN's re-index), which the
-  // library reports itself, takes the bar's share that `bytes` more would.
+  // library reports itself, takes the bar's share that `bytes` more would; where the
+  // save reads Esc, so do those reports, and a stop there stops the save.
+  template <class Work>
+  void Quiet(double bytes, Work&& work) {
+    const terrain::ProgressShare share = Share(bytes);
+    if (!reads_esc_) {
+      work();
+      return;
+    }
+    try {
+      const terrain::QuietWorkStops stops;
+      work();
+    } catch (const terrain::QuietWorkStopped&) {
+      stopped_ = true;
+    }
+    Check();
+  }
+  // The bar's share of work that writes no byte and does not read Esc.
   terrain::ProgressShare Share(double bytes) {
     if (!reports_) return terrain::ProgressShare::Part(0, 1);
     const std::int32_t from = Percent();
@@ -1425,14 +1442,13 @@ void WriteProject(const std::vector<MeshPtr>& meshes, const std::vector<DrawingO
         // put together in a payload first, they were one more copy of the whole (first
         // touches of fresh memory, a quarter of a snapshot's time).
         progress.Check();
-        {
-          const terrain::ProgressShare names = progress.Share(SaveProgress::kNameWork * m->pt->Count());
+        progress.Quiet(SaveProgress::kNameWork * m->pt->Count(), [&] {
           ChunkSink sink(file_out, length, written);
           std::ostream out(&sink);
           out.exceptions(std::ios::badbit);  // a stop or a failure in the sink comes through
           m->pt->SaveToStream(out, [&sink](std::uint64_t size) { sink.Begin("pt", size); });
           sink.Finish();
-        }
+        });
         progress.Report();
       }
       if (m->Tr->TriangleCount() > 0) {
@@ -1444,9 +1460,7 @@ void WriteProject(const std::vector<MeshPtr>& meshes, const std::vector<DrawingO
         // command's TIN numbers its points in its own order and may keep
         // points in no triangle, which are damage to the reader.
         if (!m->Tr->AsReindexed()) {
-          const terrain::ProgressShare reindex =
-              progress.Share(SaveProgress::kReindexWork * m->Tr->TriangleCount());
-          m->Tr->Reindex();
+          progress.Quiet(SaveProgress::kReindexWork * m->Tr->TriangleCount(), [&] { m->Tr->Reindex(); });
         }
         const bool saved = m->Tr->SaveToStream(out, true);
         progress.Check();

@@ -63,30 +63,31 @@ void TriangleMesh::ReindexOnce() {
     numbering = VertexNumbering::kOther;
   }
 
-  ResetBounds(bounds_);
+  Extents bounds = bounds_;
+  ResetBounds(bounds);
   if (numbering == VertexNumbering::kSame && TriangleCount() == triangles_.count()) {
     // The vertex list is the point table as it stands: only its numbers are written.
     triangles_.NumberPoints();
     const std::vector<TerrainPoint>& points = triangles_.points();
-    Extents bounds = bounds_;
     for (std::size_t i = 1; i < points.size(); ++i) ExtendBounds(bounds, points[i]);
     bounds_ = bounds;
     NoteReindexed();
     return;
   }
   // The point table is the vertex list, numbered in order of first use (copied
-  // directly rather than through a point list).
+  // directly rather than through a point list). Seconds at 10M points: it reports, and
+  // the mesh is not touched before the table is whole (a stop leaves it as it was).
   const std::vector<TerrainPoint>& grid = GridVertices();
   std::vector<TerrainPoint> points;
   ReserveFresh(points, grid.size());
   points.emplace_back();
-  Extents bounds = bounds_;
   for (std::size_t i = 1; i < grid.size(); ++i) {
     points.push_back(TerrainPoint{grid[i].X, grid[i].Y, grid[i].Z, static_cast<double>(i)});
     ExtendBounds(bounds, points.back());
+    if ((i & 0xFFFF) == 0) ReportQuietly(0.85 + 0.05 * static_cast<double>(i) / static_cast<double>(grid.size()));
   }
-  bounds_ = bounds;
   if (TriangleCount() >= kQuietItems) ReportQuietly(0.9);
+  bounds_ = bounds;
   triangles_.Renumber(numbers, std::move(points), numbering != VertexNumbering::kOther);
   NoteReindexed();
 }

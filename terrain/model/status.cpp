@@ -16,6 +16,9 @@ double g_share_from = 0, g_share_to = 0;
 // A thread that reports nothing (SilentThread): only the caller's thread reaches the
 // reporter, the cancel flag and the share.
 thread_local bool t_silent = false;
+// Whether quiet reports read Esc (QuietWorkStops): the scope's own thread only, so a
+// snapshot written beside a command never makes the command's quiet work throw.
+thread_local bool g_quiet_stops = false;
 
 // The library's own reporter, made on first use while nobody listens. Never destroyed,
 // so operations run from static destructors still find it.
@@ -131,8 +134,18 @@ void ReportQuietly(double done) {
   Status& status = CurrentStatus();
   const double percent = g_has_share ? g_share_from + (g_share_to - g_share_from) * std::clamp(done, 0.0, 1.0)
                                      : status.LastPercent();
-  status.SendProgress(static_cast<std::int32_t>(std::clamp(percent, 0.0, 100.0)), true);
+  const auto shown = static_cast<std::int32_t>(std::clamp(percent, 0.0, 100.0));
+  if (!g_quiet_stops) {
+    status.SendProgress(shown, true);
+    return;
+  }
+  status.SendEvents(shown, true);
+  if (TakeCancel()) throw QuietWorkStopped{};
 }
+
+QuietWorkStops::QuietWorkStops() : had_(g_quiet_stops) { g_quiet_stops = true; }
+
+QuietWorkStops::~QuietWorkStops() { g_quiet_stops = had_; }
 
 bool PercentSpan::Report(std::int64_t done) {
   if (t_silent) return true;

@@ -110,7 +110,26 @@ inline constexpr std::int64_t kQuietItems = 65536;
 // Work that cannot stop, run inside another operation (a save's tables, a re-index),
 // reports `done` (0 to 1) of itself, throttled, without reading Esc: within the share
 // its caller gave, or with none at the bar's last value, so the bar never runs back.
+// Inside a QuietWorkStops it reads Esc as SendEvents does and throws QuietWorkStopped
+// on a confirmed cancel.
 void ReportQuietly(double done);
+
+// Thrown out of work that reports quietly, for the caller who let Esc stop it. The work
+// is left as an exception leaves it: the caller throws its result away.
+struct QuietWorkStopped {};
+
+// While alive, the quiet reports of the work run meanwhile read Esc: for a caller that
+// can throw that work's result away (a save's payload, a TIN not yet in the project).
+class QuietWorkStops {
+ public:
+  QuietWorkStops();
+  ~QuietWorkStops();
+  QuietWorkStops(const QuietWorkStops&) = delete;
+  QuietWorkStops& operator=(const QuietWorkStops&) = delete;
+
+ private:
+  bool had_;
+};
 
 // A loop's share of an operation's percentage, from `from` to `to` over `total` steps.
 // Step(done) reports (throttled by the reporter's Delay) every 4096th step and is false

@@ -13,10 +13,24 @@
 #include <cstdint>
 #include <map>
 #include <utility>
+#include <vector>
 
 #include "terrain/model/triangle_mesh.h"
 
 namespace mdv::terrain::testing {
+
+// A mesh's extents, then its triangles as their corners give them: what a change that
+// was to leave it as it was must leave.
+inline std::vector<double> MeshShape(const TriangleMesh& m) {
+  std::vector<double> shape(6);
+  m.GetExtents(shape[0], shape[1], shape[2], shape[3], shape[4], shape[5]);
+  double c[9];
+  for (std::int32_t t = 1; t <= m.TriangleCount(); ++t) {
+    m.GetTriangle(t, c[0], c[1], c[2], c[3], c[4], c[5], c[6], c[7], c[8]);
+    shape.insert(shape.end(), c, c + 9);
+  }
+  return shape;
+}
 
 inline ::testing::AssertionResult IsIndexedTin(const TriangleMesh& m, bool check_manifold = true) {
   const std::int32_t np = m.PointCount();

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <malloc.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <random>
@@ -12,6 +13,7 @@
 #include "platform/scripted_host.h"
 #include "terrain/model/geometry.h"
 #include "terrain/model/point_list.h"
+#include "terrain/model/status.h"
 #include "terrain/model/triangle_mesh.h"
 #include "terrain/model/vertex_grid.h"
 #include "terrain/tests/mesh_invariants.h"
@@ -295,6 +297,63 @@ TEST(MeshReindexTest, NonFiniteVertexBecameTheZeroPointAfterTwoSaves) {
       EXPECT_FALSE(back.LoadFromBytes(saved.str()));
       EXPECT_EQ(back.LastErrorCode(), ecWrongFormat);
     }
+  }
+}
+
+// A re-index of many points reports while it builds their table too (seconds at 10M
+// points), within its caller's share; where the caller lets Esc stop it, a stop at any
+// of its last reports (that table's, and the one before the mesh changes) leaves the
+// mesh as it was, and the re-index then gives what an unstopped one gives.
+TEST(MeshReindexTest, ALargeReindexReportsAndStopsBeforeTheMeshChanges) {
+  platform::ScriptedHost host;
+  platform::ScopedHost scoped(host);
+  host.SetClockStep(1000);
+  Status status;
+  std::vector<std::int32_t> shown;
+  status.Progress = [&](std::int32_t p) { shown.push_back(p); };
+  status.EscKeyPressed = [](bool& cancel) { cancel = true; };
+  status.Listen();
+  // 67,600 points met as the triangles name them, none numbered yet.
+  const auto grid = [] {
+    auto m = std::make_unique<TriangleMesh>();
+    constexpr int kSide = 260;
+    for (int j = 0; j + 1 < kSide; ++j) {
+      for (int i = 0; i + 1 < kSide; ++i) {
+        const double x = 500000 + i, y = 5000000 + j, z = 100 + 0.1 * i;
+        AddTri(*m, {x, y, z}, {x + 1, y, z + 0.1}, {x + 1, y + 1, z + 0.1});
+        AddTri(*m, {x, y, z}, {x + 1, y + 1, z + 0.1}, {x, y + 1, z});
+      }
+    }
+    return m;
+  };
+  const auto reindex = [](TriangleMesh& m) {
+    const ProgressShare share(0, 100);
+    const QuietWorkStops stops;
+    try {
+      m.Reindex();
+    } catch (const QuietWorkStopped&) {
+      return false;
+    }
+    return true;
+  };
+  auto whole = grid();
+  ASSERT_TRUE(reindex(*whole));
+  EXPECT_TRUE(std::any_of(shown.begin(), shown.end(), [](std::int32_t p) { return p > 85 && p < 90; }));
+  const std::size_t reads = host.calls("EscKeyDown").size();
+  ASSERT_GE(reads, 3u);
+  for (const std::size_t at : {reads - 1, reads}) {
+    SCOPED_TRACE(at);
+    auto m = grid();
+    const std::vector<double> before = testing::MeshShape(*m);
+    for (std::size_t k = 1; k < at; ++k) host.QueueEscKey(false);
+    host.QueueEscKey(true);
+    EXPECT_FALSE(reindex(*m));
+    EXPECT_EQ(host.PendingAnswers(), 0u);
+    EXPECT_TRUE(testing::MeshShape(*m) == before);
+    EXPECT_FALSE(m->AsReindexed());
+    ASSERT_TRUE(reindex(*m));
+    EXPECT_TRUE(testing::MeshShape(*m) == testing::MeshShape(*whole));
+    EXPECT_TRUE(IsIndexedTin(*m));
   }
 }
 

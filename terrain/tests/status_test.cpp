@@ -6,6 +6,7 @@
 #include <future>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/scripted_host.h"
@@ -371,6 +372,45 @@ TEST_F(StatusTest, ASilentThreadReachesNoneOfTheCallersReporting) {
   ReportQuietly(1);
   EXPECT_EQ(log.events, (std::vector<std::string>{"Progress(40)", "Progress(60)"}));
   EXPECT_TRUE(TakeCancel());
+}
+
+// Quiet reports leave Esc alone but inside a QuietWorkStops, whose end (a nested one's
+// too) gives that back; there a confirmed Esc unwinds the work, an unconfirmed one or
+// a key up lets it go on.
+TEST_F(StatusTest, QuietReportsReadEscOnlyWhereTheWorkMayStop) {
+  Status s;
+  EventLog log;
+  log.Connect(s);
+  s.Listen();
+  host_.SetClockStep(1000);
+  // Whether the report unwound, and how many times it read the key.
+  const auto quiet = [&](bool down, bool confirm) {
+    log.answer_cancel = confirm;
+    host_.ClearCalls();
+    if (down) host_.QueueEscKey(true);
+    bool stopped = false;
+    try {
+      ReportQuietly(0.5);
+    } catch (const QuietWorkStopped&) {
+      stopped = true;
+    }
+    return std::pair<bool, std::size_t>(stopped, host_.calls("EscKeyDown").size());
+  };
+  using Seen = std::pair<bool, std::size_t>;
+  EXPECT_EQ(quiet(false, true), Seen(false, 0));
+  {
+    const QuietWorkStops stops;
+    EXPECT_EQ(quiet(false, true), Seen(false, 1));
+    EXPECT_EQ(quiet(true, false), Seen(false, 1));
+    {
+      const QuietWorkStops inner;
+      EXPECT_EQ(quiet(true, true), Seen(true, 1));
+    }
+    EXPECT_FALSE(TakeCancel());
+    EXPECT_EQ(quiet(true, true), Seen(true, 1));
+  }
+  EXPECT_EQ(quiet(false, true), Seen(false, 0));
+  EXPECT_EQ(host_.PendingAnswers(), 0u);
 }
 
 }  // namespace

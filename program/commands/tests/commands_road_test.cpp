@@ -1247,6 +1247,43 @@ TEST(CommandsRoad, ALargeTinsPreviewComesAfterTheCommandTheSameAsAtOnce) {
   }
 }
 
+// A TIN of 65,536 triangles or more takes seconds to paint, where no report can come:
+// it is painted once the command has returned, at the window's next message, and once;
+// when a command runs then, at the message after it. A smaller one at once. A window
+// gone by then paints nothing.
+TEST(CommandsRoad, ALargeTinIsPaintedOnceTheCommandHasReturned) {
+  const auto survey = [](Env& env, int side) {
+    for (int j = 0; j < side; ++j) {
+      for (int i = 0; i < side; ++i) env.pt().AddVertex(2618400 + i * 2.0 + (j % 3) * 0.1, 1187300 + j * 2.0, 100 + std::sin(i * 0.2) * j * 0.1);
+    }
+  };
+  for (const auto& [side, later] : {std::pair{200, true}, {40, false}}) {
+    SCOPED_TRACE(side);
+    Env env;
+    survey(env, side);
+    int paints = 0;
+    const std::function<void()> paint = env.doc().OnRedraw;
+    env.doc().OnRedraw = [&] {
+      ++paints;
+      paint();
+    };
+    env.graf->DoAction("ID_Triangolazione");
+    ASSERT_EQ(env.doc().ActiveMesh->Tr->TriangleCount() >= 65536, later);
+    const int at_once = paints;
+    EXPECT_EQ(at_once, later ? 0 : 1);
+    EXPECT_TRUE(env.graf->RunUnlessBusy([&] { env.host.PumpMessages(); }));
+    EXPECT_EQ(paints, at_once);
+    env.host.PumpMessages();
+    env.host.PumpMessages();
+    EXPECT_EQ(paints, 1);
+  }
+  Env env;
+  survey(env, 200);
+  env.graf->DoAction("ID_Triangolazione");
+  env.graf.reset();
+  env.host.PumpMessages();
+}
+
 // A triangulation stopped by Esc showed its refusal under "Triangulation done", and the
 // status kept it: a stopped run never says done, a finished one does.
 TEST(CommandsRoad, AStoppedTriangulationNeverSaysDone) {

@@ -27,6 +27,7 @@
 #include "program/commands/import_formats.h"
 #include "program/commands/tests/csv_import_env.h"
 #include "program/commands/tin_commands.h"
+#include "program/services/layers.h"
 #include "program/services/string_table.h"
 #include "program/services/texts.h"
 #include "terrain/model/terrain_types.h"
@@ -216,6 +217,60 @@ TEST(SaveMemory, EscInTheTriangulationLeavesNoUndoStep) {
   EXPECT_LT(HeapBytes() - heap_before, 2.0 * 40000);
   EXPECT_EQ(d.ActiveMesh->Tr->TriangleCount(), 0);
   ExpectNoStep(d);
+}
+
+// Esc while the survey is checked for near points, before the triangulation proper, or
+// while the new TIN is coloured, after it (66,000 points: each reports there), stops the
+// command there with the project as before: a first triangulation leaves no TIN, a second the
+// TIN before; no undo step, the changed flag, the current layer and the heap as they
+// were, and the stop said.
+TEST(SaveMemory, EscWhileTheTriangulationChecksOrColoursLeavesTheProjectAsItWas) {
+  constexpr int kPoints = 66000;
+  // The status texts said as each begins.
+  constexpr std::int32_t kCheck = 11472, kColour = 10753;
+  for (const auto& [moment, again] : {std::pair{kCheck, false}, {kColour, false}, {kColour, true}}) {
+    SCOPED_TRACE(std::to_string(moment) + (again ? " again" : " first"));
+    CsvImportEnv env;
+    workspace::Document& d = env.doc();
+    ImportAsFirstStep(env, kPoints);
+    if (again) {
+      commands::Triangulate(*env.graf);
+      ASSERT_GT(d.ActiveMesh->Tr->TriangleCount(), 65536);
+      // Saved once, as the snapshot would save it: its re-index is not the stop's.
+      d.SavePrj(env.dir.File("again.mdv"), true);
+      d.ProjectChanged = false;
+    }
+    const int position = d.UndoPosition();
+    const std::shared_ptr<terrain::TriangleMesh> tin = d.ActiveMesh->Tr;
+    const std::int32_t triangles = tin->TriangleCount();
+    const std::string layer = program::CurrentLayer.Key;
+    const double heap_before = HeapBytes();
+    const auto shown = env.graf->OnStatus;
+    bool ran = false;  // the triangulation proper began
+    env.graf->OnStatus = [&](std::int32_t idx, const std::string& text, bool h) {
+      if (text == program::GetLangString(moment)) env.host.QueueEscKey(true);
+      ran = ran || text == program::GetLangString(10751);
+      if (shown) shown(idx, text, h);
+    };
+    env.host.ClearCalls();
+    commands::Triangulate(*env.graf);
+    env.graf->OnStatus = shown;
+    EXPECT_EQ(ran, moment == kColour);
+    EXPECT_EQ(env.host.PendingAnswers(), 0u);
+    const auto boxes = env.host.calls("MessageBox");
+    env.host.ClearCalls();
+    // What a finished triangulation leaves in the triangulator and the window (about
+    // 2 bytes a point, as after any triangulation), nothing of the TIN (70 bytes a point).
+    EXPECT_LT(HeapBytes() - heap_before, 3.0 * kPoints);
+    EXPECT_EQ(d.ActiveMesh->Tr, tin);
+    EXPECT_EQ(tin->TriangleCount(), triangles);
+    EXPECT_EQ(d.UndoPosition(), position);
+    EXPECT_FALSE(std::filesystem::exists(d.UndoFile(position + 1)));
+    EXPECT_FALSE(d.ProjectChanged);
+    EXPECT_EQ(program::CurrentLayer.Key, layer);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].args.at(0), program::ProcessErrorText(terrain::ecInterruptByUser));
+  }
 }
 
 // Esc at the first report of an import's snapshot stops the import there: no point

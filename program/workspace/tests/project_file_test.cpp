@@ -33,6 +33,7 @@
 #include "terrain/model/status.h"
 #include "terrain/model/terrain_types.h"
 #include "terrain/model/triangle_mesh.h"
+#include "terrain/tests/mesh_invariants.h"
 #include "grid_tin.h"
 #include "workspace_fixture.h"
 
@@ -356,6 +357,9 @@ TEST(ProjectFile, EscDuringASaveKeepsTheOldFile) {
   WriteAll(path, "the old file");
   doc.ProjectFileName = path;
   EscReporter reporter(env);
+  // The first save re-indexes the TIN, which the later ones find done.
+  doc.Salva();
+  reporter.percents.clear();
   env.host.ClearCalls();
   doc.Salva();
   const std::size_t reads = env.host.calls("EscKeyDown").size();
@@ -379,6 +383,71 @@ TEST(ProjectFile, EscDuringASaveKeepsTheOldFile) {
     EXPECT_NE(boxes[0].args[0].find(program::ProcessErrorText(terrain::ecInterruptByUser)), std::string::npos);
     EXPECT_EQ(env.host.PendingAnswers(), 0u);
     EXPECT_FALSE(std::filesystem::exists(path + ".saving"));
+  }
+}
+
+// The payloads of a project's survey: its points and its TIN.
+std::string SurveyPayloads(const std::string& file) {
+  std::string payloads, payload;
+  for (const ChunkRef& c : ListChunks(file)) {
+    if (c.tag != "pt" && c.tag != "tr") continue;
+    ChunkPayload(file, c, payload);
+    payloads += c.tag + payload;
+  }
+  return payloads;
+}
+
+// A save that reads Esc (Save, and the snapshot of a command that lets Esc stop it)
+// reads it at every report, also while a survey's names are put together and its TIN
+// re-indexed (a survey of 67,600 named points, a TIN not yet re-indexed); Esc at any of
+// them stops the save at once: the old file kept, no undo step, the survey's triangles
+// and extents as they were. Without Esc the survey saves as one never stopped.
+TEST(ProjectFile, ASaveThatReadsEscReadsItAtEveryReport) {
+  WorkspaceEnv env;
+  const std::string path = env.dir.File("kept.mdv");
+  std::string whole;
+  std::vector<double> corners;
+  {
+    Document fresh;
+    FillNamedSurvey(fresh, 260);
+    corners = terrain::testing::MeshShape(*fresh.ActiveMesh->Tr);
+    fresh.SavePrj(path, true);
+    whole = SurveyPayloads(ReadAll(path));
+  }
+  for (const bool snapshot : {false, true}) {
+    SCOPED_TRACE(snapshot ? "snapshot" : "save");
+    EscReporter reporter(env);
+    // A command's Esc stops its snapshot.
+    if (snapshot) reporter.status.EscKeyPressed = [](bool& cancel) { cancel = true; };
+    std::size_t reads = 0;
+    for (std::size_t at = 1;; ++at) {
+      SCOPED_TRACE(at);
+      Document doc;
+      FillNamedSurvey(doc, 260);
+      doc.ProjectFileName = path;
+      WriteAll(path, "the old file");
+      for (std::size_t k = 1; k < at; ++k) env.host.QueueEscKey(false);
+      env.host.QueueEscKey(true);
+      env.host.ClearCalls();
+      if (snapshot ? doc.Undo_Add(true) : (doc.Salva(), ReadAll(path) != "the old file")) {
+        // The press came after the last read; every report read the key.
+        reads = env.host.calls("EscKeyDown").size();
+        EXPECT_EQ(reads, at - 1);
+        EXPECT_EQ(env.host.calls("PumpMessages").size(), reads);
+        EXPECT_EQ(env.host.PendingAnswers(), 1u);
+        while (env.host.PendingAnswers() > 0) env.host.EscKeyDown();
+        EXPECT_TRUE(SurveyPayloads(ReadAll(snapshot ? doc.UndoFile(1) : path)) == whole);
+        break;
+      }
+      EXPECT_EQ(env.host.calls("EscKeyDown").size(), at);
+      EXPECT_EQ(env.host.PendingAnswers(), 0u);
+      EXPECT_EQ(ReadAll(path), "the old file");
+      EXPECT_EQ(doc.UndoPosition(), 0);
+      EXPECT_FALSE(std::filesystem::exists(doc.UndoFile(1)));
+      EXPECT_TRUE(terrain::testing::MeshShape(*doc.ActiveMesh->Tr) == corners);
+      ASSERT_LT(at, 100u);
+    }
+    EXPECT_GE(reads, 12u);
   }
 }
 
