@@ -816,13 +816,9 @@ void Triangulate(GrafWindow& Graf) {
   Graf.RunSeam("Send3DLater");
   Graf.SetPanel(2, "", 0, 0);
   program::ProgressValue(0);
-  // A large TIN is painted once the command is done, as any repaint of it is (20M
-  // triangles: 2.5 s): Esc meanwhile finds the command over.
-  if (tr.TriangleCount() >= terrain::kQuietItems) {
-    Graf.RedrawAfterCommand();
-  } else {
-    Graf.Redraw();
-  }
+  // A large TIN is painted once the command is done (20M triangles: 2.5 s): Esc
+  // meanwhile finds the command over.
+  PaintAsTheCommandEnds(Graf);
   // Said where the user looks after the command: how many vertices the older rule moved.
   if (older_rule > 0) Graf.SetPanel(2, std::to_string(older_rule) + " " + L(11702), 0, 0);
 }

@@ -1250,7 +1250,7 @@ TEST(CommandsRoad, ALargeTinsPreviewComesAfterTheCommandTheSameAsAtOnce) {
 // A TIN of 65,536 triangles or more takes seconds to paint, where no report can come:
 // it is painted once the command has returned, at the window's next message, and once;
 // when a command runs then, at the message after it. A smaller one at once. A window
-// gone by then paints nothing.
+// gone by then paints nothing. A volume's command ends the same way.
 TEST(CommandsRoad, ALargeTinIsPaintedOnceTheCommandHasReturned) {
   const auto survey = [](Env& env, int side) {
     for (int j = 0; j < side; ++j) {
@@ -1273,6 +1273,17 @@ TEST(CommandsRoad, ALargeTinIsPaintedOnceTheCommandHasReturned) {
     EXPECT_EQ(at_once, later ? 0 : 1);
     EXPECT_TRUE(env.graf->RunUnlessBusy([&] { env.host.PumpMessages(); }));
     EXPECT_EQ(paints, at_once);
+    env.host.PumpMessages();
+    env.host.PumpMessages();
+    EXPECT_EQ(paints, 1);
+    // A volume's command paints the same plan again, the same way.
+    paints = 0;
+    env.host.ClearCalls();
+    env.host.QueueInputBox("100");
+    env.host.QueueMessageBox(platform::kMbResNo);
+    env.graf->DoAction("ID_Spiana1");
+    ASSERT_TRUE(env.Said(10726));
+    EXPECT_EQ(paints, later ? 0 : 1);
     env.host.PumpMessages();
     env.host.PumpMessages();
     EXPECT_EQ(paints, 1);
