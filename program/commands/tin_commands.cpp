@@ -610,9 +610,8 @@ void Triangulate(GrafWindow& Graf) {
       program::CurrentLayer = layer;
       alongside.reset();
       d.Undo_TakeBack(mark);
-      program::ProgressValue(0);
       Graf.SetPanel(2, "", 0, 0);
-      host.MessageBox(program::ProcessErrorText(terrain::ecInterruptByUser), platform::kMbInformation, L(10756));
+      interrupted();
       return false;
     }
     return true;
