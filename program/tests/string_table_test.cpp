@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -102,6 +103,36 @@ TEST(StringTables, EveryListedNumberHasAnEntryInBothLanguages) {
       ++line_no;
     }
     for (int n : wanted) EXPECT_TRUE(have.count(n)) << n << " has no entry";
+  }
+}
+
+// A text added in the code without its table entries would show the English default in the
+// Italian program: every number the code asks for, outside the tests, is in both tables.
+TEST(StringTables, EveryNumberTheCodeAsksForHasAnEntryInBothLanguages) {
+  const fs::path source(MDV_SOURCE_DIR);
+  const std::regex call(R"(GetLangString\(\s*([0-9]+))");
+  std::map<int, std::string> asked;  // number -> a file that asks for it
+  for (const char* folder : {"base", "platform", "framework", "drawing", "scene3d", "symbols",
+                             "terrain", "wheel", "program"}) {
+    for (const auto& entry : fs::recursive_directory_iterator(source / folder)) {
+      const fs::path& path = entry.path();
+      if (!entry.is_regular_file() || (path.extension() != ".cpp" && path.extension() != ".h"))
+        continue;
+      if (path.string().find("/tests/") != std::string::npos) continue;
+      const std::string text = ReadBytes(path);
+      for (std::sregex_iterator it(text.begin(), text.end(), call), end; it != end; ++it)
+        asked.emplace(std::stoi((*it)[1].str()), path.filename().string());
+    }
+  }
+  ASSERT_GT(asked.size(), 400u);
+  for (const char* file : {"Mendrova_EN.csv", "Mendrova_IT.csv"}) {
+    SCOPED_TRACE(file);
+    std::set<int> have;
+    std::istringstream lines(ReadBytes(source / "data" / "lang" / file));
+    for (std::string line; std::getline(lines, line);)
+      if (line.find(';') != std::string::npos) have.insert(std::stoi(line));
+    for (const auto& [number, where] : asked)
+      EXPECT_TRUE(have.count(number)) << number << " (asked for in " << where << ") has no entry";
   }
 }
 
