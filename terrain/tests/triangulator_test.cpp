@@ -282,6 +282,21 @@ std::vector<TerrainPoint> NearStraightSides(int n, double ox, double oy, std::ui
   return pts;
 }
 
+// Concentric circles 1 m apart about (cx, cy), points about 1 m apart along each,
+// rounded to the millimetre (a tank's rings): ties and near ties all round.
+std::vector<TerrainPoint> Circles(int n, double cx, double cy) {
+  auto mm = [](double v) { return std::round(v * 1000) / 1000; };
+  std::vector<TerrainPoint> pts{{cx, cy, 100, 0}};
+  for (int k = 1; static_cast<int>(pts.size()) < n; ++k) {
+    const int m = static_cast<int>(std::lround(2 * std::numbers::pi * k));
+    for (int j = 0; j < m && static_cast<int>(pts.size()) < n; ++j) {
+      const double a = 2 * std::numbers::pi * j / m;
+      pts.push_back({mm(cx + k * std::cos(a)), mm(cy + k * std::sin(a)), 100 + k / 100.0, 0});
+    }
+  }
+  return pts;
+}
+
 // Uniform points with every third one put on the line y = x / 2 + 1.
 std::vector<TerrainPoint> ThirdOnALine(std::uint64_t seed) {
   std::vector<TerrainPoint> pts = Uniform(400, 20, 0, 0, seed);
@@ -1330,7 +1345,7 @@ TEST_F(TriangulatorTest, CancelReturnsNothingAndClearsTheFlag) {
 // the tables, the insertion's later rounds, the tie rule's searches) leave the TIN of
 // one thread, point for point and slot for slot, at a national grid's coordinates:
 // points with distinct X (the radix sort), a grid (every square a tie, X repeated)
-// with a breakline across it and a hole, and a hull of flat triangles. Chunks of one vertex put the threads' cavities
+// with a breakline across it and a hole, a hull of flat triangles and rings of ties. Chunks of one vertex put the threads' cavities
 // side by side from the fourth vertex on.
 TEST_F(TriangulatorTest, ThreadsGiveTheOneThreadTinSlotForSlot) {
   constexpr double kE = 2618400, kN = 1187300;
@@ -1345,7 +1360,8 @@ TEST_F(TriangulatorTest, ThreadsGiveTheOneThreadTinSlotForSlot) {
   const Case cases[] = {{"distinct X", Uniform(6000, 100, kE, kN, 77), {}},
                         {"grid with lines", Grid(80, 80, 1, kE, kN, 78), lines},
                         {"planted ties, a line and a hole", PlantedTies({kE, kN}, false, 6000).pts, lines},
-                        {"near-straight hull sides", NearStraightSides(6000, kE, kN, 79), {}}};
+                        {"near-straight hull sides", NearStraightSides(6000, kE, kN, 79), {}},
+                        {"concentric circles to the millimetre", Circles(6000, kE, kN), {}}};
   struct Reset {
     ~Reset() { SetTriangulationThreads(0); }
   } reset;
