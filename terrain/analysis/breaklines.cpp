@@ -1130,8 +1130,9 @@ void TinBuilder::Place(std::int32_t slot, const IndexTriangle& tri) {
     for (const auto& [p, q] : {std::pair{tri.A, tri.B}, std::pair{tri.B, tri.C}, std::pair{tri.C, tri.A}}) {
       tie_edges_.push_back(TieEdgeKey(p, q));
     }
-    tie_edges_all_ = MayBeFlat(pt_[static_cast<size_t>(tri.A)], pt_[static_cast<size_t>(tri.B)], pt_[static_cast<size_t>(tri.C)]);
-    if (tie_edges_all_) std::vector<std::uint64_t>().swap(tie_edges_);
+    if (MayBeFlat(pt_[static_cast<size_t>(tri.A)], pt_[static_cast<size_t>(tri.B)], pt_[static_cast<size_t>(tri.C)])) {
+      tie_flat_ = true;
+    }
   }
   grid_->Add(BoxOf(slot));
   if (star_.empty()) return;

@@ -46,7 +46,7 @@ void TinBuilder::SettleTies(const TerrainPoint* points) {
         const auto lo = static_cast<std::uint32_t>(std::min(a, b)), hi = static_cast<std::uint32_t>(std::max(a, b));
         return constrained_.count(static_cast<std::uint64_t>(lo) << 32 | hi) != 0;
       },
-      tie_edges_all_ ? nullptr : &tie_edges_);
+      tie_edges_all_ ? nullptr : &tie_edges_, tie_flat_);
 }
 
 }  // namespace mdv::terrain

@@ -359,10 +359,12 @@ class TinBuilder {
   bool triangulated_ = false;   // by Triangulate
   bool may_hold_ties_ = false;  // its answer for MayHoldTies
   // Edges (TieEdgeKey) whose quads the tie rule may settle, for SettleTies: those
-  // Triangulate found near one circle and every side of a triangle placed since;
-  // unless tie_edges_all_, when the rule looks at every edge.
+  // Triangulate found near one circle, the sides of the triangles it found near a
+  // line, and every side of a triangle placed since; unless tie_edges_all_, when the
+  // rule looks at every edge. tie_flat_: a triangle among them may be flat.
   std::vector<std::uint64_t> tie_edges_;
   bool tie_edges_all_ = true;
+  bool tie_flat_ = false;
 
   std::int32_t n_;
   std::vector<PlanPoint> pt_;

@@ -268,6 +268,89 @@ class EdgeFile {
   std::vector<TieEntry> entries_;
 };
 
+// The triangles holding a side, for the flips of the flat triangles: from the edge
+// file of the whole TIN, or, where the flat triangles are few, from the triangles round
+// the vertices asked about so far. A side with an end not yet covered has its ends
+// covered by one more read of the triangles; past a few such reads, the whole file.
+// What it lists is what the triangles held when read: the caller checks each.
+class SidesAt {
+ public:
+  // `whole`, when given, is the edge file of the triangles as they are.
+  SidesAt(const EdgeFile* whole, const IndexTriangle* tris, std::int32_t count, std::int32_t n, unsigned threads)
+      : tris_(tris), count_(count), n_(n), threads_(threads), file_(whole) {
+    if (!whole) covered_.assign(static_cast<size_t>(n) / 64 + 1, 0);
+  }
+  // Covers the vertices `vs`: afterwards every triangle then holding one is listed.
+  template <class R>
+  void Cover(const R& vs) {
+    if (file_) return;
+    std::vector<std::int32_t> fresh;
+    for (const std::int32_t v : vs) {
+      if (v >= 1 && v <= n_ && !Covered(v)) {
+        covered_[static_cast<size_t>(v) >> 6] |= std::uint64_t{1} << (v & 63);
+        fresh.push_back(v);
+      }
+    }
+    if (fresh.empty()) return;
+    if (++reads_ > kReads) {
+      own_ = std::make_unique<EdgeFile>(tris_, count_, n_, threads_);
+      file_ = own_.get();
+      return;
+    }
+    std::sort(fresh.begin(), fresh.end());
+    const auto is_fresh = [&](std::int32_t v) { return std::binary_search(fresh.begin(), fresh.end(), v); };
+    for (std::int32_t j = 1; j <= count_; ++j) {
+      const IndexTriangle& t = tris_[j];
+      if (!Covered(t.A) && !Covered(t.B) && !Covered(t.C)) continue;
+      if (!is_fresh(t.A) && !is_fresh(t.B) && !is_fresh(t.C)) continue;
+      for (const auto& [p, q] : {std::pair{t.A, t.B}, std::pair{t.B, t.C}, std::pair{t.C, t.A}}) {
+        sides_[TieEdgeKey(p, q)].push_back(j);
+      }
+    }
+  }
+  // Covers the corners of every triangle listed: a flip's first steps round a covered
+  // vertex then read nothing more.
+  void Widen() {
+    std::vector<std::int32_t> around;
+    for (const auto& [key, slots] : sides_) {
+      around.push_back(static_cast<std::int32_t>(key >> 32));
+      around.push_back(static_cast<std::int32_t>(key & 0xFFFFFFFFu));
+    }
+    Cover(around);
+  }
+  // f(slot) for the slots listed for side p-q (p < q) until f gives true; that slot, or 0.
+  template <class F>
+  std::int32_t Find(std::int32_t p, std::int32_t q, F&& f) {
+    if (!file_ && !Covered(p) && !Covered(q)) Cover(std::array{p, q});
+    if (file_) {
+      for (const TieEntry* e = file_->begin(p); e < file_->end(p); ++e) {
+        if (e->other == q && f(e->slot)) return e->slot;
+      }
+      return 0;
+    }
+    if (const auto it = sides_.find(TieEdgeKey(p, q)); it != sides_.end()) {
+      for (const std::int32_t s : it->second) {
+        if (f(s)) return s;
+      }
+    }
+    return 0;
+  }
+
+ private:
+  static constexpr int kReads = 16;
+  bool Covered(std::int32_t v) const {
+    return v >= 1 && v <= n_ && (covered_[static_cast<size_t>(v) >> 6] >> (v & 63) & 1) != 0;
+  }
+  const IndexTriangle* tris_;
+  std::int32_t count_, n_;
+  unsigned threads_;
+  const EdgeFile* file_;
+  std::unique_ptr<EdgeFile> own_;
+  std::vector<std::uint64_t> covered_;  // a bit by vertex
+  std::unordered_map<std::uint64_t, std::vector<std::int32_t>> sides_;
+  int reads_ = 0;
+};
+
 // f(c, lo, hi, out) for the chunks of 1..n on the threads, each filling a list of its
 // own; the lists joined in chunk order, as one pass would have made them.
 template <class T, class F>
@@ -449,16 +532,15 @@ bool SettlesQuad(const TerrainPoint* P, const IndexTriangle* tris, std::int32_t 
 
 std::int32_t SettleTinTies(const TerrainPoint* P, std::int32_t n, IndexTriangle* tris, std::int32_t count,
                            const std::function<bool(std::int32_t, std::int32_t)>& constrained,
-                           const std::vector<std::uint64_t>* near) {
+                           const std::vector<std::uint64_t>* near, bool near_flat) {
   if (count < 1) return 0;
   const unsigned threads = TriangulationThreads();
 
-  // One pass over the triangles: the flat ones (none when `near` is given), and the
-  // sides of the near edges. A bit by vertex turns away at once the sides with an end
+  // The near edges, and a bit by vertex that turns away at once the sides with an end
   // on no near edge.
   std::vector<std::uint64_t> keys, ends;
-  if (near) {
-    keys = *near;
+  const auto set_keys = [&](std::vector<std::uint64_t> with) {
+    keys = std::move(with);
     std::sort(keys.begin(), keys.end());
     keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
     ends.assign(static_cast<size_t>(n) / 64 + 1, 0);
@@ -467,28 +549,36 @@ std::int32_t SettleTinTies(const TerrainPoint* P, std::int32_t n, IndexTriangle*
         if (v <= static_cast<std::uint64_t>(n)) ends[v >> 6] |= std::uint64_t{1} << (v & 63);
       }
     }
-  }
+  };
+  if (near) set_keys(*near);
   const auto end_of_near = [&](std::int32_t v) {
     return (ends[static_cast<size_t>(v) >> 6] >> (v & 63) & 1) != 0;
   };
-  std::vector<Found> found =
-      GatherInOrder<Found>(count, threads, [&](std::int32_t lo, std::int32_t hi, std::vector<Found>& out) {
-        for (std::int32_t j = lo; j <= hi; ++j) {
-          const IndexTriangle& t = tris[j];
-          if (Cleared(t)) continue;
-          if (!near) {
-            if (j + 8 <= hi) PrefetchCorners(P, tris[j + 8]);
-            if (IsFlat(P, t)) out.push_back({0, j});
-            continue;
-          }
-          if (end_of_near(t.A) + end_of_near(t.B) + end_of_near(t.C) < 2) continue;
-          for (const auto& [p, q] : {std::pair{t.A, t.B}, std::pair{t.B, t.C}, std::pair{t.C, t.A}}) {
-            if (!end_of_near(p) || !end_of_near(q)) continue;
-            const std::uint64_t k = TieEdgeKey(p, q);
-            if (std::binary_search(keys.begin(), keys.end(), k)) out.push_back({k, j});
-          }
+  // One pass over the triangles: the flat ones (with `near`, only where `flats` asks,
+  // among those whose corners all end near edges: a flat one's sides are near), and
+  // the sides of the near edges.
+  const auto first_pass = [&](bool flats) {
+    return GatherInOrder<Found>(count, threads, [&](std::int32_t lo, std::int32_t hi, std::vector<Found>& out) {
+      for (std::int32_t j = lo; j <= hi; ++j) {
+        const IndexTriangle& t = tris[j];
+        if (Cleared(t)) continue;
+        if (!near) {
+          if (j + 8 <= hi) PrefetchCorners(P, tris[j + 8]);
+          if (IsFlat(P, t)) out.push_back({0, j});
+          continue;
         }
-      });
+        const int at_ends = end_of_near(t.A) + end_of_near(t.B) + end_of_near(t.C);
+        if (at_ends < 2) continue;
+        if (flats && at_ends == 3 && IsFlat(P, t)) out.push_back({0, j});
+        for (const auto& [p, q] : {std::pair{t.A, t.B}, std::pair{t.B, t.C}, std::pair{t.C, t.A}}) {
+          if (!end_of_near(p) || !end_of_near(q)) continue;
+          const std::uint64_t k = TieEdgeKey(p, q);
+          if (std::binary_search(keys.begin(), keys.end(), k)) out.push_back({k, j});
+        }
+      }
+    });
+  };
+  std::vector<Found> found = first_pass(near_flat);
   std::vector<std::int32_t> flat;
   for (const Found& f : found) {
     if (f.key == 0) flat.push_back(f.slot);
@@ -497,28 +587,24 @@ std::int32_t SettleTinTies(const TerrainPoint* P, std::int32_t n, IndexTriangle*
   std::int32_t cleared = 0;
   std::vector<TieEdge> ties;
   std::unique_ptr<EdgeFile> file;
-  if (near) {
-    // Only the near edges' quads: the sides of one edge lie together, by slot.
-    std::stable_sort(found.begin(), found.end(), [](const Found& a, const Found& b) { return a.key < b.key; });
-    auto answers = std::make_unique<TieAnswers>();
-    for (size_t i = 0; i < found.size();) {
-      size_t e = i + 1;
-      while (e < found.size() && found[e].key == found[i].key) ++e;
-      const auto u = static_cast<std::int32_t>(found[i].key >> 32), v = static_cast<std::int32_t>(found[i].key & 0xFFFFFFFFu);
-      for (size_t a = i; a < e; ++a) {
-        for (size_t b = a + 1; b < e; ++b) {
-          if (SettlesQuad(P, tris, u, v, found[a].slot, found[b].slot, *answers)) ties.push_back({found[a].slot, found[b].slot});
-        }
-      }
-      i = e;
-    }
-  } else {
+  if (!near) {
     std::vector<Found>().swap(found);
     file = std::make_unique<EdgeFile>(tris, count, n, threads);
+  }
+  if (!flat.empty()) {
     // Triangles of no area first: the corner on the longest side goes to the triangle
     // across it (whose edges are then made Delaunay again around that corner, as an
     // insertion on the side would), or the side is on the hull and the corner lies on
-    // hull edges. The triangles changed are filed by edge, the file being as it was.
+    // hull edges. The triangles changed are filed by edge, the sides as they were.
+    // With `near`, the sides round the flat triangles' corners and their neighbours
+    // are read, more only where the flips reach.
+    SidesAt sides(file.get(), tris, count, n, threads);
+    if (near) {
+      std::vector<std::int32_t> corners;
+      for (const std::int32_t j : flat) corners.insert(corners.end(), {tris[j].A, tris[j].B, tris[j].C});
+      sides.Cover(corners);
+      sides.Widen();
+    }
     std::unordered_map<std::uint64_t, std::vector<std::int32_t>> changed;
     auto put = [&](std::int32_t j, const IndexTriangle& t) {
       tris[j] = t;
@@ -528,13 +614,11 @@ std::int32_t SettleTinTies(const TerrainPoint* P, std::int32_t n, IndexTriangle*
       }
     };
     auto across = [&](std::int32_t p, std::int32_t q, std::int32_t j) -> std::int32_t {
-      const std::int32_t u = std::min(p, q), v = std::max(p, q);
-      for (const TieEntry* e = file->begin(u); e < file->end(u); ++e) {
-        if (e->other == v && e->slot != j && HasEdge(tris[e->slot], p, q)) return e->slot;
-      }
+      const auto other = [&](std::int32_t s) { return s != j && HasEdge(tris[s], p, q); };
+      if (const std::int32_t s = sides.Find(std::min(p, q), std::max(p, q), other); s != 0) return s;
       if (const auto it = changed.find(TieEdgeKey(p, q)); it != changed.end()) {
         for (const std::int32_t s : it->second) {
-          if (s != j && HasEdge(tris[s], p, q)) return s;
+          if (other(s)) return s;
         }
       }
       return 0;
@@ -621,8 +705,32 @@ std::int32_t SettleTinTies(const TerrainPoint* P, std::int32_t n, IndexTriangle*
       legal.push_back({s, x, q});
       legalise(m);
     }
-    if (moved) file = std::make_unique<EdgeFile>(tris, count, n, threads);
+    if (moved && near) {
+      // The quads of the changed triangles' sides join the near ones.
+      std::vector<std::uint64_t> with = std::move(keys);
+      for (const auto& entry : changed) with.push_back(entry.first);
+      set_keys(std::move(with));
+      found = first_pass(false);
+    }
+    if (moved && !near) file = std::make_unique<EdgeFile>(tris, count, n, threads);
+  }
 
+  if (near) {
+    // Only the near edges' quads: the sides of one edge lie together, by slot.
+    std::stable_sort(found.begin(), found.end(), [](const Found& a, const Found& b) { return a.key < b.key; });
+    auto answers = std::make_unique<TieAnswers>();
+    for (size_t i = 0; i < found.size();) {
+      size_t e = i + 1;
+      while (e < found.size() && found[e].key == found[i].key) ++e;
+      const auto u = static_cast<std::int32_t>(found[i].key >> 32), v = static_cast<std::int32_t>(found[i].key & 0xFFFFFFFFu);
+      for (size_t a = i; a < e; ++a) {
+        for (size_t b = a + 1; b < e; ++b) {
+          if (SettlesQuad(P, tris, u, v, found[a].slot, found[b].slot, *answers)) ties.push_back({found[a].slot, found[b].slot});
+        }
+      }
+      i = e;
+    }
+  } else {
     // Triangles on one circle, joined through the edges of their quads, made again by
     // the ground. The quads are looked at by chunks of their smaller vertex;
     // `constrained` is asked on the calling thread, after.

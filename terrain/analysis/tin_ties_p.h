@@ -80,13 +80,14 @@ inline bool MayBeFlat(const PlanPoint& a, const PlanPoint& b, const PlanPoint& c
 //    points on a straight side of the hull lie on hull edges.
 // Triangles keep their slots. Returns how many were cleared.
 // `near`, when given, holds every edge (smaller end << 32 | larger end) whose quad may
-// be one the rule settles, as MayBeTied finds them, and maybe more, and the caller has
-// found no triangle MayBeFlat: only those quads are looked at. Without it, the whole
-// TIN.
+// be one the rule settles, as MayBeTied finds them, and maybe more, and the sides of
+// every triangle MayBeFlat finds; `near_flat` says whether there was any: only those
+// quads and triangles are looked at, and what the flat ones' flips reach. Without it,
+// the whole TIN.
 std::int32_t SettleTinTies(const TerrainPoint* points, std::int32_t vertex_count, IndexTriangle* tris,
                            std::int32_t count,
                            const std::function<bool(std::int32_t, std::int32_t)>& constrained,
-                           const std::vector<std::uint64_t>* near = nullptr);
+                           const std::vector<std::uint64_t>* near = nullptr, bool near_flat = false);
 
 // The key of edge p-q in SettleTinTies' `near`.
 inline std::uint64_t TieEdgeKey(std::int32_t p, std::int32_t q) {

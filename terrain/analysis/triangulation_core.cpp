@@ -1002,20 +1002,21 @@ bool TinBuilder::Triangulate(TriangulationProgress& progress) {
   const std::span<const Core::Rec> records = c.Records();
 
   // Whether the tie rule has anything to look at (see MayHoldTies), and where: the
-  // edges of the quads near one circle, while they are few; a triangle near a line
-  // has the rule look everywhere. By chunks of records of a size the thread count
-  // does not change, on the threads, their finds joined in order; all stop at a flat
-  // triangle or past `few` finds in all, either of which sends the rule everywhere, so
-  // the answer is the same for any number of threads.
+  // edges of the quads near one circle and the sides of the triangles near a line,
+  // while they are few. By chunks of records of a size the thread count
+  // does not change, on the threads, their finds joined in order; all stop past `few`
+  // finds in all, which sends the rule everywhere, so the answer is the same for any
+  // number of threads.
   const auto triangles = static_cast<std::int64_t>(records.size());
   const size_t few = static_cast<size_t>(m) / 64 + 16;
   tie_edges_.clear();
   tie_edges_all_ = false;
+  tie_flat_ = false;
   {
     const std::int64_t size = std::min<std::int64_t>(LeastChunk(), 1 << 16);
     const auto chunks = static_cast<std::int32_t>((triangles + size - 1) / size);
     std::vector<std::vector<std::uint64_t>> parts(static_cast<size_t>(chunks));
-    std::atomic<bool> everywhere{false};
+    std::atomic<bool> everywhere{false}, flat{false};
     std::atomic<size_t> found{0};  // in all the chunks: past `few`, all stop
     // The records run in order, their corners and neighbours anywhere: the corners
     // and neighbours asked for a few records ahead, the neighbours' far corners once
@@ -1046,8 +1047,13 @@ bool TinBuilder::Triangulate(TriangulationProgress& progress) {
             const std::int32_t* tv = rec.v;
             if (Core::Dead(rec) || Core::Ghost(rec)) continue;
             if (MayBeFlat(pt[tv[0]], pt[tv[1]], pt[tv[2]])) {
-              everywhere.store(true, std::memory_order_relaxed);
-              return;
+              // Its sides, among which the rule then looks for flat triangles.
+              flat.store(true, std::memory_order_relaxed);
+              for (std::int32_t k = 0; k < 3; ++k) out.push_back(TieEdgeKey(tv[k], tv[kNext[k]]));
+              if (found.fetch_add(3, std::memory_order_relaxed) + 3 > few) {
+                everywhere.store(true, std::memory_order_relaxed);
+                return;
+              }
             }
             for (std::int32_t k = 0; k < 3; ++k) {
               const std::int32_t h = rec.nb[k];
@@ -1069,6 +1075,7 @@ bool TinBuilder::Triangulate(TriangulationProgress& progress) {
         [&] { return !progress.SendEvents(100, true); });
     if (!checked) return false;
     tie_edges_all_ = everywhere.load();
+    tie_flat_ = flat.load();
     for (size_t k = 0; k < parts.size() && !tie_edges_all_; ++k) {
       tie_edges_.insert(tie_edges_.end(), parts[k].begin(), parts[k].end());
       tie_edges_all_ = tie_edges_.size() > few;

@@ -380,5 +380,95 @@ TEST(TinTies, AQuadMicrometresOffItsCircleIsNoTie) {
   }
 }
 
+// Told the edges to look at, the rule settles flat triangles inside the TIN as its pass
+// over every edge does: each flat one flipped to the triangle across its longest side
+// and the corner's edges flipped on, reading only the triangles round the places it
+// reaches. A 1 m grid, jittered on its left half, split on one diagonal a cell, with a
+// point 5e-8 m off the diagonal of a few cells (two side by side) and a node among the
+// ties of the right half 5e-8 m off the line of its neighbours, at every origin.
+TEST(TinTies, FlatTrianglesToldAboutSettleAsTheWholePassDoes) {
+  constexpr int kSide = 24;
+  for (const Origin o : kOrigins) {
+    SCOPED_TRACE(o.x);
+    std::mt19937_64 rng(117);
+    std::uniform_real_distribution<double> jitter(-0.15, 0.15);
+    std::vector<TerrainPoint> P(1);  // numbers from 1
+    auto node = [](int i, int j) { return 1 + i * kSide + j; };
+    for (int i = 0; i < kSide; ++i) {
+      for (int j = 0; j < kSide; ++j) {
+        // The right half whole metres: every square there a tie.
+        const double x = i + (i < kSide / 2 ? jitter(rng) : 0), y = j + (i < kSide / 2 ? jitter(rng) : 0);
+        P.push_back({o.x + x, o.y + y, Ground(x, y), 0});
+      }
+    }
+    std::vector<IndexTriangle> tris(1);
+    for (int i = 0; i + 1 < kSide; ++i) {
+      for (int j = 0; j + 1 < kSide; ++j) {
+        // Clockwise: p, q, c below the diagonal p-q, p, d, q above it.
+        const std::int32_t p = node(i, j), q = node(i + 1, j + 1), c = node(i + 1, j), d = node(i, j + 1);
+        bool split = false;
+        for (const auto& [cell_i, cell_j] : {std::pair{5, 5}, {6, 5}, {9, 15}}) {
+          split = split || (i == cell_i && j == cell_j);
+        }
+        if (split) {
+          const TerrainPoint &a = P[static_cast<size_t>(p)], &b = P[static_cast<size_t>(q)], &e = P[static_cast<size_t>(c)];
+          const double dx = b.X - a.X, dy = b.Y - a.Y, len = std::hypot(dx, dy);
+          double nx = -dy / len, ny = dx / len;
+          if (nx * (e.X - a.X) + ny * (e.Y - a.Y) < 0) nx = -nx, ny = -ny;
+          const double mx = (a.X - o.x + b.X - o.x) / 2 + 5e-8 * nx, my = (a.Y - o.y + b.Y - o.y) / 2 + 5e-8 * ny;
+          P.push_back({o.x + mx, o.y + my, Ground(mx, my), 0});
+          const auto m = static_cast<std::int32_t>(P.size() - 1);
+          tris.insert(tris.end(), {{p, q, m}, {q, c, m}, {c, p, m}});
+        } else {
+          tris.push_back({p, q, c});
+        }
+        tris.push_back({p, d, q});
+      }
+    }
+    // Among the ties: node (17, 17) moved 5e-8 m left of the line of (17, 16) and
+    // (17, 18), which the fan on its right now shares, leaving it a flat triangle; its
+    // flip makes squares round the node again, ties the rule then looks at.
+    {
+      const std::int32_t v = node(17, 17), below = node(17, 16), above = node(17, 18), right = node(18, 17),
+                         corner = node(18, 18);
+      P[static_cast<size_t>(v)].X -= 5e-8;
+      const std::array<std::array<std::int32_t, 3>, 3> fan{{{below, v, right}, {v, corner, right}, {v, above, corner}}};
+      const std::array<IndexTriangle, 3> made{{{below, v, above}, {below, right, above}, {right, corner, above}}};
+      size_t k = 0;
+      for (IndexTriangle& t : tris) {
+        for (const auto& f : fan) {
+          const auto holds = [&](std::int32_t x) { return t.A == x || t.B == x || t.C == x; };
+          if (holds(f[0]) && holds(f[1]) && holds(f[2])) t = made[k++];
+        }
+      }
+      ASSERT_EQ(k, 3u);
+    }
+    // Clockwise, each worked from its first corner.
+    for (IndexTriangle& t : tris) {
+      const TerrainPoint &a = P[static_cast<size_t>(t.A)], &b = P[static_cast<size_t>(t.B)], &c = P[static_cast<size_t>(t.C)];
+      if ((b.X - a.X) * (c.Y - a.Y) - (b.Y - a.Y) * (c.X - a.X) > 0) std::swap(t.B, t.C);
+    }
+    const auto count = static_cast<std::int32_t>(tris.size() - 1);
+    const auto n = static_cast<std::int32_t>(P.size() - 1);
+    std::vector<std::uint64_t> edges;
+    for (std::int32_t s = 1; s <= count; ++s) {
+      const IndexTriangle& t = tris[static_cast<size_t>(s)];
+      edges.insert(edges.end(), {TieEdgeKey(t.A, t.B), TieEdgeKey(t.B, t.C), TieEdgeKey(t.C, t.A)});
+    }
+    const auto free = [](std::int32_t, std::int32_t) { return false; };
+    std::vector<IndexTriangle> whole = tris, near = tris;
+    EXPECT_EQ(SettleTinTies(P.data(), n, whole.data(), count, free), 0);
+    EXPECT_EQ(SettleTinTies(P.data(), n, near.data(), count, free, &edges, true), 0);
+    int changed = 0;
+    for (std::int32_t s = 1; s <= count; ++s) {
+      const IndexTriangle &a = whole[static_cast<size_t>(s)], &b = near[static_cast<size_t>(s)];
+      EXPECT_TRUE(a.A == b.A && a.B == b.B && a.C == b.C) << "slot " << s;
+      const IndexTriangle& t = tris[static_cast<size_t>(s)];
+      changed += a.A != t.A || a.B != t.B || a.C != t.C;
+    }
+    EXPECT_GE(changed, 10);
+  }
+}
+
 }  // namespace tin_ties_test
 }  // namespace mdv::terrain::testing

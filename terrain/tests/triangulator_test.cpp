@@ -260,6 +260,43 @@ std::vector<TerrainPoint> TurnedGrid(int n, double ox, double oy, std::uint64_t 
   return pts;
 }
 
+// Uniform points in a square of about 60 m whose four sides, to the millimetre, each run
+// through a point 1.7e-8 m inside the line of its ends: the hull's triangle on each side
+// has no area by the tie rule's measure, and goes.
+std::vector<TerrainPoint> NearStraightSides(int n, double ox, double oy, std::uint64_t seed) {
+  std::vector<TerrainPoint> pts = Uniform(n, 56, ox + 2, oy + 2, seed);
+  // One side in millimetres, turned a quarter at each corner: (0, 0), (30000, 1),
+  // (60001, 2), the middle 1 / 60001 mm left of the line of the ends.
+  const std::int64_t side[3][2] = {{0, 0}, {30000, 1}, {60001, 2}};
+  std::int64_t cx = 0, cy = 0;
+  for (int turn = 0; turn < 4; ++turn) {
+    for (int k = 0; k < 2; ++k) {
+      std::int64_t x = side[k][0], y = side[k][1];
+      for (int q = 0; q < turn; ++q) std::tie(x, y) = std::pair(-y, x);
+      pts.push_back({ox + static_cast<double>(cx + x) / 1000, oy + static_cast<double>(cy + y) / 1000, 1, 0});
+    }
+    std::int64_t x = side[2][0], y = side[2][1];
+    for (int q = 0; q < turn; ++q) std::tie(x, y) = std::pair(-y, x);
+    cx += x, cy += y;
+  }
+  return pts;
+}
+
+// Concentric circles 1 m apart about (cx, cy), points about 1 m apart along each,
+// rounded to the millimetre (a tank's rings): ties and near ties all round.
+std::vector<TerrainPoint> Circles(int n, double cx, double cy) {
+  auto mm = [](double v) { return std::round(v * 1000) / 1000; };
+  std::vector<TerrainPoint> pts{{cx, cy, 100, 0}};
+  for (int k = 1; static_cast<int>(pts.size()) < n; ++k) {
+    const int m = static_cast<int>(std::lround(2 * std::numbers::pi * k));
+    for (int j = 0; j < m && static_cast<int>(pts.size()) < n; ++j) {
+      const double a = 2 * std::numbers::pi * j / m;
+      pts.push_back({mm(cx + k * std::cos(a)), mm(cy + k * std::sin(a)), 100 + k / 100.0, 0});
+    }
+  }
+  return pts;
+}
+
 // Uniform points with every third one put on the line y = x / 2 + 1.
 std::vector<TerrainPoint> ThirdOnALine(std::uint64_t seed) {
   std::vector<TerrainPoint> pts = Uniform(400, 20, 0, 0, seed);
@@ -463,6 +500,8 @@ TEST(TriangulationCore, MatchesTheReferenceOnUnconstrainedInputs) {
   }
   const Case cases[] = {
       {"uniform", Uniform(2000, 100, 0, 0, 1)},
+      {"near-straight hull sides", NearStraightSides(2000, 0, 0, 19)},
+      {"near-straight hull sides, survey coordinates", NearStraightSides(2000, 1500000, 5000000, 20)},
       {"column with twins", twins},
       {"column with twins above", twins_above},
       {"round outline", tank},
@@ -1305,8 +1344,8 @@ TEST_F(TriangulatorTest, CancelReturnsNothingAndClearsTheFlag) {
 // The steps that run apart on threads (the X sort and its gather, the first touch of
 // the tables, the insertion's later rounds, the tie rule's searches) leave the TIN of
 // one thread, point for point and slot for slot, at a national grid's coordinates:
-// points with distinct X (the radix sort), and a grid (every square a tie, X repeated)
-// with a breakline across it and a hole. Chunks of one vertex put the threads' cavities
+// points with distinct X (the radix sort), a grid (every square a tie, X repeated)
+// with a breakline across it and a hole, a hull of flat triangles and rings of ties. Chunks of one vertex put the threads' cavities
 // side by side from the fourth vertex on.
 TEST_F(TriangulatorTest, ThreadsGiveTheOneThreadTinSlotForSlot) {
   constexpr double kE = 2618400, kN = 1187300;
@@ -1320,7 +1359,9 @@ TEST_F(TriangulatorTest, ThreadsGiveTheOneThreadTinSlotForSlot) {
   lines.holes = {{{kE + 20.5, kN + 40.5}, {kE + 30.5, kN + 40.5}, {kE + 30.5, kN + 52.5}, {kE + 20.5, kN + 40.5}}};
   const Case cases[] = {{"distinct X", Uniform(6000, 100, kE, kN, 77), {}},
                         {"grid with lines", Grid(80, 80, 1, kE, kN, 78), lines},
-                        {"planted ties, a line and a hole", PlantedTies({kE, kN}, false, 6000).pts, lines}};
+                        {"planted ties, a line and a hole", PlantedTies({kE, kN}, false, 6000).pts, lines},
+                        {"near-straight hull sides", NearStraightSides(6000, kE, kN, 79), {}},
+                        {"concentric circles to the millimetre", Circles(6000, kE, kN), {}}};
   struct Reset {
     ~Reset() { SetTriangulationThreads(0); }
   } reset;
