@@ -39,8 +39,8 @@
 // after the volume, taken back); with esc=day, for each step and press
 // esc_<step>_<tenths>=<ms from the press to the return>/<stopped, ran or CHANGED>.
 // MDV_MONTH_END_TRACE=1 adds a line a step on stderr: each report's time from the step's
-// start, its end, and its start on the monotonic clock (the clock a profiler can stamp
-// its samples with).
+// start, then after "|" the library's phases with theirs, its end, and its start on the
+// monotonic clock (the clock a profiler can stamp its samples with).
 
 #include <malloc.h>
 #include <unistd.h>
@@ -118,6 +118,8 @@ double MsSince(Clock::time_point t0) { return std::chrono::duration<double, std:
 
 // Every progress report's time.
 std::vector<Clock::time_point> Reports;
+// The library's phases as they came, to tell where a gap lies.
+std::vector<std::pair<Clock::time_point, std::string>> Marks;
 
 struct Step {
   const char* name;
@@ -134,6 +136,7 @@ Step Timed(const char* name, F&& f) {
   const double c0 = bench::CpuMs();
   const auto t0 = Clock::now();
   Reports.clear();
+  Marks.clear();
   f();
   const auto t1 = Clock::now();
   s.ms = std::chrono::duration<double, std::milli>(t1 - t0).count();
@@ -148,6 +151,10 @@ Step Timed(const char* name, F&& f) {
   if (std::getenv("MDV_MONTH_END_TRACE") != nullptr) {
     std::fprintf(stderr, "%s:", name);
     for (const auto t : Reports) std::fprintf(stderr, " %.0f", std::chrono::duration<double, std::milli>(t - t0).count());
+    std::fprintf(stderr, " |");
+    for (const auto& [t, mark] : Marks) {
+      std::fprintf(stderr, " %s@%.0f", mark.c_str(), std::chrono::duration<double, std::milli>(t - t0).count());
+    }
     // The step's start on the monotonic clock, to line the trace up with a profile.
     std::fprintf(stderr, " end %.0f at %.3f\n", s.ms,
                  std::chrono::duration<double>(t0.time_since_epoch()).count());
@@ -259,6 +266,11 @@ int Run(std::int64_t n, const std::string& dir, bool undo, double esc_s, bool da
     status.Progress = [shown](std::int32_t percent) {
       Reports.push_back(Clock::now());
       if (shown) shown(percent);
+    };
+    auto phase = status.StatusPhase;
+    status.StatusPhase = [phase](const std::string& code) {
+      Marks.emplace_back(Clock::now(), code);
+      if (phase) phase(code);
     };
   }
   const auto import = [&](const std::string& path) {
