@@ -166,9 +166,17 @@ bool QuickSortKeysOnThreads(std::int32_t lo, std::int32_t hi, std::span<SortKey>
   }
   left.insert(left.end(), big.begin(), big.end());
   std::sort(left.begin(), left.end(), [](const Range& a, const Range& b) { return a.hi - a.lo > b.hi - b.lo; });
-  RunChunks(static_cast<std::int32_t>(left.size()), threads, [&](std::int32_t c) {
-    QuickSortKeys(left[static_cast<size_t>(c)].lo, left[static_cast<size_t>(c)].hi, A);
-  });
+  // Two ranges a thread at a time, `stop()` asked between: at 10M points the whole took
+  // over a second of a loaded machine.
+  const size_t batch = 2 * static_cast<size_t>(threads);
+  for (size_t from = 0; from < left.size(); from += batch) {
+    const size_t count = std::min(batch, left.size() - from);
+    RunChunks(static_cast<std::int32_t>(count), threads, [&](std::int32_t c) {
+      const Range& r = left[from + static_cast<size_t>(c)];
+      QuickSortKeys(r.lo, r.hi, A);
+    });
+    if (from + count < left.size() && stop()) return false;
+  }
   return true;
 }
 
