@@ -480,7 +480,7 @@ void Triangulator::Prepare(PointList& Points, const base::Collection* cCon) {
         MergeOutside(Points, *hull);
       }
       // The hull of millions of points takes a while, and the sort into the core's
-      // order follows: the bar is kept alive between them.
+      // order follows: a report between them.
       if (source.Count() >= kQuietItems) ReportQuietly(0);
     }
   }
