@@ -23,8 +23,8 @@
 // Prints one line: for each step <step>_ms (wall) and <step>_cpu_ms (CPU of every
 // thread), its share of the whole wall time (<step>_share), <step>_gap_ms (the longest
 // time without a progress report, the step's start and end counted as reports) and
-// <step>_reports (how many); tin1_paint_ms and tin2_paint_ms (the paint of the drawing
-// a large TIN's triangulation leaves to the window, once the command has returned);
+// <step>_reports (how many); <step>_paint_ms (what the window's event loop runs once the
+// step's command has returned, apart from the step: the paint a large TIN leaves to it);
 // held_bytes_a_point (the heap the first survey holds once
 // triangulated, points, TIN and drawing, a point, with the snapshots Undo took by then;
 // of_them_points once imported), end_bytes_a_point (the heap held at the end by both
@@ -39,8 +39,8 @@
 // after the volume, taken back); with esc=day, for each step and press
 // esc_<step>_<tenths>=<ms from the press to the return>/<stopped, ran or CHANGED>.
 // MDV_MONTH_END_TRACE=1 adds a line a step on stderr: each report's time from the step's
-// start, its end, and its start on the monotonic clock (the clock a profiler can stamp
-// its samples with).
+// start, then after "|" the library's phases with theirs, its end, and its start on the
+// monotonic clock (the clock a profiler can stamp its samples with).
 
 #include <malloc.h>
 #include <unistd.h>
@@ -118,12 +118,17 @@ double MsSince(Clock::time_point t0) { return std::chrono::duration<double, std:
 
 // Every progress report's time.
 std::vector<Clock::time_point> Reports;
+// The library's phases as they came, to tell where a gap lies.
+std::vector<std::pair<Clock::time_point, std::string>> Marks;
 
 struct Step {
   const char* name;
-  double ms = 0, cpu_ms = 0, gap_ms = 0;
+  double ms = 0, cpu_ms = 0, gap_ms = 0, paint_ms = 0;
   std::size_t reports = 0;
 };
+
+// The window's event loop after a command (the deferred calls: a large TIN's paint).
+std::function<void()> WindowLoop;
 
 template <class F>
 Step Timed(const char* name, F&& f) {
@@ -131,6 +136,7 @@ Step Timed(const char* name, F&& f) {
   const double c0 = bench::CpuMs();
   const auto t0 = Clock::now();
   Reports.clear();
+  Marks.clear();
   f();
   const auto t1 = Clock::now();
   s.ms = std::chrono::duration<double, std::milli>(t1 - t0).count();
@@ -145,9 +151,20 @@ Step Timed(const char* name, F&& f) {
   if (std::getenv("MDV_MONTH_END_TRACE") != nullptr) {
     std::fprintf(stderr, "%s:", name);
     for (const auto t : Reports) std::fprintf(stderr, " %.0f", std::chrono::duration<double, std::milli>(t - t0).count());
+    std::fprintf(stderr, " |");
+    for (const auto& [t, mark] : Marks) {
+      std::fprintf(stderr, " %s@%.0f", mark.c_str(), std::chrono::duration<double, std::milli>(t - t0).count());
+    }
     // The step's start on the monotonic clock, to line the trace up with a profile.
     std::fprintf(stderr, " end %.0f at %.3f\n", s.ms,
                  std::chrono::duration<double>(t0.time_since_epoch()).count());
+  }
+  // Run after every step, as the window does once the command has returned: a paint
+  // left there is the window's, timed apart (no report comes in a paint).
+  if (WindowLoop) {
+    const auto p0 = Clock::now();
+    WindowLoop();
+    s.paint_ms = MsSince(p0);
   }
   return s;
 }
@@ -234,6 +251,10 @@ int Run(std::int64_t n, const std::string& dir, bool undo, double esc_s, bool da
   EscHost host{dir};
   host.project = project;
   platform::ScopedHost scoped{host};
+  WindowLoop = [&host] { host.RunDeferred(); };
+  struct Unset {
+    ~Unset() { WindowLoop = nullptr; }
+  } unset;
   auto g = std::make_unique<drawing_window::GrafWindow>();
   commands::InstallCommands(*g);
   g->Load();
@@ -245,6 +266,11 @@ int Run(std::int64_t n, const std::string& dir, bool undo, double esc_s, bool da
     status.Progress = [shown](std::int32_t percent) {
       Reports.push_back(Clock::now());
       if (shown) shown(percent);
+    };
+    auto phase = status.StatusPhase;
+    status.StatusPhase = [phase](const std::string& code) {
+      Marks.emplace_back(Clock::now(), code);
+      if (phase) phase(code);
     };
   }
   const auto import = [&](const std::string& path) {
@@ -338,16 +364,7 @@ int Run(std::int64_t n, const std::string& dir, bool undo, double esc_s, bool da
 
   steps.push_back(Timed("import1", [&] { import(first); }));
   const double held_points = HeapBytes() - heap0;
-  // The paint after each triangulation, once the command has returned: a step of the
-  // window's, not of the command (no report comes in a paint).
-  double paint_ms[2] = {0, 0};
-  const auto paint = [&](double& ms) {
-    const auto t0 = Clock::now();
-    host.RunDeferred();
-    ms = MsSince(t0);
-  };
   steps.push_back(Timed("tin1", [&] { commands::Triangulate(*g); }));
-  paint(paint_ms[0]);
   const double held = HeapBytes() - heap0;
   const double resident = 1024 * (static_cast<double>(bench::RssKb()) - rss0);
   workspace::MeshPtr m1 = d.ActiveMesh;
@@ -357,7 +374,6 @@ int Run(std::int64_t n, const std::string& dir, bool undo, double esc_s, bool da
   steps.push_back(Timed("import2", [&] { import(second); }));
   const State before_tin2 = Now(d, project);
   steps.push_back(Timed("tin2", [&] { commands::Triangulate(*g); }));
-  paint(paint_ms[1]);
   if (!m1->Tr || !m2->Tr || m1->pt->Count() != n || m2->pt->Count() != n || m1->Tr->TriangleCount() == 0 ||
       m2->Tr->TriangleCount() == 0) {
     std::fprintf(stderr, "a survey was not imported or triangulated\n");
@@ -431,8 +447,9 @@ int Run(std::int64_t n, const std::string& dir, bool undo, double esc_s, bool da
     largest_gap = std::max(largest_gap, st.gap_ms);
   }
   for (const Step& st : steps) {
-    std::printf("%s_ms=%.0f %s_cpu_ms=%.0f %s_share=%.3f %s_gap_ms=%.0f %s_reports=%zu ", st.name, st.ms, st.name,
-                st.cpu_ms, st.name, st.ms / whole, st.name, st.gap_ms, st.name, st.reports);
+    std::printf("%s_ms=%.0f %s_cpu_ms=%.0f %s_share=%.3f %s_gap_ms=%.0f %s_reports=%zu %s_paint_ms=%.0f ", st.name,
+                st.ms, st.name, st.cpu_ms, st.name, st.ms / whole, st.name, st.gap_ms, st.name, st.reports, st.name,
+                st.paint_ms);
   }
   std::printf(
       "held_bytes_a_point=%.1f of_them_points=%.1f end_bytes_a_point=%.1f resident_bytes_a_point=%.1f maxrss_kb=%ld "
@@ -440,7 +457,6 @@ int Run(std::int64_t n, const std::string& dir, bool undo, double esc_s, bool da
       held / static_cast<double>(n), held_points / static_cast<double>(n), end_held / static_cast<double>(2 * n),
       resident / static_cast<double>(n), peak_kb, volume_peak_add_kb, triangles, volumes.first.c_str(),
       volumes.second.c_str(), done ? 1 : 0);
-  std::printf(" tin1_paint_ms=%.0f tin2_paint_ms=%.0f", paint_ms[0], paint_ms[1]);
   if (esc_s >= 0) std::printf(" esc_at_ms=%.0f esc_took_effect_after_ms=%.0f", 1000 * esc_s, esc_effect_ms);
   if (day) {
     std::printf(

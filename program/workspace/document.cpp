@@ -1462,7 +1462,8 @@ void WriteProject(const std::vector<MeshPtr>& meshes, const std::vector<DrawingO
         if (!m->Tr->AsReindexed()) {
           progress.Quiet(SaveProgress::kReindexWork * m->Tr->TriangleCount(), [&] { m->Tr->Reindex(); });
         }
-        const bool saved = m->Tr->SaveToStream(out, true);
+        const bool saved =
+            m->Tr->SaveToStream(out, true, [&payload](std::uint64_t size) { payload.reserve(size); });
         progress.Check();
         if (!saved) {
           // A TIN whose vertices carry no point numbers gets them here, as

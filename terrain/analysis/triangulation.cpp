@@ -137,8 +137,10 @@ void QuickSortKeys(std::int32_t lo, std::int32_t hi, std::span<SortKey> A) {
 // every partition is the one the loop makes of that range, and the ranges are
 // disjoint, so the result is the loop's. The pivot is the middle key, so a split
 // falls anywhere: the ranges longer than an eighth of a thread's share are split
-// again, round by round, and the rest sorted longest first.
-void QuickSortKeysOnThreads(std::int32_t lo, std::int32_t hi, std::span<SortKey> A, unsigned threads) {
+// again, round by round, and the rest sorted longest first. `stop()` is asked after
+// each round, on the calling thread; when it says so the sort ends unfinished (false).
+template <class Stop>
+bool QuickSortKeysOnThreads(std::int32_t lo, std::int32_t hi, std::span<SortKey> A, unsigned threads, Stop&& stop) {
   struct Range {
     std::int32_t lo, hi;
   };
@@ -160,12 +162,22 @@ void QuickSortKeysOnThreads(std::int32_t lo, std::int32_t hi, std::span<SortKey>
         (std::int64_t{r.hi} - r.lo + 1 > share ? big : left).push_back(r);
       }
     }
+    if (stop()) return false;
   }
   left.insert(left.end(), big.begin(), big.end());
   std::sort(left.begin(), left.end(), [](const Range& a, const Range& b) { return a.hi - a.lo > b.hi - b.lo; });
-  RunChunks(static_cast<std::int32_t>(left.size()), threads, [&](std::int32_t c) {
-    QuickSortKeys(left[static_cast<size_t>(c)].lo, left[static_cast<size_t>(c)].hi, A);
-  });
+  // Two ranges a thread at a time, `stop()` asked between: at 10M points the whole took
+  // over a second of a loaded machine.
+  const size_t batch = 2 * static_cast<size_t>(threads);
+  for (size_t from = 0; from < left.size(); from += batch) {
+    const size_t count = std::min(batch, left.size() - from);
+    RunChunks(static_cast<std::int32_t>(count), threads, [&](std::int32_t c) {
+      const Range& r = left[from + static_cast<size_t>(c)];
+      QuickSortKeys(r.lo, r.hi, A);
+    });
+    if (from + count < left.size() && stop()) return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -366,7 +378,7 @@ std::vector<PlanPoint> SortPoints(const Source& src, std::int32_t n, const Exten
       }
     });
     if (stop()) return {};
-    QuickSortKeysOnThreads(1, n, keys, chunks > 1 ? threads : 1);
+    if (!QuickSortKeysOnThreads(1, n, keys, chunks > 1 ? threads : 1, stop)) return {};
     if (stop()) return {};
     order.resize(static_cast<size_t>(n) + 1);
     order[0] = 0;
@@ -460,18 +472,14 @@ unsigned TriangulationThreads() {
   return std::max(1u, std::thread::hardware_concurrency());
 }
 
-void SortSetupVertices(TriangulationSetup& setup, const PointTable& points, std::int32_t n,
+bool SortSetupVertices(TriangulationSetup& setup, const PointTable& points, std::int32_t n,
                        const std::int32_t* ids, TriangulationProgress& progress) {
   setup.VertexCount = n;
-  // The caller cannot stop: the bar only kept alive.
-  const auto report = [&] {
-    progress.KeepAlive(0);
-    return false;
-  };
   bool stopped = false;
-  setup.Framed = SortPoints(ListSortSource{points.XyzData(), points.TData(), ids}, n,
-                            setup.VertexBounds, setup.Vertices, setup.SourceIndex, report, stopped);
-  setup.Sorted = true;
+  setup.Framed = SortPoints(ListSortSource{points.XyzData(), points.TData(), ids}, n, setup.VertexBounds,
+                            setup.Vertices, setup.SourceIndex, [&] { return progress.SendEvents(0, true); }, stopped);
+  setup.Sorted = !stopped;
+  return !stopped;
 }
 
 void ReleasePages(const void* begin, const void* end) {

@@ -133,9 +133,9 @@ TriangulationOutcome BuildTriangulation(TriangulationSetup& setup, Triangulation
 // Fills setup.Vertices[1..n] with points[ids[1..n]] (ids null: points[1..n]), T
 // included, sorted as the core sorts those vertices in that order (ids ascending; slot
 // 0 unused), so that a caller reading the points from a list copies each once; sets
-// VertexCount, Framed, SourceIndex and Sorted. VertexBounds must be set. The bar is
-// kept alive through `progress` (Esc not read).
-void SortSetupVertices(TriangulationSetup& setup, const PointTable& points, std::int32_t n,
+// VertexCount, Framed, SourceIndex and Sorted. VertexBounds must be set. It reports
+// through `progress` and stops on a confirmed cancel: false, the tables unfilled.
+bool SortSetupVertices(TriangulationSetup& setup, const PointTable& points, std::int32_t n,
                        const std::int32_t* ids, TriangulationProgress& progress);
 
 // The threads the steps of the core that can run apart take: 0 (the default) one a

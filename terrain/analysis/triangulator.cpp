@@ -328,6 +328,7 @@ void Triangulator::MergeOutside(PointList& Points, const PointList& Hull) {
   const std::int32_t n = Points.Count();
   const PointTable& stored = Points.StoredPoints();
   for (std::int32_t i = 1; i <= n && distinct > 0; ++i) {
+    if ((i & 0xFFFF) == 0) ReportQuietly(0);
     const PointXyz& p = stored.Xyz(static_cast<size_t>(i));
     const std::int32_t k = slots[slot_of(p.X, p.Y)];
     if (k != 0 && !own[static_cast<size_t>(k)]) {
@@ -349,6 +350,18 @@ void Triangulator::MergeOutside(PointList& Points, const PointList& Hull) {
 
 void Triangulator::Initialise(PointList& Points, const base::Collection* cCon) {
   if (Points.Model != tdPoint) return;
+  stopped_ = false;
+  // The setup of millions of points takes seconds: Esc read in its reports stops it,
+  // and GetTriangleMesh then says so.
+  try {
+    const QuietWorkStops stops;
+    Prepare(Points, cCon);
+  } catch (const QuietWorkStopped&) {
+    stopped_ = true;
+  }
+}
+
+void Triangulator::Prepare(PointList& Points, const base::Collection* cCon) {
   MergeMemo memo;
   memo_ = &memo;
   struct Forget {
@@ -447,9 +460,11 @@ void Triangulator::Initialise(PointList& Points, const base::Collection* cCon) {
     const PointXyz& p = listed.Xyz(static_cast<size_t>(i));
     all_finite &= AllFinite(p.X, p.Y, p.Z);
   }
+  if (survey_count >= kQuietItems) ReportQuietly(0);
   if (!all_finite) {
     finite_points = std::make_shared<PointList>();
     for (std::int32_t k = 1; k <= survey_count; ++k) {
+      if ((k & 0xFFFF) == 0) ReportQuietly(0);
       double x = 0, y = 0, z = 0, t = 0;
       Points.GetPoint(k, x, y, z, t);
       if (AllFinite(x, y, z)) finite_points->AddVertex(x, y, z, t);
@@ -465,7 +480,7 @@ void Triangulator::Initialise(PointList& Points, const base::Collection* cCon) {
         MergeOutside(Points, *hull);
       }
       // The hull of millions of points takes a while, and the sort into the core's
-      // order follows: the bar is kept alive between them.
+      // order follows: a report between them.
       if (source.Count() >= kQuietItems) ReportQuietly(0);
     }
   }
@@ -556,7 +571,7 @@ void Triangulator::Initialise(PointList& Points, const base::Collection* cCon) {
   if (HullKind == 1 && !finite_points) {
     // Every point is a place and none lies outside: all are kept, the list's bounds
     // are theirs.
-    SortSetupVertices(s, stored, AllPointCount, nullptr, progress);
+    if (!SortSetupVertices(s, stored, AllPointCount, nullptr, progress)) throw QuietWorkStopped{};
     return;
   }
   const PolygonLocator locator(hull, HullIndexCount);
@@ -581,7 +596,10 @@ void Triangulator::Initialise(PointList& Points, const base::Collection* cCon) {
       },
       kept, own);
   if (HullKind == 2 || finite_points) bounds = own;
-  SortSetupVertices(s, stored, static_cast<std::int32_t>(kept.size()) - 1, kept.data(), progress);
+  if (AllPointCount >= kQuietItems) ReportQuietly(0);
+  if (!SortSetupVertices(s, stored, static_cast<std::int32_t>(kept.size()) - 1, kept.data(), progress)) {
+    throw QuietWorkStopped{};
+  }
 }
 
 std::unique_ptr<TriangleMesh> Triangulator::GetTriangleMes_ASC() { return nullptr; }
@@ -596,7 +614,8 @@ std::unique_ptr<TriangleMesh> Triangulator::GetTriangleMesh() {
   auto mesh = std::make_unique<TriangleMesh>();
   MeshSink sink(*mesh);
   StatusProgress progress;
-  const TriangulationOutcome outcome = BuildTriangulation(*setup_, progress, sink);
+  const TriangulationOutcome outcome =
+      stopped_ ? TriangulationOutcome{ecInterruptByUser, false} : BuildTriangulation(*setup_, progress, sink);
   LastErrorCode = outcome.code;
   if (LastErrorCode == ecNoErrors && dropped_) LastErrorCode = ecWrongFormat;
   if (outcome.code != ecMissingData) {

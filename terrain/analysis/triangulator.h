@@ -16,7 +16,7 @@
 //
 // Result codes (LastErrorCode, set only by GetTriangleMesh): ecNoErrors;
 // ecMissingData (nothing to triangulate, no mesh); ecInterruptByUser (cancelled
-// through Status during the sweep, no mesh); ecWrongConstraints (a constraint
+// through Status during Initialise's setup or the sweep, no mesh); ecWrongConstraints (a constraint
 // segment could not be inserted, or no triangle is left: the mesh is returned as far
 // as it got); ecWrongFormat (otherwise fine, but Initialise left out survey points or
 // constraint vertices with a NaN or infinite X, Y or Z: the mesh is that of the
@@ -115,6 +115,8 @@ class Triangulator {
   // Reads a constraint list: a PointList or any object with Count and GetPoint.
   class ConstraintReader;
 
+  // Initialise's work; Esc read in its quiet reports throws QuietWorkStopped.
+  void Prepare(PointList& Points, const base::Collection* cCon);
   // HullIndexes from the vertices of Hull, each merged into Points.
   void LoadHull(PointList& Points, const ConstraintReader& Hull);
   // Appends to Points, as MergeVertex would, each vertex of the convex hull Hull that
@@ -141,6 +143,8 @@ class Triangulator {
   // Initialise left out a point or constraint vertex that is no place (NaN or
   // infinite X, Y or Z).
   bool dropped_ = false;
+  // Initialise was stopped by Esc: GetTriangleMesh builds nothing and says so.
+  bool stopped_ = false;
 };
 
 // Sorts A[lo..hi] by X, ascending, with the library's quicksort (middle pivot, not

@@ -36,6 +36,7 @@
 
 #include "terrain/model/geometry.h"
 #include "terrain/model/point_list.h"
+#include "terrain/model/status.h"
 
 namespace mdv::terrain {
 namespace {
@@ -135,6 +136,7 @@ Extremes FindExtremes(const PointTable& pts) {
   project(pts[1], x.best);
   bool finite = std::isfinite(pts[1].X) && std::isfinite(pts[1].Y);
   for (std::size_t i = 2; i <= n; ++i) {
+    if ((i & 0xFFFF) == 0) ReportQuietly(0);
     double v[8];
     project(pts[i], v);
     finite = finite && std::isfinite(pts[i].X) && std::isfinite(pts[i].Y);
@@ -185,6 +187,7 @@ std::vector<std::int32_t> BoundaryBand(const PointTable& pts, const Extremes& x,
   std::vector<ChainVertex> xy;
   std::vector<ChainVertex> yx;
   for (std::size_t i = 1; i <= n; ++i) {
+    if ((i & 0xFFFF) == 0) ReportQuietly(0);
     if (deep_inside(pts[i])) continue;
     near.push_back(static_cast<std::int32_t>(i));
     xy.push_back({pts[i].X, pts[i].Y});

@@ -221,7 +221,8 @@ class PointList : public base::Dispatch<PointList> {
   // read where it lies).
   void LoadFromReader(base::BinaryReader& in);
 
-  // Convex hull as a new csHull list, or null for an empty list.
+  // Convex hull as a new csHull list, or null for an empty list. Its passes over the
+  // points report quietly (ReportQuietly: inside a QuietWorkStops, Esc stops it).
   std::shared_ptr<PointList> GetConvexHull() const;
 
   // Replaces an open line by the closed outline of its band of width Thickness.

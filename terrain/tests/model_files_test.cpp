@@ -727,6 +727,26 @@ TEST_F(ModelFilesTest, PointNumbersOutsideThePointTable) {
   EXPECT_TRUE(marked.TriProperty(2, "n").IsEmpty());
 }
 
+// A save told its size before the first byte tells the bytes it then writes: the head,
+// the points with the copies of repeated corners, the triangles and the properties.
+TEST_F(ModelFilesTest, ASaveTellsTheBytesItWritesBeforeTheFirst) {
+  TriangleMesh mesh;
+  mesh.AddPoints({{}, {0, 0, 1, 1}, {10, 0, 2, 2}, {0, 10, 3, 3}, {10, 10, 4, 4}});
+  mesh.AddTriangles({{}, {1, 2, 3}, {2, 2, 4}});
+  mesh.SetTriProperty(1, "n", base::Variant(1));
+  mesh.SetClassProperty("Layer", base::Variant("TRI"));
+  for (const bool copy_repeated : {false, true}) {
+    SCOPED_TRACE(copy_repeated);
+    std::ostringstream out;
+    std::uint64_t told = 0;
+    ASSERT_TRUE(mesh.SaveToStream(out, copy_repeated, [&](std::uint64_t bytes) {
+      EXPECT_TRUE(out.str().empty());
+      told = bytes;
+    }));
+    EXPECT_EQ(told, out.str().size());
+  }
+}
+
 // A triangle naming one point twice (a re-index drops such a triangle, but one can be
 // built so) is what a project reader takes for a damaged corner. The save writes the
 // second corner as a copy of the point, which a re-index merges again, dropping the

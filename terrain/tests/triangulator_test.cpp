@@ -726,6 +726,51 @@ TEST(TriangulationCore, EscInTheSortGivesNoMesh) {
   EXPECT_EQ(std::count(cancelled.log.begin(), cancelled.log.end(), "START_TRIANGULATION"), 0);
 }
 
+// Initialise's sort into the core's order stops at any of its reports where the user
+// confirms Esc: false, nothing sorted. Points on a millimetre grid tie in X, so the
+// quicksort sorts them, on the threads by rounds and batches of ranges; run whole it
+// gives the one thread's order.
+TEST(TriangulationCore, EscAtAnyReportOfTheSetupsSortStopsIt) {
+  struct Reset {
+    ~Reset() { SetTriangulationThreads(0); }
+  } reset;
+  PointList list;
+  std::mt19937 rng(31);
+  std::uniform_int_distribution<int> mm(0, 400000);
+  for (int k = 0; k < 70000; ++k) list.AddVertex(2618400 + mm(rng) / 1000.0, 1187300 + mm(rng) / 1000.0, k, 0);
+  struct StopAt final : TriangulationProgress {
+    int at = -1, calls = 0;
+    void SendPhase(const char*) override {}
+    bool SendEvents(std::int32_t, bool) override { return calls++ == at; }
+  };
+  const auto sort = [&](StopAt& progress, bool& sorted) {
+    TriangulationSetup setup;
+    Extents& e = setup.VertexBounds;
+    list.GetExtents(e.Min.X, e.Min.Y, e.Min.Z, e.Max.X, e.Max.Y, e.Max.Z);
+    sorted = SortSetupVertices(setup, list.StoredPoints(), list.Count(), nullptr, progress);
+    EXPECT_EQ(setup.Sorted, sorted);
+    return setup.SourceIndex;
+  };
+  SetTriangulationThreads(1);
+  StopAt one;
+  bool sorted = false;
+  const std::vector<std::int32_t> order = sort(one, sorted);
+  ASSERT_TRUE(sorted);
+  SetTriangulationThreads(8, 64);
+  StopAt whole;
+  EXPECT_EQ(sort(whole, sorted), order);
+  ASSERT_TRUE(sorted);
+  ASSERT_GT(whole.calls, one.calls);  // the rounds and batches on the threads
+  for (int at = 0; at < whole.calls; ++at) {
+    SCOPED_TRACE(at);
+    StopAt stop;
+    stop.at = at;
+    sort(stop, sorted);
+    EXPECT_FALSE(sorted);
+    EXPECT_EQ(stop.calls, at + 1);
+  }
+}
+
 // The insertion order is the one thread's on any number of threads (the TIN cannot show
 // it: it does not depend on the order).
 // A given hull with a vertex that is no place leaves every centroid undecided: each

@@ -431,6 +431,55 @@ TEST(SaveMemory, EscBesideALargeSurveysSnapshotLeavesNoStep) {
   }
 }
 
+// The setup of a large survey's triangulation (the hull, the points merged and sorted
+// into the core's order) reports before the core's first phase: Esc at any of those
+// reports stops the command there, with no TIN, no undo step, the changed flag as before
+// and the stop said.
+TEST(SaveMemory, EscAtEveryReportOfTheTriangulationsSetupStopsItThere) {
+  // The setup's reports, counted on a run to the end first (-1).
+  int reports = 0;
+  for (int esc_at = -1; esc_at < reports; ++esc_at) {
+    SCOPED_TRACE("Esc at report " + std::to_string(esc_at));
+    CsvImportEnv env;
+    workspace::Document& d = env.doc();
+    ImportAsFirstStep(env, kLarge);
+    bool setup = false, core = false;
+    int seen = 0;
+    std::vector<std::string> said;
+    ListenToTexts(env, said, [&](const std::string& text) { setup = setup || text == program::GetLangString(10751); });
+    terrain::Status& status = terrain::CurrentStatus();
+    const auto window_phase = status.StatusPhase;
+    const auto window_progress = status.Progress;
+    status.StatusPhase = [&](const std::string& code) {
+      core = core || (setup && code == "INITTRI");
+      if (window_phase) window_phase(code);
+    };
+    status.Progress = [&](std::int32_t percent) {
+      if (setup && !core && seen++ == esc_at) env.host.QueueEscKey(true);
+      if (window_progress) window_progress(percent);
+    };
+    env.host.ClearCalls();
+    commands::Triangulate(*env.graf);
+    status.StatusPhase = window_phase;
+    status.Progress = window_progress;
+    const auto boxes = env.host.calls("MessageBox");
+    if (esc_at < 0) {
+      ASSERT_TRUE(core);
+      ASSERT_GT(d.ActiveMesh->Tr->TriangleCount(), kLarge);
+      reports = seen;
+      // Before the hull, after it, the merge and the sort's passes.
+      EXPECT_GE(reports, 4);
+      continue;
+    }
+    EXPECT_FALSE(core);
+    EXPECT_EQ(env.host.PendingAnswers(), 0u);
+    EXPECT_EQ(d.ActiveMesh->Tr->TriangleCount(), 0);
+    ExpectNoStep(d);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].args.at(0), program::ProcessErrorText(terrain::ecInterruptByUser));
+  }
+}
+
 // A snapshot written beside a command and let go unjoined goes even once written whole:
 // with the ring full the one it replaced comes back, else its slot stays empty.
 TEST(SaveMemory, ASnapshotWrittenBesideAndLetGoLeavesNoStep) {
