@@ -40,6 +40,7 @@
 #include "program/workspace/line_marks.h"
 #include "program/workspace/mesh.h"
 #include "terrain/model/point_list.h"
+#include "terrain/model/status.h"
 #include "terrain/model/triangle_mesh.h"
 
 namespace mdv::drawing_window {
@@ -798,13 +799,36 @@ void GrafWindow::Doaction_Update(platform::CommandControl& Control) {
 
 // --- Actions ---------------------------------------------------------------------------------
 
+std::int64_t PaintLaterTriangles = terrain::kQuietItems;
+
 void GrafWindow::Redraw() { doc().Redraw(); }
 
-void GrafWindow::RedrawAfterCommand() {
+// Decided by what the paint covers: the window's plan with the triangles of every
+// survey. A paint the caller reads back (print, DXF, extents) is never put off.
+bool GrafWindow::PaintLater() {
+  if (!busy_ || !doc().CAD || !doc().CAD->DrawsToWindow()) return false;
+  std::int64_t triangles = 0;
+  for (const workspace::MeshPtr& m : doc().MeshCollection) {
+    if (m && m->Tr) triangles += m->Tr->TriangleCount();
+  }
+  if (triangles < PaintLaterTriangles) return false;
+  PaintAfterCommand();
+  return true;
+}
+
+void GrafWindow::PaintAfterCommand() {
+  if (paint_pending_) return;
+  paint_pending_ = true;
   platform::Host().Defer([window = std::weak_ptr<GrafWindow*>(self_)] {
     const std::shared_ptr<GrafWindow*> w = window.lock();
+    if (!w) return;
+    GrafWindow& g = **w;
+    g.paint_pending_ = false;
+    const auto paint = [&g] {
+      if (g.doc().OnRedraw) g.doc().OnRedraw();
+    };
     // A command running then (its pump runs this): after it.
-    if (w && !(*w)->RunUnlessBusy([&] { (*w)->Redraw(); })) (*w)->RedrawAfterCommand();
+    if (!g.RunUnlessBusy(paint)) g.PaintAfterCommand();
   });
 }
 
