@@ -1448,6 +1448,17 @@ TEST(CommandsRoad, NoCommandPaintsALargePlanBeforeItHasReturned) {
   for (const std::int32_t id : {1047, 1080, 1110, 3045}) {
     EXPECT_TRUE(read_back.contains(id)) << "command " << id << " put off the paint it reads back";
   }
+  // Outside a command (a scroll, a mouse tool) the plan is painted at once.
+  Walk env(test::kOrigins[1]);
+  env.host.PumpMessages();
+  int paints = 0;
+  const std::function<void()> paint = env.doc().OnRedraw;
+  env.doc().OnRedraw = [&] {
+    ++paints;
+    paint();
+  };
+  env.graf->Redraw();
+  EXPECT_EQ(paints, 1);
 }
 
 // A triangulation stopped by Esc showed its refusal under "Triangulation done", and the
