@@ -336,9 +336,9 @@ class GrafWindow : public program::Graf {
   // The document's paint in a command: true when it is put off until the command has
   // returned, where no report can come nor Esc be read meanwhile.
   bool PaintLater();
-  // Paints the drawing once the running command has returned and no other runs; once
-  // for every paint put off meanwhile.
-  void PaintAfterCommand();
+  // As a command ends: the paints it put off, made once at the window's next message
+  // when no command runs then.
+  void PostPaint() noexcept;
 
   std::unique_ptr<Document> document_;
   std::unique_ptr<GrafRedraw> redraw_;
@@ -350,7 +350,7 @@ class GrafWindow : public program::Graf {
   bool menu_at_press_ = false;  // the release belongs to the menu the press opened
   bool no_point_said_ = false;  // status pane 2 says no survey point was under the pointer
   bool busy_ = false;
-  bool paint_pending_ = false;  // a paint waits for the running command's end
+  bool paint_pending_ = false;  // a paint put off by a command, not yet made
   // Gone with the window: a call deferred meanwhile finds it so.
   std::shared_ptr<GrafWindow*> self_ = std::make_shared<GrafWindow*>(this);
 };

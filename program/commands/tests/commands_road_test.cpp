@@ -1459,6 +1459,17 @@ TEST(CommandsRoad, NoCommandPaintsALargePlanBeforeItHasReturned) {
   };
   env.graf->Redraw();
   EXPECT_EQ(paints, 1);
+  // A command waiting in a box after it put its paint off: its pump runs no call that
+  // posts itself again and again; the paint comes once it has returned.
+  env.host.ClearCalls();
+  EXPECT_TRUE(env.graf->RunUnlessBusy([&] {
+    env.graf->Redraw();
+    for (int i = 0; i < 3; ++i) env.host.PumpMessages();
+  }));
+  EXPECT_EQ(paints, 1);
+  env.host.PumpMessages();
+  EXPECT_EQ(paints, 2);
+  EXPECT_EQ(env.host.calls("Defer").size(), 1u);
 }
 
 // A triangulation stopped by Esc showed its refusal under "Triangulation done", and the
