@@ -1466,10 +1466,13 @@ TEST(CommandsRoad, NoCommandPaintsALargePlanBeforeItHasReturned) {
     env.graf->Redraw();
     for (int i = 0; i < 3; ++i) env.host.PumpMessages();
   }));
+  EXPECT_EQ(env.host.calls("Defer").size(), 1u);
+  // Another command ending before the window's next message posts it again: painted once.
+  EXPECT_TRUE(env.graf->RunUnlessBusy([] {}));
   EXPECT_EQ(paints, 1);
   env.host.PumpMessages();
+  env.host.PumpMessages();
   EXPECT_EQ(paints, 2);
-  EXPECT_EQ(env.host.calls("Defer").size(), 1u);
 }
 
 // A triangulation stopped by Esc showed its refusal under "Triangulation done", and the
