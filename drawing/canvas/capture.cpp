@@ -68,6 +68,10 @@ void Plandrix::DXF_CaptureOutput(bool on) {
 
 bool Plandrix::DXF_CaptureOutput() const { return CanvasShared().gDXFCapture; }
 
+bool Plandrix::DrawsToWindow() const {
+  return !Capturing && !mZoomCaptureExtents && !CanvasShared().gDXFCapture && !CanvasShared().gPrinterOn;
+}
+
 // ---- Records -------------------------------------------------------------------------
 
 void Plandrix::StartCaptureBox() {

@@ -202,6 +202,9 @@ class Plandrix : public base::Dispatch<Plandrix> {
   void PrintMonoChrome(bool on);
   bool PrinterOn() const;
   void PrinterOn(bool on);
+  // False while the drawing goes to a printer, a DXF file, a display list or the
+  // extents capture: a paint whose output the caller reads at once.
+  bool DrawsToWindow() const;
   // Moves the view by the world distance between two pixel points, so the drawing
   // follows the pointer. The scroll bars are left for the host to update afterwards.
   void DinamicPAN(float x1, float y1, float x2, float y2);

@@ -19,7 +19,6 @@
 #include "program/workspace/mesh.h"
 #include "terrain/model/point_list.h"
 #include "terrain/model/status.h"
-#include "terrain/model/triangle_mesh.h"
 
 namespace mdv::commands {
 
@@ -200,18 +199,6 @@ std::string VariantText(const base::Variant& v) {
     return v.ToString();
   } catch (const base::Error&) {
     return {};
-  }
-}
-
-void PaintAsTheCommandEnds(drawing_window::GrafWindow& g) {
-  std::int64_t triangles = 0;
-  for (const workspace::MeshPtr& m : g.doc().MeshCollection) {
-    if (m && m->Tr) triangles += m->Tr->TriangleCount();
-  }
-  if (triangles >= terrain::kQuietItems) {
-    g.RedrawAfterCommand();
-  } else {
-    g.Redraw();
   }
 }
 

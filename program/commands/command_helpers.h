@@ -103,11 +103,6 @@ std::shared_ptr<terrain::PointList> SelectedPointList(drawing_window::GrafWindow
 // A property's text; empty for Empty, Null or a value that has none.
 std::string VariantText(const base::Variant& v);
 
-// The drawing painted again at a command's end: a plan with 65,536 triangles or more
-// (20M take about 2 s, where no report can come nor Esc be read) once the command has
-// returned, a smaller one at once.
-void PaintAsTheCommandEnds(drawing_window::GrafWindow& g);
-
 // Every property of point `i` of `from` set on point `j` of `to`.
 void CopyPointProperties(const terrain::PointList& from, std::int32_t i, terrain::PointList& to, std::int32_t j);
 

@@ -817,7 +817,7 @@ void Triangulate(GrafWindow& Graf) {
   program::ProgressValue(0);
   // A large TIN is painted once the command is done (20M triangles: 2.5 s): Esc
   // meanwhile finds the command over.
-  PaintAsTheCommandEnds(Graf);
+  Graf.Redraw();
   // Said where the user looks after the command: how many vertices the older rule moved.
   if (older_rule > 0) Graf.SetPanel(2, std::to_string(older_rule) + " " + L(11702), 0, 0);
 }

@@ -265,7 +265,7 @@ void Spiana1(GrafWindow& Graf) {
       if (!d.Undo_Add()) return;
       AddLines(d, v.lines);
     }
-    PaintAsTheCommandEnds(Graf);
+    Graf.Redraw();
   }
   // Earthwork terms: cut is where the model lies above the plane (the library's fill
   // with the model as this mesh), fill where it lies below.
@@ -303,7 +303,7 @@ void Spiana3(GrafWindow& Graf) {
       if (!d.Undo_Add()) return;
       AddLines(d, v.lines);
     }
-    PaintAsTheCommandEnds(Graf);
+    Graf.Redraw();
   }
   ShowVol(Graf, tin.Volume(r), v.fill, v.cut, r, GetLangString(10737), d.ActiveMesh->Name, GetLangString(14152));
 }
@@ -381,7 +381,7 @@ void Spiana2(GrafWindow& Graf) {
     std::optional<CutFill> got = Compute(Graf, *a->Tr, *b->Tr, false);
     if (!got) return;
     v = std::move(*got);
-    PaintAsTheCommandEnds(Graf);
+    Graf.Redraw();
   }
   ShowVol(Graf, a->Tr->Volume(r), v.fill, v.cut, r, GetLangString(10733), a->Name, "\"" + b->Name + "\"");
 }

@@ -6,12 +6,14 @@
 #include <array>
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <new>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -40,6 +42,7 @@
 #include "program/workspace/line_marks.h"
 #include "program/workspace/mesh.h"
 #include "terrain/model/point_list.h"
+#include "terrain/model/status.h"
 #include "terrain/model/triangle_mesh.h"
 
 namespace mdv::drawing_window {
@@ -664,15 +667,20 @@ void RunRow(GrafWindow& g, const CommandRow& row) {
   platform::Host().MessageBox(why, platform::kMbCritical, g.doc().AppTitle);
 }
 
+// A command running; at its end, `ended` posts what it put off.
 class BusyScope {
  public:
-  explicit BusyScope(bool& flag) : flag_(flag) { flag_ = true; }
-  ~BusyScope() { flag_ = false; }
+  BusyScope(bool& flag, std::function<void()> ended) : flag_(flag), ended_(std::move(ended)) { flag_ = true; }
+  ~BusyScope() {
+    flag_ = false;
+    ended_();
+  }
   BusyScope(const BusyScope&) = delete;
   BusyScope& operator=(const BusyScope&) = delete;
 
  private:
   bool& flag_;
+  std::function<void()> ended_;
 };
 
 // The extents follow the survey on screen through every command that reshapes it: an
@@ -722,7 +730,7 @@ void GrafWindow::Doaction_Execute(platform::CommandControl& Control) {
   if (busy_) return;  // one command at a time: the pump may bring a second
   const CommandRow* row = FindCommand(Control.Id());
   if (row == nullptr) return;
-  BusyScope busy(busy_);
+  BusyScope busy(busy_, [this] { PostPaint(); });
   if (row->Before != nullptr) {
     try {
       row->Before(*this, Control);
@@ -737,14 +745,14 @@ void GrafWindow::Doaction_Execute(platform::CommandControl& Control) {
 
 bool GrafWindow::RunUnlessBusy(const std::function<void()>& f) {
   if (busy_) return false;
-  BusyScope busy(busy_);
+  BusyScope busy(busy_, [this] { PostPaint(); });
   f();
   return true;
 }
 
 void GrafWindow::DoAction(const std::string& action) {
   if (busy_) return;
-  BusyScope busy(busy_);
+  BusyScope busy(busy_, [this] { PostPaint(); });
   const SurveyExtentsWatch watch(doc());
   RunAction(action);
   watch.Follow(doc());
@@ -798,14 +806,40 @@ void GrafWindow::Doaction_Update(platform::CommandControl& Control) {
 
 // --- Actions ---------------------------------------------------------------------------------
 
+std::int64_t PaintLaterTriangles = terrain::kQuietItems;
+
 void GrafWindow::Redraw() { doc().Redraw(); }
 
-void GrafWindow::RedrawAfterCommand() {
-  platform::Host().Defer([window = std::weak_ptr<GrafWindow*>(self_)] {
-    const std::shared_ptr<GrafWindow*> w = window.lock();
-    // A command running then (its pump runs this): after it.
-    if (w && !(*w)->RunUnlessBusy([&] { (*w)->Redraw(); })) (*w)->RedrawAfterCommand();
-  });
+// Decided by what the paint covers: the window's plan with the triangles of every
+// survey. A paint the caller reads back (print, DXF, extents) is never put off.
+bool GrafWindow::PaintLater() {
+  if (!busy_ || !doc().CAD || !doc().CAD->DrawsToWindow()) return false;
+  std::int64_t triangles = 0;
+  for (const workspace::MeshPtr& m : doc().MeshCollection) {
+    if (m && m->Tr) triangles += m->Tr->TriangleCount();
+  }
+  if (triangles < PaintLaterTriangles) return false;
+  paint_pending_ = true;
+  return true;
+}
+
+void GrafWindow::PostPaint() noexcept {
+  if (!paint_pending_) return;
+  try {
+    platform::Host().Defer([window = std::weak_ptr<GrafWindow*>(self_)] {
+      const std::shared_ptr<GrafWindow*> w = window.lock();
+      // Painted already, or a command running then (its pump runs this): that command
+      // posts it again as it ends, rather than this call spinning in its pump.
+      if (!w || !(*w)->paint_pending_ || (*w)->busy_) return;
+      GrafWindow& g = **w;
+      g.paint_pending_ = false;
+      g.RunUnlessBusy([&g] {
+        if (g.doc().OnRedraw) g.doc().OnRedraw();
+      });
+    });
+  } catch (...) {
+    // No memory for the call: the paint stays owed, posted when the next command ends.
+  }
 }
 
 void GrafWindow::SetCursor(std::int32_t n) {

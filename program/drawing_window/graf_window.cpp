@@ -131,6 +131,7 @@ GrafWindow::GrafWindow()
   // Every Redraw() of the document and the commands draws the whole view.
   redraw_ = std::make_unique<GrafRedraw>(d);
   redraw_->Attach();
+  d.OnPaintLater = [this] { return PaintLater(); };
   redraw_->OnDrawSelections = [this] { DrawSelections(); };
   ConnectTools();
   view3d_ = std::make_unique<View3D>(*this);

@@ -208,11 +208,9 @@ class GrafWindow : public program::Graf {
   static std::int32_t PhaseText(const std::string& strCode);
 
   // --- Commands --------------------------------------------------------------------------
+  // Paints the drawing; while a command runs, a plan of PaintLaterTriangles or more is
+  // painted once the command has returned (every paint of the document's goes by this).
   void Redraw();
-  // Paints the drawing once the running command has returned and no other runs: a
-  // paint of millions of triangles holds the window for seconds, where no report can
-  // come (a report pumps the window's messages, which may paint again).
-  void RedrawAfterCommand();
   // The tool's cursor number (the pictures are the view's).
   void SetCursor(std::int32_t n);
   void InsertPicture();
@@ -335,6 +333,13 @@ class GrafWindow : public program::Graf {
   void XorBox(float x1, float y1, float x2, float y2, bool dotted);
 
   bool laid_out_ = false;  // the canvas has had its first layout
+  // The document's paint in a command: true when it is put off until the command has
+  // returned, where no report can come nor Esc be read meanwhile.
+  bool PaintLater();
+  // As a command ends: the paints it put off, made once at the window's next message
+  // when no command runs then.
+  void PostPaint() noexcept;
+
   std::unique_ptr<Document> document_;
   std::unique_ptr<GrafRedraw> redraw_;
   std::unique_ptr<View3D> view3d_;
@@ -345,9 +350,14 @@ class GrafWindow : public program::Graf {
   bool menu_at_press_ = false;  // the release belongs to the menu the press opened
   bool no_point_said_ = false;  // status pane 2 says no survey point was under the pointer
   bool busy_ = false;
+  bool paint_pending_ = false;  // a paint put off by a command, not yet made
   // Gone with the window: a call deferred meanwhile finds it so.
   std::shared_ptr<GrafWindow*> self_ = std::make_shared<GrafWindow*>(this);
 };
+
+// The triangles of every survey from which a paint in a command waits for the
+// command's end: 20M take about 2 s to paint. Tests lower it.
+extern std::int64_t PaintLaterTriangles;
 
 // The command line of the run (the program's arguments joined by blanks).
 void SetCommandLine(std::string line);

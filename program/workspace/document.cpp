@@ -926,6 +926,7 @@ Document::~Document() {
 // A redraw changes no data (zooms and resizes redraw too): the commands that change the
 // project mark it, through their undo snapshot, a settings edit or MarkChanged().
 void Document::Redraw() {
+  if (OnPaintLater && OnPaintLater()) return;
   if (OnRedraw) OnRedraw();
 }
 

@@ -110,6 +110,8 @@ class Document {
   // The drawing is about to be emptied (New, Open, Undo): what named its items goes.
   std::function<void()> OnClearDrawing;
   std::function<void()> OnRedraw;  // draws the view; Redraw() then marks the project changed
+  // True when the window has put this paint off until the running command returns.
+  std::function<bool()> OnPaintLater;
   std::function<void()> OnSend3D;
   std::function<void()> OnQ3DClear;
   std::function<void(int plane)> OnSet2DView;

@@ -10,9 +10,11 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <set>
 #include <sstream>
@@ -26,19 +28,26 @@
 #include "base/variant.h"
 #include "platform/forms.h"
 #include "platform/host.h"
+#include "platform/printer.h"
 #include "platform/scripted_host.h"
 #include "platform/settings.h"
 #include "program/commands/import_ascii.h"
 #include "program/commands/import_dialogs.h"
 #include "program/commands/import_formats.h"
 #include "program/commands/install.h"
+#include "program/commands/labels.h"
 #include "program/commands/layer_commands.h"
+#include "program/commands/model_chooser.h"
 #include "program/commands/point_input.h"
+#include "program/commands/tests/command_walk.h"
 #include "program/commands/tests/csv_format.h"
+#include "program/commands/tests/origins.h"
 #include "drawing/canvas/daviv3i.h"
+#include "drawing/canvas/plandrix.h"
 #include "platform/host_objects.h"
 #include "program/drawing_window/graf_window.h"
 #include "program/drawing_window/preview3d.h"
+#include "program/drawing_window/printing.h"
 #include "program/services/install_folder.h"
 #include "program/services/layers.h"
 #include "program/services/number_text.h"
@@ -1293,6 +1302,177 @@ TEST(CommandsRoad, ALargeTinIsPaintedOnceTheCommandHasReturned) {
   env.graf->DoAction("ID_Triangolazione");
   env.graf.reset();
   env.host.PumpMessages();
+}
+
+// Every command of the table, under each kind of selection, on a plan that counts as
+// large: none paints the window before it has returned, and one that paints does so
+// once after. A paint read back at once (print, DXF, extents) is the command's work.
+TEST(CommandsRoad, NoCommandPaintsALargePlanBeforeItHasReturned) {
+  struct Lowered {
+    std::int64_t was = drawing_window::PaintLaterTriangles;
+    Lowered() { drawing_window::PaintLaterTriangles = 0; }
+    ~Lowered() { drawing_window::PaintLaterTriangles = was; }
+  } lowered;
+  using Walk = test::WalkEnv;
+  const auto second_survey = [](Walk& env) {
+    auto other = std::make_shared<workspace::Mesh>();
+    other->Name = "Other";
+    other->Tr = env.doc().ActiveMesh->Tr->Clone();
+    other->pt = std::make_shared<terrain::PointList>();
+    env.doc().MeshCollection.push_back(other);
+  };
+  const auto choose = [](std::vector<int> entries) {
+    return [entries](platform::Form& form) {
+      auto& f = static_cast<ChooseDTM&>(form);
+      for (const int i : entries) f.List1.Selected(i, true);
+      f.Command1_Click();
+    };
+  };
+  platform::HeadlessPrinter printer(210, 297, 25);
+  struct Restore {
+    drawing_window::PrintDialogFunction dialog = drawing_window::SetPrintDialog(nullptr);
+    ~Restore() {
+      SetImportFormatsPath("");
+      platform::SetPrinter(nullptr);
+      drawing_window::SetPrintDialog(dialog);
+    }
+  } restore;
+  // What a command needs before it reaches its paint: a file to open, import or export
+  // to, a printer, a copy to paste, a step for the zones, a vector map to delete, a
+  // second survey, a dialog's answers.
+  const std::map<std::int32_t, std::function<void(Walk&)>> prepare = {
+      {1010, [](Walk& env) { env.host.QueueMessageBox(platform::kMbResNo); }},
+      {1020,
+       [](Walk& env) {
+         const std::string path = env.dir.File("walk.mdv");
+         env.doc().SavePrj(path, false);
+         env.host.QueueFileDialog({true, path, 1});
+         env.host.QueueMessageBox(platform::kMbResNo);
+       }},
+      {1047, [](Walk& env) { env.host.QueueFileDialog({true, env.dir.File("walk.dxf"), 1}); }},
+      {1110,
+       [&](Walk&) {
+         platform::SetPrinter(&printer);
+         drawing_window::SetPrintDialog([] { return std::string("OK"); });
+       }},
+      {2020,
+       [](Walk& env) {
+         env.Select(3);
+         env.Execute(2010);
+       }},
+      {4310,
+       [](Walk& env) {
+         SetImportFormatsPath(env.dir.File("MVimport.flt"));
+         ImportFormats = {CsvFormat()};
+         SaveImportFormats();
+         const std::string file = env.dir.File("survey.csv");
+         std::ofstream(file, std::ios::binary) << Grid(true);
+         env.host.QueueFormScript("fImport", [file](platform::Form& form) {
+           auto& d = static_cast<fImport&>(form);
+           d.Combo1.UserSelect(0);
+           d.Text1.Text(file);
+           d.Command3_Click();
+         });
+       }},
+      {5570, [](Walk& env) { env.doc().Panel().Value("lvlstepz", base::Variant("1")); }},
+      {5590, [](Walk& env) { env.Execute(5580); }},
+      {5630,
+       [&](Walk& env) {
+         second_survey(env);
+         env.host.QueueFormScript("ChooseDTM", choose({0, 1}));
+         env.host.QueueInputBox("0");
+         env.host.QueueMessageBox(platform::kMbResNo);
+       }},
+      {5656,
+       [&](Walk& env) {
+         second_survey(env);
+         env.host.QueueFormScript("ChooseDTM", choose({1}));
+         env.host.QueueMessageBox(platform::kMbResYes);
+       }},
+      {6590,
+       [](Walk& env) {
+         env.host.QueueFormScript("fEtichi", [](platform::Form& form) {
+           auto& f = static_cast<fEtichi&>(form);
+           f.Combo1.ListIndex(0);
+           f.Command1_Click();
+         });
+       }},
+  };
+  std::set<std::int32_t> painted, read_back;
+  for (const std::int32_t id : test::Commands()) {
+    // A prepared command takes the road its preparation gives, under any selection.
+    const int selections = prepare.contains(id) ? 1 : 5;
+    for (int selection = 0; selection < selections; ++selection) {
+      const std::string where = "command " + std::to_string(id) + ", selection " + std::to_string(selection);
+      Walk env(test::kOrigins[1]);
+      if (const auto p = prepare.find(id); p != prepare.end()) p->second(env);
+      env.Select(selection);
+      env.host.PumpMessages();
+      bool running = false;
+      int inside = 0, after = 0;
+      const std::function<void()> paint = env.doc().OnRedraw;
+      env.doc().OnRedraw = [&] {
+        if (env.doc().CAD->DrawsToWindow()) {
+          ++(running ? inside : after);
+        } else if (running) {
+          read_back.insert(id);
+        }
+        paint();
+      };
+      running = true;
+      env.Execute(id);
+      running = false;
+      env.host.PumpMessages();
+      env.host.PumpMessages();
+      EXPECT_EQ(inside, 0) << where;
+      EXPECT_LE(after, 1) << where;
+      if (after > 0) painted.insert(id);
+    }
+  }
+  // The walk reached the paint of each command that paints the plan: New, Open, Undo,
+  // paste, delete, layers, redraw and zooms, a new survey, import, random points,
+  // groups, decimation, the TIN's points, point tools, outlines, the triangulation,
+  // contours, iso-zones, vector map, Voronoi, grids, volumes, excavation, merge,
+  // sections, plane, offset, resizing, labels, iso-lines, outside triangles, extents,
+  // settings, the panel and the 3D window, lines to points, deleting all objects,
+  // sections removed, the selection's elevation.
+  for (const std::int32_t id :
+       {1010, 1020, 2003, 2020, 2030, 2120, 2130, 3010, 3034, 3035, 3036, 3045, 4300, 4310, 4320,
+        4340, 4360, 4370, 5400, 5410, 5420, 5430, 5440, 5510, 5520, 5550, 5560, 5570, 5580, 5590,
+        5602, 5606, 5608, 5615, 5630, 5640, 5656, 5660, 5670, 6540, 6550, 6570, 6580, 6590, 6600,
+        6610, 6620, 6630, 6810, 6840, 7810, 7820, 8057, 8210, 9020, 10463, 10862, 10867, 10870, 10967}) {
+    EXPECT_TRUE(painted.contains(id)) << "the walk never reached the paint of command " << id;
+  }
+  // The paints read back inside their command: the DXF export, the print preview, the
+  // print, the zoom to the extents.
+  for (const std::int32_t id : {1047, 1080, 1110, 3045}) {
+    EXPECT_TRUE(read_back.contains(id)) << "command " << id << " put off the paint it reads back";
+  }
+  // Outside a command (a scroll, a mouse tool) the plan is painted at once.
+  Walk env(test::kOrigins[1]);
+  env.host.PumpMessages();
+  int paints = 0;
+  const std::function<void()> paint = env.doc().OnRedraw;
+  env.doc().OnRedraw = [&] {
+    ++paints;
+    paint();
+  };
+  env.graf->Redraw();
+  EXPECT_EQ(paints, 1);
+  // A command waiting in a box after it put its paint off: its pump runs no call that
+  // posts itself again and again; the paint comes once it has returned.
+  env.host.ClearCalls();
+  EXPECT_TRUE(env.graf->RunUnlessBusy([&] {
+    env.graf->Redraw();
+    for (int i = 0; i < 3; ++i) env.host.PumpMessages();
+  }));
+  EXPECT_EQ(env.host.calls("Defer").size(), 1u);
+  // Another command ending before the window's next message posts it again: painted once.
+  EXPECT_TRUE(env.graf->RunUnlessBusy([] {}));
+  EXPECT_EQ(paints, 1);
+  env.host.PumpMessages();
+  env.host.PumpMessages();
+  EXPECT_EQ(paints, 2);
 }
 
 // A triangulation stopped by Esc showed its refusal under "Triangulation done", and the
