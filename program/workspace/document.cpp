@@ -475,70 +475,20 @@ void CheckListTag(const ChunkRef& c, base::BinaryReader list_at, terrain::PointL
   l.Tag = base::Variant(list_at.I32());
 }
 
-// Where the first property set of the point list that `in` stands at counts other
-// entries than its table holds, as `in` counts; 0 when every count keeps step or the
-// list does not read (its own reading then says why). The writer writes a set's
-// table from subscript 0 with one slot more than its count, or none for a count of 0:
-// a count one byte off read fewer entries, and Save then wrote a shorter line.
-std::size_t SetCountOutOfStep(base::BinaryReader in) {
-  try {
-    SkipToPointCounts(in);
-    const std::int32_t count = in.I32(), sets = in.I32();
-    in.Skip(4 + (static_cast<std::size_t>(count) + 1) * 32);
-    std::string key;
-    base::Variant value;
-    for (std::int32_t s = 0; sets > 0 && s <= sets; ++s) {
-      std::int32_t records = 0;
-      if (in.U16() != 0) {
-        records = in.I32();
-        const std::size_t lower_at = in.Position();
-        if (in.I32() != 0) return lower_at;
-        for (std::int32_t k = 0; k < records; ++k) in.PropertyEntry(key, value);
-      }
-      const std::size_t count_at = in.Position();
-      if (in.I32() != std::max(records - 1, 0)) return count_at;
-      in.Skip(2);
-    }
-  } catch (const std::exception&) {
-  }
-  return 0;
-}
-
-// Where the Deleted mark of the empty set before the first point's, which the writer
-// writes 0 and the reader passes over, is another, as `in` counts; 0 when it is 0 or
-// the list does not read (its own reading then says why).
-std::size_t FirstMarkOutOfStep(base::BinaryReader in) {
-  try {
-    SkipToPointCounts(in);
-    const std::int32_t count = in.I32(), sets = in.I32();
-    if (sets <= 0) return 0;  // no sets written, nor the empty one before them
-    in.Skip(4 + (static_cast<std::size_t>(count) + 1) * 32);
-    std::string key;
-    base::Variant value;
-    if (in.U16() != 0) {
-      const std::int32_t records = in.I32();
-      in.Skip(4);
-      for (std::int32_t k = 0; k < records; ++k) in.PropertyEntry(key, value);
-    }
-    in.Skip(4);
-    const std::size_t mark_at = in.Position();
-    return in.I16() != 0 ? mark_at : 0;
-  } catch (const std::exception&) {
-  }
-  return 0;
-}
-
-// A point's property count out of step with its table (SetCountOutOfStep), or the
-// first set's Deleted mark another than 0 (FirstMarkOutOfStep), said with its byte: the
-// open is partial, as read.
-void CheckSetCounts(const ChunkRef& c, const base::BinaryReader& list_at, std::vector<std::string>& flaws) {
-  if (const std::size_t at = SetCountOutOfStep(list_at); at != 0) {
+// A point's property count out of step with its table, or the first set's Deleted mark
+// another than 0, as the list's reading found them (`found`), said with its byte: the
+// open is partial, as read. The writer writes a set's table from subscript 0 with one
+// slot more than its count, or none for a count of 0 (a count one byte off read fewer
+// entries, and Save then wrote a shorter line), and the empty set before the first
+// point's, whose mark the reader passes over, with its mark 0.
+void CheckSetCounts(const ChunkRef& c, const terrain::PointList::SetFindings& found, std::vector<std::string>& flaws) {
+  if (found.count_off_at != 0) {
     flaws.push_back(program::GetLangString(14805, "A count of a point's properties other than its table holds, at byte") +
-                    " " + std::to_string(PayloadFileByte(c, at)) + " (\"" + c.tag + "\")");
+                    " " + std::to_string(PayloadFileByte(c, found.count_off_at)) + " (\"" + c.tag + "\")");
   }
-  if (const std::size_t at = FirstMarkOutOfStep(list_at); at != 0) {
+  if (found.first_mark_at != 0) {
     flaws.push_back(program::GetLangString(16753, "A mark of a point's properties other than this program writes, at byte") +
-                    " " + std::to_string(PayloadFileByte(c, at)) + " (\"" + c.tag + "\")");
+                    " " + std::to_string(PayloadFileByte(c, found.first_mark_at)) + " (\"" + c.tag + "\")");
   }
 }
 
@@ -1770,14 +1720,15 @@ OpenResult Document::OpenPrj(const std::string& File, bool FromUndo) {
           auto l = std::make_shared<terrain::PointList>();
           const std::size_t table_at = PointTableAt(in);
           const base::BinaryReader list_at = in;
-          l->LoadFromReader(in);
+          terrain::PointList::SetFindings sets_found;
+          l->LoadFromReader(in, &sets_found);
           if (tag != "pt") {
             CheckLineEntries(c, StoredEntries(list_at), *l, flaws);
           } else {
             CheckSurveyEntries(c, list_at, *l, flaws);
           }
           CheckListNumbers(c, list_at, *l, table_at, flaws);
-          CheckSetCounts(c, list_at, flaws);
+          CheckSetCounts(c, sets_found, flaws);
           CheckListTag(c, list_at, *l, flaws);
           CheckList(c, tag, *l, table_at, flaws);
           commit = [&list, l] { list = l; };
@@ -1816,9 +1767,10 @@ OpenResult Document::OpenPrj(const std::string& File, bool FromUndo) {
           auto l = std::make_shared<terrain::PointList>();
           const std::size_t table_at = PointTableAt(in);
           const base::BinaryReader list_at = in;
-          l->LoadFromReader(in);
+          terrain::PointList::SetFindings sets_found;
+          l->LoadFromReader(in, &sets_found);
           CheckListNumbers(c, list_at, *l, table_at, flaws);
-          CheckSetCounts(c, list_at, flaws);
+          CheckSetCounts(c, sets_found, flaws);
           CheckListTag(c, list_at, *l, flaws);
           if (CheckList(c, tag, *l, table_at, flaws))
             commit = [&, l, levels = tag == "lvl"] { (levels ? current->Levels : current->Vor).push_back(l); };
@@ -1826,11 +1778,12 @@ OpenResult Document::OpenPrj(const std::string& File, bool FromUndo) {
           auto l = std::make_shared<terrain::PointList>();
           const std::size_t table_at = PointTableAt(in);
           const base::BinaryReader list_at = in;
-          l->LoadFromReader(in);
+          terrain::PointList::SetFindings sets_found;
+          l->LoadFromReader(in, &sets_found);
           const std::vector<StoredEntry> stored = StoredEntries(list_at);
           CheckLineEntries(c, stored, *l, flaws);
           CheckListNumbers(c, list_at, *l, table_at, flaws);
-          CheckSetCounts(c, list_at, flaws);
+          CheckSetCounts(c, sets_found, flaws);
           CheckListTag(c, list_at, *l, flaws);
           // Where its binding to a survey lies, should that name none.
           std::size_t bound_at = PayloadFileByte(c, 0);

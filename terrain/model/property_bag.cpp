@@ -122,7 +122,9 @@ std::optional<std::int64_t> DecimalNumber(const base::Variant& v) {
   const std::string& s = v.StringValue();
   std::int64_t n = 0;
   const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), n);
-  if (ec != std::errc() || end != s.data() + s.size() || s.empty() || std::to_string(n) != s) return std::nullopt;
+  if (ec != std::errc() || end != s.data() + s.size() || s.empty()) return std::nullopt;
+  // As std::to_string writes it: no leading zero, no "-0" (from_chars takes no "+").
+  if (s[s[0] == '-' ? 1 : 0] == '0' && s.size() > 1) return std::nullopt;
   return n;
 }
 
