@@ -1457,7 +1457,9 @@ void WriteProject(const std::vector<MeshPtr>& meshes, const std::vector<DrawingO
     base::BinaryWriter volumes;
     SaveVolumeRecord(volumes);
     chunk("volumi", volumes.Buffer());
-  }, FromUndo ? base::FileSync::kScratch : base::FileSync::kDurable);
+  }, FromUndo ? base::FileSync::kScratch : base::FileSync::kDurable,
+     // The disk catching up before the flush: reports, and Esc keeps the old file.
+     [&progress] { progress.Report(); });
 }
 
 }  // namespace
