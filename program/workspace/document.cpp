@@ -1402,9 +1402,6 @@ void WriteProject(const std::vector<MeshPtr>& meshes, const std::vector<DrawingO
         progress.Report();
       }
       if (m->Tr->TriangleCount() > 0) {
-        payload.clear();
-        StringSink sink(payload, written);
-        std::ostream out(&sink);
         // A TIN is written as opening the file leaves it (re-indexed), so that
         // an opened project saved again gives the bytes it was read from: a
         // command's TIN numbers its points in its own order and may keep
@@ -1412,20 +1409,26 @@ void WriteProject(const std::vector<MeshPtr>& meshes, const std::vector<DrawingO
         if (!m->Tr->AsReindexed()) {
           progress.Quiet(SaveProgress::kReindexWork * m->Tr->TriangleCount(), [&] { m->Tr->Reindex(); });
         }
-        const bool saved = m->Tr->SaveToStream(out, true);
         progress.Check();
-        if (!saved) {
-          // A TIN whose vertices carry no point numbers gets them here, as
-          // opening the file would give them, so the project still saves.
+        // Its tables go into the file as they come, as a survey's do: put together in a
+        // payload first, they were a copy of the whole in fresh memory (seconds of page
+        // faults at 10M points, without a report).
+        ChunkSink sink(file_out, length, written);
+        std::ostream out(&sink);
+        out.exceptions(std::ios::badbit);  // a stop or a failure in the sink comes through
+        const auto begin = [&sink](std::uint64_t size) { sink.Begin("tr", size); };
+        if (!m->Tr->SaveToStream(out, true, begin)) {
+          // A TIN whose vertices carry no point numbers gets them here (nothing was
+          // written), as opening the file would give them, so the project still saves.
           m->Tr->Reindex();
-          payload.clear();
-          if (!m->Tr->SaveToStream(out, true)) {
+          if (!m->Tr->SaveToStream(out, true, begin)) {
             throw base::Error(base::kErrInvalidCall,
                               program::GetLangString(12922, "The TIN of") + " " + m->Name + " " +
                                   program::GetLangString(12923, "cannot be numbered"));
           }
         }
-        chunk("tr", payload);
+        sink.Finish();
+        progress.Report();
       }
       for (const PointListPtr& l : m->Levels) {
         StreamList(*l, payload);

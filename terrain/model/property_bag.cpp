@@ -132,7 +132,7 @@ std::optional<std::int64_t> DecimalNumber(const base::Variant& v) {
 
 SetRunReader::~SetRunReader() { delete shared_; }
 
-bool SetRunReader::SameKeys(const std::vector<PropertyEntry>& entries) const {
+bool SetRunReader::SameKeys(std::span<const PropertyEntry> entries) const {
   if (entries.size() != shared_->Keys.size()) return false;
   for (std::size_t c = 0; c < entries.size(); ++c) {
     if (entries[c].Key != shared_->Keys[c]) return false;
@@ -140,7 +140,7 @@ bool SetRunReader::SameKeys(const std::vector<PropertyEntry>& entries) const {
   return true;
 }
 
-void SetRunReader::Add(std::vector<PropertyEntry>& entries, std::vector<PropertySet>& sets, std::size_t rows_left) {
+void SetRunReader::Add(std::span<PropertyEntry> entries, std::vector<PropertySet>& sets, std::size_t rows_left) {
   if (shared_ != nullptr && !SameKeys(entries)) Finish(sets);
   if (entries.empty()) {
     sets.emplace_back();

@@ -202,12 +202,12 @@ class SetRunReader {
 
   // Appends a set of `entries` (their values taken) to `sets`; `rows_left`: the sets
   // still to come, this one included, as room to keep.
-  void Add(std::vector<PropertyEntry>& entries, std::vector<PropertySet>& sets, std::size_t rows_left);
+  void Add(std::span<PropertyEntry> entries, std::vector<PropertySet>& sets, std::size_t rows_left);
   // Ends the run: its sets in `sets` take their rows. Call once all are added.
   void Finish(std::vector<PropertySet>& sets);
 
  private:
-  bool SameKeys(const std::vector<PropertyEntry>& entries) const;
+  bool SameKeys(std::span<const PropertyEntry> entries) const;
 
   SharedEntries* shared_ = nullptr;
   std::size_t first_ = 0;  // the run's first set in `sets`

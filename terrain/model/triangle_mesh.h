@@ -18,6 +18,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <iosfwd>
 #include <memory>
 #include <optional>
@@ -515,6 +516,9 @@ class TriangleMesh : public base::Dispatch<TriangleMesh> {
   // two corners names a copy of its vertex, appended to the table, at the second: no
   // stored triangle names one point twice (a re-index merges the copy back).
   bool SaveToStream(std::ostream& out, bool copy_repeated = false);
+  // The same, `sized` told how many bytes follow before the first goes out (a caller that
+  // frames them as they come needs no copy of the whole).
+  bool SaveToStream(std::ostream& out, bool copy_repeated, const std::function<void(std::uint64_t)>& sized);
   bool LoadFromBytes(std::string_view bytes);
   // The same bytes as `in` gives them from its position on (a project file's chunk
   // read where it lies).

@@ -91,7 +91,10 @@ bool TriangleMesh::Indexed() const {
   return !(first.V1.T == 0 && first.V2.T == 0 && first.V3.T == 0);
 }
 
-bool TriangleMesh::SaveToStream(std::ostream& out, bool copy_repeated) {
+bool TriangleMesh::SaveToStream(std::ostream& out, bool copy_repeated) { return SaveToStream(out, copy_repeated, {}); }
+
+bool TriangleMesh::SaveToStream(std::ostream& out, bool copy_repeated,
+                                const std::function<void(std::uint64_t)>& sized) {
   if (!Indexed()) {
     // Nothing to number the vertices by.
     last_error_code_ = ecMissingData;
@@ -166,6 +169,10 @@ bool TriangleMesh::SaveToStream(std::ostream& out, bool copy_repeated) {
   }
 
   {
+    if (sized) {
+      sized(head.Buffer().size() + kPointRecordBytes * (static_cast<std::uint64_t>(n) + 1 + copies.size()) +
+            kTriangleRecordBytes * (static_cast<std::uint64_t>(t) + 1) + tail.Buffer().size());
+    }
     WriteBytes(out, head.Buffer());
     WritePointTable(out, points());
     if (!copies.empty()) {
