@@ -628,6 +628,9 @@ bool SurveyEntriesAsWritten(base::BinaryReader list_at, const terrain::PointList
   std::vector<bool> layer;  // per entry of those keys: a layer's name
   std::vector<bool> flag;   // a layer's flag, 0 or 1 in a whole type
   std::vector<bool> name;   // the point's name, free of control characters
+  // Per entry, the value last checked: a column of one value is one value of the run,
+  // checked once (a survey's layer), and names counting up are digits.
+  std::vector<const base::Variant*> seen;
   base::Variant spare;
   for (std::int32_t i = 1;; ++i) {
     const terrain::PropertySet* set = l.PointProperties(i);
@@ -653,9 +656,13 @@ bool SurveyEntriesAsWritten(base::BinaryReader list_at, const terrain::PointList
       }
       checked = &set->Key(0);
       checked_count = n;
+      seen.assign(n, nullptr);
     }
     for (std::size_t k = 0; k < n; ++k) {
+      if (set->KeptAsNumber(k)) continue;
       const base::Variant& v = set->ValueOnce(k, spare);
+      if (&v == seen[k]) continue;
+      if (&v != &spare) seen[k] = &v;
       const int type = v.VarType();
       if (!HoldsType(Holds::kAny, static_cast<std::uint16_t>(type))) return false;
       if (type == 5 && !(std::isfinite(v.ToDouble()) && StorableNumber(v.ToDouble()))) return false;

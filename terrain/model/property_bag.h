@@ -87,6 +87,9 @@ struct SharedEntries {
       return At(row);
     }
 
+    // Every row's value is the decimal text of a whole number, kept as the number.
+    bool Counts() const { return counting_ != nullptr; }
+
     // Filled by Add; a counting column's texts only once read (At).
     mutable std::vector<base::Variant> Values;
 
@@ -136,6 +139,9 @@ class PropertySet {
     if (!Shared()) return (*Mine())[k].Value;
     return Run()->Columns[k].AtOnce(static_cast<std::size_t>(row_), spare);
   }
+  // Whether Value(k) is a String, the decimal text of a whole number its run keeps as
+  // the number (names counting up): known without spelling it.
+  bool KeptAsNumber(std::size_t k) const { return Shared() && Run()->Columns[k].Counts(); }
 
  private:
   friend class PropertyBag;
