@@ -10,6 +10,7 @@
 #include "base/binary_io.h"
 #include "base/error.h"
 #include "base/words.h"
+#include "terrain/model/fresh_pages_p.h"
 #include "terrain/model/model_file_p.h"
 #include "terrain/model/property_bag.h"
 #include "terrain/model/status.h"
@@ -115,7 +116,8 @@ StoredSets ReadPropertySets(base::BinaryReader& in, std::int32_t count) {
   in.CheckCount(std::int64_t{count} + 1, kMinSetBytes);
   ReadSet(in, deleted, records, stored.count_off_at, mark_at);  // slot 0
   if (deleted != 0) stored.first_mark_at = mark_at;
-  stored.sets.reserve(static_cast<std::size_t>(count));
+  // A set a point: filled as read, its first touches had been most of a survey's sets.
+  ReserveFresh(stored.sets, static_cast<std::size_t>(count));
   SetRunReader runs;
   for (std::int32_t i = 0; i < count; ++i) {
     runs.Add(ReadSet(in, deleted, records, stored.count_off_at, mark_at), stored.sets, static_cast<std::size_t>(count - i));
