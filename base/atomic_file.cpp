@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <new>
@@ -35,8 +36,13 @@ namespace fs = std::filesystem;
 namespace detail {
 
 AtomicFileCalls& FileCalls() {
-  static AtomicFileCalls calls{::write, ::fsync, ::close, ::rename, ::read};
+  static AtomicFileCalls calls{::write, ::fsync, ::fdatasync, ::close, ::rename, ::read};
   return calls;
+}
+
+DiskPacing& Pacing() {
+  static DiskPacing pacing{std::uint64_t{32} << 20, std::uint64_t{128} << 20, std::uint64_t{8} << 20};
+  return pacing;
 }
 
 }  // namespace detail
@@ -116,11 +122,12 @@ class DescriptorBuffer final : public std::streambuf {
       n -= static_cast<std::size_t>(done);
       written_ += static_cast<std::uint64_t>(done);
     }
-    if (paced_ && written_ - sent_ >= kPace) Pace();
+    if (paced_ && written_ - sent_ >= detail::Pacing().pace) Pace();
     return true;
   }
   // Starts the disk writes of what was written since the last call and waits for those
-  // started at the call before. Errors are left to the flush, which sees them all.
+  // started at the call before; every `durable` bytes, flushes the file (a failure then
+  // spoils the writing: a later flush would not say it again).
   void Pace() {
     if (waiting_len_ > 0) {
       ::sync_file_range(fd_, static_cast<off_t>(waiting_at_), static_cast<off_t>(waiting_len_),
@@ -131,15 +138,49 @@ class DescriptorBuffer final : public std::streambuf {
     ::sync_file_range(fd_, static_cast<off_t>(waiting_at_), static_cast<off_t>(waiting_len_),
                       SYNC_FILE_RANGE_WRITE);
     sent_ = written_;
+    if (written_ - durable_ >= detail::Pacing().durable) Flush();
+  }
+  void Flush() {
+    int done = 0;
+    do {
+      done = FileCalls().fdatasync(fd_);
+    } while (done != 0 && errno == EINTR);
+    if (done != 0 && error_ == 0) error_ = errno;
+    durable_ = written_;
   }
 
-  static constexpr std::uint64_t kPace = std::uint64_t{32} << 20;
+ public:
+  // Sends to disk what is not there yet, a piece at a time, `between` heard after each,
+  // and flushes a file that was flushed as it was written: the flush that follows then
+  // waits for little (a 3 GB project had waited over a second there without a word).
+  // What `between` throws stops it.
+  void Settle(const std::function<void()>& between) {
+    if (!paced_ || error_ != 0) return;
+    const std::uint64_t from = waiting_len_ > 0 ? waiting_at_ : sent_;
+    if (written_ > sent_) {
+      ::sync_file_range(fd_, static_cast<off_t>(sent_), static_cast<off_t>(written_ - sent_), SYNC_FILE_RANGE_WRITE);
+    }
+    for (std::uint64_t at = from; at < written_;) {
+      const std::uint64_t n = std::min(detail::Pacing().piece, written_ - at);
+      ::sync_file_range(fd_, static_cast<off_t>(at), static_cast<off_t>(n),
+                        SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER);
+      at += n;
+      if (between) between();
+    }
+    waiting_len_ = 0;
+    sent_ = written_;
+    if (durable_ > 0 && written_ > durable_) {
+      Flush();
+      if (between) between();
+    }
+  }
 
+ private:
   int fd_;
   bool paced_;
   std::unique_ptr<char[]> buffer_;
   int error_ = 0;
-  std::uint64_t written_ = 0, sent_ = 0;
+  std::uint64_t written_ = 0, sent_ = 0, durable_ = 0;
   std::uint64_t waiting_at_ = 0, waiting_len_ = 0;
 };
 
@@ -350,7 +391,7 @@ void AtomicFileWriter::Commit() {
 }
 
 void WriteFileAtomic(const std::string& path, const std::function<void(std::ostream&)>& write,
-                     FileSync sync) {
+                     FileSync sync, const std::function<void()>& settling) {
   AtomicFileWriter file(path, sync);
   {
     DescriptorBuffer buffer(file.descriptor(), sync == FileSync::kDurable);
@@ -361,6 +402,8 @@ void WriteFileAtomic(const std::string& path, const std::function<void(std::ostr
       if (buffer.error() != 0) file.Fail(buffer.error());
       file.Fail(EIO);
     }
+    buffer.Settle(settling);
+    if (buffer.error() != 0) file.Fail(buffer.error());
   }
   file.Commit();
 }

@@ -38,9 +38,12 @@ enum class FileSync { kDurable, kScratch };
 
 // Streams the content through `write` into the temporary file, then replaces `path` as
 // above. When `write` throws or the stream fails, the temporary file is removed, the old
-// file stays as it was, and the error propagates (stream failures as Error 5).
+// file stays as it was, and the error propagates (stream failures as Error 5). A durable
+// file goes to disk as it is written; what is left is sent a few MB at a time before the
+// flush, `settling` (when set) heard after each piece, so that a caller reports while
+// the disk catches up. What `settling` throws is as a throw of `write`.
 void WriteFileAtomic(const std::string& path, const std::function<void(std::ostream&)>& write,
-                     FileSync sync = FileSync::kDurable);
+                     FileSync sync = FileSync::kDurable, const std::function<void()>& settling = {});
 
 // The same replacement for content written piece by piece over many calls (an export
 // made as the drawing is walked). The constructor checks the target and creates the

@@ -225,6 +225,26 @@ void BinaryWriter::SaveToFile(const std::string& path) const { WriteFileAtomic(p
 // ---- BinaryReader ----
 
 void BinaryReader::ReadInto(void* out, size_t bytes) {
+  // From a source, the piece it holds in memory serves most reads: a survey's property
+  // sets are millions of fields of a few bytes.
+  if (source_ != nullptr && bytes <= Remaining()) {
+    const auto within = [&] {
+      return held_generation_ == source_->Generation() && pos_ >= held_at_ && pos_ - held_at_ <= held_.size() &&
+             bytes <= held_.size() - (pos_ - held_at_);
+    };
+    // A large read (a table's piece) goes through CopyOut whole.
+    constexpr size_t kSmallRead = 64;
+    if (!within() && bytes <= kSmallRead) {
+      held_ = source_->Held(pos_);
+      held_at_ = pos_;
+      held_generation_ = source_->Generation();
+    }
+    if (within()) {
+      std::memcpy(out, held_.data() + (pos_ - held_at_), bytes);
+      pos_ += bytes;
+      return;
+    }
+  }
   const auto copy = [&](void* to, size_t n) {
     if (n == 0) return;
     if (source_ != nullptr) {
@@ -282,7 +302,12 @@ std::string BinaryReader::Text() {
     pos_ = start;
     ThrowPastEnd();
   }
-  return Cp1252ToUtf8(Bytes(n));
+  std::string text = Bytes(n);
+  // Most texts (keys, names) are ASCII, the same bytes in UTF-8.
+  if (std::all_of(text.begin(), text.end(), [](char ch) { return static_cast<unsigned char>(ch) < 0x80; })) {
+    return text;
+  }
+  return Cp1252ToUtf8(text);
 }
 
 std::string BinaryReader::FixedText(size_t width) { return Cp1252ToUtf8(Bytes(width)); }
@@ -309,6 +334,19 @@ std::vector<ArrayBound> BinaryReader::ArrayDescriptor() {
 
 ArrayBound BinaryReader::TableDescriptor() {
   const size_t start = pos_;
+  // The usual one dimension, read without a list of them (a survey holds a table a
+  // point); any other count goes the whole way.
+  if (Remaining() >= 2 + 2 * sizeof(int32_t)) {
+    const uint16_t n = U16();
+    if (n == 0) return {};
+    if (n == 1) {
+      ArrayBound d;
+      d.count = I32();
+      d.lower_bound = I32();
+      if (d.count >= 0) return d;
+    }
+    pos_ = start;
+  }
   std::vector<ArrayBound> dims = ArrayDescriptor();
   if (dims.empty()) return {};
   if (dims.size() != 1) {

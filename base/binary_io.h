@@ -142,6 +142,15 @@ class ByteSource {
   // Where byte `at` of the source lies in its file, as messages name it: a payload in
   // pieces counts from the start of the file, not of the payload.
   virtual size_t FileByte(size_t at) const { return at; }
+  // Bytes [at, at + size) that the source holds in one piece of memory, read there if
+  // need be (none when it holds none): a reader takes its small fields from them
+  // without a call for each. They stay valid while Generation() stays the same.
+  virtual std::span<const char> Held(size_t /*at*/) { return {}; }
+  // Changes whenever memory a Held gave may hold other bytes.
+  uint64_t Generation() const { return generation_; }
+
+ protected:
+  uint64_t generation_ = 0;
 };
 
 // Reads the fields a BinaryWriter writes from bytes owned by the caller. Every read
@@ -239,6 +248,11 @@ class BinaryReader {
   const char* bytes_ = nullptr;
   size_t size_ = 0;
   ByteSource* source_ = nullptr;  // when set, the bytes come from it
+  // The piece of the source's bytes last held, from byte held_at_ on, while the
+  // source's generation is held_generation_.
+  std::span<const char> held_;
+  size_t held_at_ = 0;
+  uint64_t held_generation_ = 0;
   size_t pos_ = 0;
   bool zero_fill_ = false;
 };

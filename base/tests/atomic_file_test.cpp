@@ -591,6 +591,72 @@ TEST_F(AtomicFileTest, ScratchSavesReplaceWholeWithoutFlushing) {
   mdv::base::detail::FileCalls() = saved;
 }
 
+// A durable file goes to disk as it is written: flushed every so many bytes, and what is
+// left waited for a piece at a time with the writer heard after each, then flushed, so
+// that the flush at the end waits for little. A flush that fails, in the writing or at
+// its end, and a writer that stops while the disk catches up keep the old file. A
+// scratch file is neither flushed nor waited for.
+TEST_F(AtomicFileTest, DurableFilesAreFlushedAsWrittenAndTheWriterHeardBeforeTheLastFlush) {
+  static int datasyncs = 0, fail_at = 0;
+  const mdv::base::detail::AtomicFileCalls saved = mdv::base::detail::FileCalls();
+  const mdv::base::detail::DiskPacing pacing = mdv::base::detail::Pacing();
+  // 100 kB go out as a 64 kB buffer and the rest: a flush after the first, one at the end.
+  mdv::base::detail::Pacing() = {4096, 48 * 1024, 4096};
+  mdv::base::detail::FileCalls().fdatasync = [](int fd) {
+    if (++datasyncs == fail_at) {
+      errno = EIO;
+      return -1;
+    }
+    return ::fdatasync(fd);
+  };
+  const std::string content = Content();
+  struct Case {
+    const char* name;
+    FileSync sync;
+    int fail_at;
+    bool stop;
+    int datasyncs;
+    bool heard;
+  };
+  const Case cases[] = {
+      {"durable", FileSync::kDurable, 0, false, 2, true},
+      {"scratch", FileSync::kScratch, 0, false, 0, false},
+      {"the flush in the writing fails", FileSync::kDurable, 1, false, 1, false},
+      {"the flush at the end fails", FileSync::kDurable, 2, false, 2, true},
+      {"stopped while the disk catches up", FileSync::kDurable, 0, true, 1, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFileAtomic(Path("f.bin"), std::string_view("old"));
+    datasyncs = 0;
+    fail_at = c.fail_at;
+    int heard = 0;
+    bool threw = false;
+    try {
+      WriteFileAtomic(
+          Path("f.bin"),
+          [&](std::ostream& out) {
+            for (std::size_t i = 0; i < content.size(); i += 1000) out << content.substr(i, 1000);
+          },
+          c.sync, [&] {
+            ++heard;
+            if (c.stop) throw Error(mdv::base::kErrInvalidCall, "stopped");
+          });
+    } catch (const Error& e) {
+      threw = true;
+      EXPECT_EQ(e.description(), c.stop ? "stopped" : e.description());
+    }
+    const bool whole = c.fail_at == 0 && !c.stop;
+    EXPECT_EQ(threw, !whole);
+    EXPECT_EQ(ReadFileBytes(Path("f.bin")), whole ? content : "old");
+    EXPECT_EQ(Names(), std::vector<std::string>{"f.bin"});
+    EXPECT_EQ(datasyncs, c.datasyncs);
+    EXPECT_EQ(heard > 0, c.heard);
+  }
+  mdv::base::detail::FileCalls() = saved;
+  mdv::base::detail::Pacing() = pacing;
+}
+
 // Writes that take only part of their bytes are carried on; a large block goes to the
 // file only after what the stream's buffer held before it.
 TEST_F(AtomicFileTest, ShortWritesStillSaveEveryByteInOrder) {

@@ -8,6 +8,7 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -528,6 +529,42 @@ class StringSource : public ByteSource {
  private:
   std::string bytes_;
 };
+
+// A source that holds 5 bytes at a time in one buffer, read again wherever a reader
+// asks for bytes it does not hold: what a reader took from the buffer before is gone.
+class WindowSource : public ByteSource {
+ public:
+  explicit WindowSource(std::string bytes) : bytes_(std::move(bytes)) {}
+  void CopyOut(size_t at, void* out, size_t n) override { std::memcpy(out, bytes_.data() + at, n); }
+  std::span<const char> Held(size_t at) override {
+    if (at < at_ || at >= at_ + held_.size()) {
+      at_ = at;
+      held_ = bytes_.substr(at, 5);  // the same buffer, other bytes
+      ++generation_;
+    }
+    return std::span<const char>(held_).subspan(at - at_);
+  }
+
+ private:
+  std::string bytes_, held_;
+  size_t at_ = 0;
+};
+
+// Readers over a source that holds a little at a time read what readers over the bytes
+// in memory read, a copy of a reader still reading after the other moved the source on,
+// fields across the end of what is held included.
+TEST(BinaryReaderTest, ReadersOfOneSourceReadTheirOwnBytes) {
+  std::string bytes;
+  for (int i = 0; i < 64; ++i) bytes += static_cast<char>(i * 7 + 1);
+  WindowSource source(bytes);
+  BinaryReader a(source, bytes.size()), memory_a(bytes);
+  const auto both = [](BinaryReader& r) { return std::to_string(r.U16()) + "," + std::to_string(r.I32()); };
+  EXPECT_EQ(a.U16(), memory_a.U16());
+  BinaryReader b = a, memory_b = memory_a;
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(both(a), both(memory_a));
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(both(b), both(memory_b));
+  EXPECT_EQ(both(a), both(memory_a));
+}
 
 // A reader over a source gives what a reader over the same bytes in memory gives,
 // cut short included: past the end it fails or zero-fills without asking the source.

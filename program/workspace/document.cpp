@@ -475,70 +475,20 @@ void CheckListTag(const ChunkRef& c, base::BinaryReader list_at, terrain::PointL
   l.Tag = base::Variant(list_at.I32());
 }
 
-// Where the first property set of the point list that `in` stands at counts other
-// entries than its table holds, as `in` counts; 0 when every count keeps step or the
-// list does not read (its own reading then says why). The writer writes a set's
-// table from subscript 0 with one slot more than its count, or none for a count of 0:
-// a count one byte off read fewer entries, and Save then wrote a shorter line.
-std::size_t SetCountOutOfStep(base::BinaryReader in) {
-  try {
-    SkipToPointCounts(in);
-    const std::int32_t count = in.I32(), sets = in.I32();
-    in.Skip(4 + (static_cast<std::size_t>(count) + 1) * 32);
-    std::string key;
-    base::Variant value;
-    for (std::int32_t s = 0; sets > 0 && s <= sets; ++s) {
-      std::int32_t records = 0;
-      if (in.U16() != 0) {
-        records = in.I32();
-        const std::size_t lower_at = in.Position();
-        if (in.I32() != 0) return lower_at;
-        for (std::int32_t k = 0; k < records; ++k) in.PropertyEntry(key, value);
-      }
-      const std::size_t count_at = in.Position();
-      if (in.I32() != std::max(records - 1, 0)) return count_at;
-      in.Skip(2);
-    }
-  } catch (const std::exception&) {
-  }
-  return 0;
-}
-
-// Where the Deleted mark of the empty set before the first point's, which the writer
-// writes 0 and the reader passes over, is another, as `in` counts; 0 when it is 0 or
-// the list does not read (its own reading then says why).
-std::size_t FirstMarkOutOfStep(base::BinaryReader in) {
-  try {
-    SkipToPointCounts(in);
-    const std::int32_t count = in.I32(), sets = in.I32();
-    if (sets <= 0) return 0;  // no sets written, nor the empty one before them
-    in.Skip(4 + (static_cast<std::size_t>(count) + 1) * 32);
-    std::string key;
-    base::Variant value;
-    if (in.U16() != 0) {
-      const std::int32_t records = in.I32();
-      in.Skip(4);
-      for (std::int32_t k = 0; k < records; ++k) in.PropertyEntry(key, value);
-    }
-    in.Skip(4);
-    const std::size_t mark_at = in.Position();
-    return in.I16() != 0 ? mark_at : 0;
-  } catch (const std::exception&) {
-  }
-  return 0;
-}
-
-// A point's property count out of step with its table (SetCountOutOfStep), or the
-// first set's Deleted mark another than 0 (FirstMarkOutOfStep), said with its byte: the
-// open is partial, as read.
-void CheckSetCounts(const ChunkRef& c, const base::BinaryReader& list_at, std::vector<std::string>& flaws) {
-  if (const std::size_t at = SetCountOutOfStep(list_at); at != 0) {
+// A point's property count out of step with its table, or the first set's Deleted mark
+// another than 0, as the list's reading found them (`found`), said with its byte: the
+// open is partial, as read. The writer writes a set's table from subscript 0 with one
+// slot more than its count, or none for a count of 0 (a count one byte off read fewer
+// entries, and Save then wrote a shorter line), and the empty set before the first
+// point's, whose mark the reader passes over, with its mark 0.
+void CheckSetCounts(const ChunkRef& c, const terrain::PointList::SetFindings& found, std::vector<std::string>& flaws) {
+  if (found.count_off_at != 0) {
     flaws.push_back(program::GetLangString(14805, "A count of a point's properties other than its table holds, at byte") +
-                    " " + std::to_string(PayloadFileByte(c, at)) + " (\"" + c.tag + "\")");
+                    " " + std::to_string(PayloadFileByte(c, found.count_off_at)) + " (\"" + c.tag + "\")");
   }
-  if (const std::size_t at = FirstMarkOutOfStep(list_at); at != 0) {
+  if (found.first_mark_at != 0) {
     flaws.push_back(program::GetLangString(16753, "A mark of a point's properties other than this program writes, at byte") +
-                    " " + std::to_string(PayloadFileByte(c, at)) + " (\"" + c.tag + "\")");
+                    " " + std::to_string(PayloadFileByte(c, found.first_mark_at)) + " (\"" + c.tag + "\")");
   }
 }
 
@@ -678,6 +628,9 @@ bool SurveyEntriesAsWritten(base::BinaryReader list_at, const terrain::PointList
   std::vector<bool> layer;  // per entry of those keys: a layer's name
   std::vector<bool> flag;   // a layer's flag, 0 or 1 in a whole type
   std::vector<bool> name;   // the point's name, free of control characters
+  // Per entry, the value last checked: a column of one value is one value of the run,
+  // checked once (a survey's layer), and names counting up are digits.
+  std::vector<const base::Variant*> seen;
   base::Variant spare;
   for (std::int32_t i = 1;; ++i) {
     const terrain::PropertySet* set = l.PointProperties(i);
@@ -703,9 +656,13 @@ bool SurveyEntriesAsWritten(base::BinaryReader list_at, const terrain::PointList
       }
       checked = &set->Key(0);
       checked_count = n;
+      seen.assign(n, nullptr);
     }
     for (std::size_t k = 0; k < n; ++k) {
+      if (set->KeptAsNumber(k)) continue;
       const base::Variant& v = set->ValueOnce(k, spare);
+      if (&v == seen[k]) continue;
+      if (&v != &spare) seen[k] = &v;
       const int type = v.VarType();
       if (!HoldsType(Holds::kAny, static_cast<std::uint16_t>(type))) return false;
       if (type == 5 && !(std::isfinite(v.ToDouble()) && StorableNumber(v.ToDouble()))) return false;
@@ -1453,9 +1410,6 @@ void WriteProject(const std::vector<MeshPtr>& meshes, const std::vector<DrawingO
         progress.Report();
       }
       if (m->Tr->TriangleCount() > 0) {
-        payload.clear();
-        StringSink sink(payload, written);
-        std::ostream out(&sink);
         // A TIN is written as opening the file leaves it (re-indexed), so that
         // an opened project saved again gives the bytes it was read from: a
         // command's TIN numbers its points in its own order and may keep
@@ -1463,21 +1417,26 @@ void WriteProject(const std::vector<MeshPtr>& meshes, const std::vector<DrawingO
         if (!m->Tr->AsReindexed()) {
           progress.Quiet(SaveProgress::kReindexWork * m->Tr->TriangleCount(), [&] { m->Tr->Reindex(); });
         }
-        const bool saved =
-            m->Tr->SaveToStream(out, true, [&payload](std::uint64_t size) { payload.reserve(size); });
         progress.Check();
-        if (!saved) {
-          // A TIN whose vertices carry no point numbers gets them here, as
-          // opening the file would give them, so the project still saves.
+        // Its tables go into the file as they come, as a survey's do: put together in a
+        // payload first, they were a copy of the whole in fresh memory (seconds of page
+        // faults at 10M points, without a report).
+        ChunkSink sink(file_out, length, written);
+        std::ostream out(&sink);
+        out.exceptions(std::ios::badbit);  // a stop or a failure in the sink comes through
+        const auto begin = [&sink](std::uint64_t size) { sink.Begin("tr", size); };
+        if (!m->Tr->SaveToStream(out, true, begin)) {
+          // A TIN whose vertices carry no point numbers gets them here (nothing was
+          // written), as opening the file would give them, so the project still saves.
           m->Tr->Reindex();
-          payload.clear();
-          if (!m->Tr->SaveToStream(out, true)) {
+          if (!m->Tr->SaveToStream(out, true, begin)) {
             throw base::Error(base::kErrInvalidCall,
                               program::GetLangString(12922, "The TIN of") + " " + m->Name + " " +
                                   program::GetLangString(12923, "cannot be numbered"));
           }
         }
-        chunk("tr", payload);
+        sink.Finish();
+        progress.Report();
       }
       for (const PointListPtr& l : m->Levels) {
         StreamList(*l, payload);
@@ -1509,7 +1468,9 @@ void WriteProject(const std::vector<MeshPtr>& meshes, const std::vector<DrawingO
     base::BinaryWriter volumes;
     SaveVolumeRecord(volumes);
     chunk("volumi", volumes.Buffer());
-  }, FromUndo ? base::FileSync::kScratch : base::FileSync::kDurable);
+  }, FromUndo ? base::FileSync::kScratch : base::FileSync::kDurable,
+     // The disk catching up before the flush: reports, and Esc keeps the old file.
+     [&progress] { progress.Report(); });
 }
 
 }  // namespace
@@ -1772,14 +1733,15 @@ OpenResult Document::OpenPrj(const std::string& File, bool FromUndo) {
           auto l = std::make_shared<terrain::PointList>();
           const std::size_t table_at = PointTableAt(in);
           const base::BinaryReader list_at = in;
-          l->LoadFromReader(in);
+          terrain::PointList::SetFindings sets_found;
+          l->LoadFromReader(in, &sets_found);
           if (tag != "pt") {
             CheckLineEntries(c, StoredEntries(list_at), *l, flaws);
           } else {
             CheckSurveyEntries(c, list_at, *l, flaws);
           }
           CheckListNumbers(c, list_at, *l, table_at, flaws);
-          CheckSetCounts(c, list_at, flaws);
+          CheckSetCounts(c, sets_found, flaws);
           CheckListTag(c, list_at, *l, flaws);
           CheckList(c, tag, *l, table_at, flaws);
           commit = [&list, l] { list = l; };
@@ -1818,9 +1780,10 @@ OpenResult Document::OpenPrj(const std::string& File, bool FromUndo) {
           auto l = std::make_shared<terrain::PointList>();
           const std::size_t table_at = PointTableAt(in);
           const base::BinaryReader list_at = in;
-          l->LoadFromReader(in);
+          terrain::PointList::SetFindings sets_found;
+          l->LoadFromReader(in, &sets_found);
           CheckListNumbers(c, list_at, *l, table_at, flaws);
-          CheckSetCounts(c, list_at, flaws);
+          CheckSetCounts(c, sets_found, flaws);
           CheckListTag(c, list_at, *l, flaws);
           if (CheckList(c, tag, *l, table_at, flaws))
             commit = [&, l, levels = tag == "lvl"] { (levels ? current->Levels : current->Vor).push_back(l); };
@@ -1828,11 +1791,12 @@ OpenResult Document::OpenPrj(const std::string& File, bool FromUndo) {
           auto l = std::make_shared<terrain::PointList>();
           const std::size_t table_at = PointTableAt(in);
           const base::BinaryReader list_at = in;
-          l->LoadFromReader(in);
+          terrain::PointList::SetFindings sets_found;
+          l->LoadFromReader(in, &sets_found);
           const std::vector<StoredEntry> stored = StoredEntries(list_at);
           CheckLineEntries(c, stored, *l, flaws);
           CheckListNumbers(c, list_at, *l, table_at, flaws);
-          CheckSetCounts(c, list_at, flaws);
+          CheckSetCounts(c, sets_found, flaws);
           CheckListTag(c, list_at, *l, flaws);
           // Where its binding to a survey lies, should that name none.
           std::size_t bound_at = PayloadFileByte(c, 0);

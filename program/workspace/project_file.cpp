@@ -233,10 +233,30 @@ class ProjectFileReader::Source : public base::ByteSource {
   const base::FileReader& file() const { return file_; }
   void OnRead(std::function<void(std::uint64_t)> heard) { heard_ = std::move(heard); }
 
-  void WholeFile() { blocks_at_ = kWhole; }
+  // A reader's held piece counts from the payload it was given: another payload's
+  // bytes lie elsewhere.
+  void WholeFile() {
+    blocks_at_ = kWhole;
+    ++generation_;
+  }
   void Chunk(const ChunkRef& chunk) {
     blocks_at_ = chunk.blocks_at;
     len_ = chunk.len;
+    ++generation_;
+  }
+
+  // The window from byte `at` on, up to its end or the end of the block.
+  std::span<const char> Held(std::size_t at) override {
+    std::uint64_t from = at;
+    std::size_t most = kWindowBytes;
+    if (blocks_at_ != kWhole) {
+      const std::size_t block = at / kBlockBytes, in_block = at % kBlockBytes;
+      from = blocks_at_ + block * (kBlockBytes + 2) + 2 + in_block;
+      most = kBlockBytes - in_block;
+    }
+    Window(from);
+    const auto off = static_cast<std::size_t>(from - window_at_);
+    return {window_.get() + off, std::min(most, window_len_ - off)};
   }
 
   void CopyOut(std::size_t at, void* out, std::size_t n) override {
@@ -271,20 +291,24 @@ class ProjectFileReader::Source : public base::ByteSource {
   // the reads cost little.
   static constexpr std::size_t kWindowBytes = 256 * (kBlockBytes + 2);
 
+  // The window made to hold byte `at` of the file, read from there when it does not.
+  void Window(std::uint64_t at) {
+    if (at >= window_at_ && at < window_at_ + window_len_) return;
+    ++generation_;
+    window_at_ = at;
+    window_len_ = 0;
+    if (at < file_.size()) {
+      const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(kWindowBytes, file_.size() - at));
+      window_len_ = file_.ReadAt(at, window_.get(), want);
+    }
+    // The file was cut short since it was opened.
+    if (window_len_ == 0) throw base::Error(base::kErrInputPastEnd);
+    if (heard_) heard_(window_at_ + window_len_);
+  }
+
   void FileBytes(std::uint64_t at, char* to, std::size_t n) {
     while (n > 0) {
-      if (at < window_at_ || at >= window_at_ + window_len_) {
-        window_at_ = at;
-        window_len_ = 0;
-        if (at < file_.size()) {
-          const std::size_t want =
-              static_cast<std::size_t>(std::min<std::uint64_t>(kWindowBytes, file_.size() - at));
-          window_len_ = file_.ReadAt(at, window_.get(), want);
-        }
-        // The file was cut short since it was opened.
-        if (window_len_ == 0) throw base::Error(base::kErrInputPastEnd);
-        if (heard_) heard_(window_at_ + window_len_);
-      }
+      Window(at);
       const std::size_t from = static_cast<std::size_t>(at - window_at_);
       const std::size_t m = std::min(n, window_len_ - from);
       std::memcpy(to, window_.get() + from, m);

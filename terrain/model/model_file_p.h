@@ -58,6 +58,11 @@ void WritePropertyEntries(base::BinaryWriter& out, const std::vector<PropertyEnt
 struct StoredSets {
   std::vector<PropertySet> sets;
   std::vector<std::int16_t> deleted;  // their Deleted marks; empty when none is set
+  // What the writer never writes, where `in` read it (0: nowhere): the first set whose
+  // table does not begin at subscript 0 or counts other entries than it holds; the
+  // Deleted mark of slot 0 (which the reader passes over) when it is not 0.
+  std::size_t count_off_at = 0;
+  std::size_t first_mark_at = 0;
 };
 StoredSets ReadPropertySets(base::BinaryReader& in, std::int32_t count);
 std::vector<PropertyEntry> ReadPropertyEntries(base::BinaryReader& in, std::int32_t count);

@@ -15,6 +15,7 @@
 // interface.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <iosfwd>
@@ -218,8 +219,16 @@ class PointList : public base::Dispatch<PointList> {
   void SaveToStream(std::ostream& out, const std::function<void(std::uint64_t)>& sized) const;
   void LoadFromBytes(std::string_view bytes);
   // The same bytes as `in` gives them from its position on (a project file's chunk
-  // read where it lies).
-  void LoadFromReader(base::BinaryReader& in);
+  // read where it lies). `found`, when given, takes where the property sets hold what
+  // the writer never writes, as `in` counts (0: nowhere), so that a reader that says
+  // so need not read the sets again: the first set whose table does not begin at
+  // subscript 0 or counts other entries than it holds, and the Deleted mark of the
+  // empty set before the first point's when it is not 0.
+  struct SetFindings {
+    std::size_t count_off_at = 0;
+    std::size_t first_mark_at = 0;
+  };
+  void LoadFromReader(base::BinaryReader& in, SetFindings* found = nullptr);
 
   // Convex hull as a new csHull list, or null for an empty list. Its passes over the
   // points report quietly (ReportQuietly: inside a QuietWorkStops, Esc stops it).

@@ -184,7 +184,7 @@ void PointList::LoadFromBytes(std::string_view bytes) {
   LoadFromReader(in);
 }
 
-void PointList::LoadFromReader(base::BinaryReader& in) {
+void PointList::LoadFromReader(base::BinaryReader& in, SetFindings* found) {
   try {
     const std::int32_t model = in.I32();
     const Extents bounds = ReadExtents(in);
@@ -220,6 +220,7 @@ void PointList::LoadFromReader(base::BinaryReader& in) {
       Props().Assign(std::move(sets.sets), std::move(entries), std::move(sets.deleted));
     }
     InvalidateIndex();
+    if (found != nullptr) *found = {sets.count_off_at, sets.first_mark_at};
   } catch (const base::Error& e) {
     throw FileReadError(e, base::Say(base::Word::kPointList), in.FileByte(in.Position()));
   }

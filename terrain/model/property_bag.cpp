@@ -122,7 +122,9 @@ std::optional<std::int64_t> DecimalNumber(const base::Variant& v) {
   const std::string& s = v.StringValue();
   std::int64_t n = 0;
   const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), n);
-  if (ec != std::errc() || end != s.data() + s.size() || s.empty() || std::to_string(n) != s) return std::nullopt;
+  if (ec != std::errc() || end != s.data() + s.size() || s.empty()) return std::nullopt;
+  // As std::to_string writes it: no leading zero, no "-0" (from_chars takes no "+").
+  if (s[s[0] == '-' ? 1 : 0] == '0' && s.size() > 1) return std::nullopt;
   return n;
 }
 
@@ -130,7 +132,7 @@ std::optional<std::int64_t> DecimalNumber(const base::Variant& v) {
 
 SetRunReader::~SetRunReader() { delete shared_; }
 
-bool SetRunReader::SameKeys(const std::vector<PropertyEntry>& entries) const {
+bool SetRunReader::SameKeys(std::span<const PropertyEntry> entries) const {
   if (entries.size() != shared_->Keys.size()) return false;
   for (std::size_t c = 0; c < entries.size(); ++c) {
     if (entries[c].Key != shared_->Keys[c]) return false;
@@ -138,7 +140,7 @@ bool SetRunReader::SameKeys(const std::vector<PropertyEntry>& entries) const {
   return true;
 }
 
-void SetRunReader::Add(std::vector<PropertyEntry>& entries, std::vector<PropertySet>& sets, std::size_t rows_left) {
+void SetRunReader::Add(std::span<PropertyEntry> entries, std::vector<PropertySet>& sets, std::size_t rows_left) {
   if (shared_ != nullptr && !SameKeys(entries)) Finish(sets);
   if (entries.empty()) {
     sets.emplace_back();

@@ -87,6 +87,9 @@ struct SharedEntries {
       return At(row);
     }
 
+    // Every row's value is the decimal text of a whole number, kept as the number.
+    bool Counts() const { return counting_ != nullptr; }
+
     // Filled by Add; a counting column's texts only once read (At).
     mutable std::vector<base::Variant> Values;
 
@@ -136,6 +139,9 @@ class PropertySet {
     if (!Shared()) return (*Mine())[k].Value;
     return Run()->Columns[k].AtOnce(static_cast<std::size_t>(row_), spare);
   }
+  // Whether Value(k) is a String, the decimal text of a whole number its run keeps as
+  // the number (names counting up): known without spelling it.
+  bool KeptAsNumber(std::size_t k) const { return Shared() && Run()->Columns[k].Counts(); }
 
  private:
   friend class PropertyBag;
@@ -202,12 +208,12 @@ class SetRunReader {
 
   // Appends a set of `entries` (their values taken) to `sets`; `rows_left`: the sets
   // still to come, this one included, as room to keep.
-  void Add(std::vector<PropertyEntry>& entries, std::vector<PropertySet>& sets, std::size_t rows_left);
+  void Add(std::span<PropertyEntry> entries, std::vector<PropertySet>& sets, std::size_t rows_left);
   // Ends the run: its sets in `sets` take their rows. Call once all are added.
   void Finish(std::vector<PropertySet>& sets);
 
  private:
-  bool SameKeys(const std::vector<PropertyEntry>& entries) const;
+  bool SameKeys(std::span<const PropertyEntry> entries) const;
 
   SharedEntries* shared_ = nullptr;
   std::size_t first_ = 0;  // the run's first set in `sets`

@@ -1,5 +1,7 @@
+#include <algorithm>
 #include <cstddef>
 #include <iterator>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -8,6 +10,7 @@
 #include "base/binary_io.h"
 #include "base/error.h"
 #include "base/words.h"
+#include "terrain/model/fresh_pages_p.h"
 #include "terrain/model/model_file_p.h"
 #include "terrain/model/property_bag.h"
 #include "terrain/model/status.h"
@@ -39,16 +42,22 @@ void WriteSet(base::BinaryWriter& out, const PropertySet& set, std::int16_t dele
   out.I16(deleted);
 }
 
-// Reads a set's record into `entries` (its entries 1..Count), reusing the room of
-// `records` and `entries`.
-void ReadSet(base::BinaryReader& in, std::int16_t& deleted, std::vector<PropertyEntry>& records,
-             std::vector<PropertyEntry>& entries) {
+// Reads a set's record into `records` and gives its entries 1..Count among them. `off_at`,
+// while 0, takes where the record is not as the writer writes it (a table from subscript
+// 0 with one slot more than its count, none for a count of 0); `mark_at` where its
+// Deleted mark lies.
+std::span<PropertyEntry> ReadSet(base::BinaryReader& in, std::int16_t& deleted, std::vector<PropertyEntry>& records,
+                                 std::size_t& off_at, std::size_t& mark_at) {
   const std::size_t at = in.Position();
   const base::ArrayBound table = in.TableDescriptor();
+  if (off_at == 0 && table.lower_bound != 0) off_at = at + 2 + 4;
   in.CheckCount(table.count, kMinEntryBytes);
   records.resize(static_cast<std::size_t>(table.count));
   for (PropertyEntry& e : records) in.PropertyEntry(e.Key, e.Value);
+  const std::size_t count_at = in.Position();
   const std::int32_t count = in.I32();
+  if (off_at == 0 && count != std::max(table.count - 1, 0)) off_at = count_at;
+  mark_at = in.Position();
   deleted = in.I16();
 
   // The set's entries are 1..Count, taken from the table's subscripts lower_bound
@@ -62,11 +71,8 @@ void ReadSet(base::BinaryReader& in, std::int16_t& deleted, std::vector<Property
                           std::to_string(count) + " entries, its table holds subscripts " +
                           std::to_string(lower) + " to " + std::to_string(upper));
   }
-  entries.clear();
-  if (count > 0) {
-    const auto first = records.begin() + (1 - lower);
-    entries.assign(std::make_move_iterator(first), std::make_move_iterator(first + count));
-  }
+  if (count == 0) return {};
+  return std::span<PropertyEntry>(records).subspan(static_cast<std::size_t>(1 - lower), static_cast<std::size_t>(count));
 }
 
 }  // namespace
@@ -99,20 +105,22 @@ void WritePropertyEntries(base::BinaryWriter& out, const std::vector<PropertyEnt
 StoredSets ReadPropertySets(base::BinaryReader& in, std::int32_t count) {
   in.CheckCount(count, 0);  // Error 9 for a negative count
   std::int16_t deleted = 0;
-  std::vector<PropertyEntry> records, entries;
+  std::vector<PropertyEntry> records;
+  StoredSets stored;
+  std::size_t mark_at = 0;
   if (count == 0) {
     ZeroFillScope zeros(in);
-    ReadSet(in, deleted, records, entries);
+    ReadSet(in, deleted, records, stored.count_off_at, mark_at);
     return {};
   }
   in.CheckCount(std::int64_t{count} + 1, kMinSetBytes);
-  ReadSet(in, deleted, records, entries);  // slot 0
-  StoredSets stored;
-  stored.sets.reserve(static_cast<std::size_t>(count));
+  ReadSet(in, deleted, records, stored.count_off_at, mark_at);  // slot 0
+  if (deleted != 0) stored.first_mark_at = mark_at;
+  // A set a point: filled as read, its first touches had been most of a survey's sets.
+  ReserveFresh(stored.sets, static_cast<std::size_t>(count));
   SetRunReader runs;
   for (std::int32_t i = 0; i < count; ++i) {
-    ReadSet(in, deleted, records, entries);
-    runs.Add(entries, stored.sets, static_cast<std::size_t>(count - i));
+    runs.Add(ReadSet(in, deleted, records, stored.count_off_at, mark_at), stored.sets, static_cast<std::size_t>(count - i));
     // The marks' table only from the first mark on: most files hold none.
     if (deleted != 0 && stored.deleted.empty()) stored.deleted.resize(static_cast<std::size_t>(count));
     if (!stored.deleted.empty()) stored.deleted[static_cast<std::size_t>(i)] = deleted;

@@ -516,9 +516,8 @@ class TriangleMesh : public base::Dispatch<TriangleMesh> {
   // two corners names a copy of its vertex, appended to the table, at the second: no
   // stored triangle names one point twice (a re-index merges the copy back).
   bool SaveToStream(std::ostream& out, bool copy_repeated = false);
-  // The same, `sized` told the bytes to come before the first is written: a caller that
-  // gathers them takes their room at once (grown as they came, 20M triangles were
-  // copied twice over, seconds in which nothing could report).
+  // The same, `sized` told how many bytes follow before the first goes out (a caller that
+  // frames them as they come needs no copy of the whole).
   bool SaveToStream(std::ostream& out, bool copy_repeated, const std::function<void(std::uint64_t)>& sized);
   bool LoadFromBytes(std::string_view bytes);
   // The same bytes as `in` gives them from its position on (a project file's chunk

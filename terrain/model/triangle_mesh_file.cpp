@@ -170,7 +170,7 @@ bool TriangleMesh::SaveToStream(std::ostream& out, bool copy_repeated,
 
   {
     if (sized) {
-      sized(head.Buffer().size() + kPointRecordBytes * (points().size() + copies.size()) +
+      sized(head.Buffer().size() + kPointRecordBytes * (static_cast<std::uint64_t>(n) + 1 + copies.size()) +
             kTriangleRecordBytes * (static_cast<std::uint64_t>(t) + 1) + tail.Buffer().size());
     }
     WriteBytes(out, head.Buffer());

@@ -333,6 +333,8 @@ TEST(PropertyBag, SetsReadFromAFileHoldTheirValuesAndWriteTheSameBytes) {
       {"a count that skips", {{{"Name", Variant("1")}}, {{"Name", Variant("2")}}, {{"Name", Variant("4")}}}},
       {"leading zeros", {{{"Name", Variant("007")}}, {{"Name", Variant("008")}}, {{"Name", Variant("009")}}}},
       {"through zero", {{{"Name", Variant("-1")}}, {{"Name", Variant("0")}}, {{"Name", Variant("1")}}}},
+      {"minus zero", {{{"Name", Variant("-1")}}, {{"Name", Variant("-0")}}, {{"Name", Variant("1")}}}},
+      {"a zero after the sign", {{{"Name", Variant("-10")}}, {{"Name", Variant("-09")}}}},
       {"one number", {{{"Name", Variant("0")}}, {{"Name", Variant("0")}}, {{"Name", Variant("0")}}}},
       {"second no number", {{{"Name", Variant("5")}}, {{"Name", Variant("+6")}}, {{"Name", Variant("7")}}}},
       {"the largest", {{{"Name", Variant("9223372036854775806")}}, {{"Name", Variant("9223372036854775807")}}}},

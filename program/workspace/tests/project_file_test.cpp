@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "base/atomic_file.h"
+#include "base/atomic_file_p.h"
 #include "base/binary_io.h"
 #include "base/error.h"
 #include "drawing/canvas/plandrix.h"
@@ -384,6 +385,41 @@ TEST(ProjectFile, EscDuringASaveKeepsTheOldFile) {
     EXPECT_EQ(env.host.PendingAnswers(), 0u);
     EXPECT_FALSE(std::filesystem::exists(path + ".saving"));
   }
+}
+
+// The disk catching up at the end of a save (the file's last bytes waited for a piece
+// at a time before its flush) reports and reads Esc after each piece: Esc at the last
+// keeps the old file.
+TEST(ProjectFile, ASaveReadsEscWhileTheDiskCatchesUp) {
+  WorkspaceEnv env;
+  Document doc;
+  FillNamedSurvey(doc, 201);
+  const std::string path = env.dir.File("kept.mdv");
+  doc.ProjectFileName = path;
+  EscReporter reporter(env);
+  doc.Salva();  // the TIN re-indexed once
+  env.host.ClearCalls();
+  doc.Salva();
+  const std::size_t reads = env.host.calls("EscKeyDown").size();
+  const std::size_t pieces = std::filesystem::file_size(path) / 1024;
+  ASSERT_GE(pieces, 20u);
+  struct Pieces {
+    base::detail::DiskPacing was = base::detail::Pacing();
+    Pieces() { base::detail::Pacing().piece = 1024; }
+    ~Pieces() { base::detail::Pacing() = was; }
+  } small;
+  env.host.ClearCalls();
+  doc.Salva();
+  const std::size_t paced = env.host.calls("EscKeyDown").size();
+  EXPECT_GE(paced, reads + pieces - 1);
+  WriteAll(path, "the old file");
+  doc.ProjectChanged = true;
+  for (std::size_t k = 1; k < paced; ++k) env.host.QueueEscKey(false);
+  env.host.QueueEscKey(true);
+  doc.Salva();
+  EXPECT_EQ(ReadAll(path), "the old file");
+  EXPECT_TRUE(doc.ProjectChanged);
+  EXPECT_FALSE(std::filesystem::exists(path + ".saving"));
 }
 
 // The payloads of a project's survey: its points and its TIN.
