@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -668,6 +669,45 @@ TEST(PointListCheckForDuplicates, BothCountsAtOnceAreEachCountAlone) {
       if (within == 0.001 && radius == 0.01) {
         EXPECT_GT(alone[1], 0);
         EXPECT_GT(alone[0], alone[1]);
+      }
+    }
+  }
+}
+
+// The triangulation's question in one call is the check, then both counts: with and
+// without marked points, with no near pair, with a marked point's pair only (the check
+// ignores marks, the counts do not), a second radius over the first.
+TEST(PointListCheckForDuplicates, TheQuestionIsTheCheckThenBothCounts) {
+  for (const double e : {0.0, 2618400.0}) {
+    const auto field = [e](bool marks, bool pairs) {
+      Points pts;
+      std::mt19937 rng(5);
+      std::uniform_real_distribution<double> jitter(-0.2, 0.2);
+      for (int k = 0; k < 2000; ++k) {
+        const double x = e + (k % 50) * 1.0 + jitter(rng), y = 1187300 + (k / 50) * 1.0 + jitter(rng);
+        pts.push_back({x, y, 0, marks && k % 89 == 0 ? -1.0 : 0.0});
+        if (pairs && k % 9 == 0) pts.push_back({x + 0.0004 * (k % 4), y - 0.003 * (k % 3), 0, 0});
+      }
+      return pts;
+    };
+    Points marked_pair_only = field(false, false);
+    marked_pair_only.push_back(marked_pair_only[10]);
+    marked_pair_only.back().T = -1;
+    const struct {
+      const char* name;
+      Points pts;
+    } lists[] = {{"pairs", field(false, true)},
+                 {"pairs and marks", field(true, true)},
+                 {"no pair", field(false, false)},
+                 {"no pair, marks", field(true, false)},
+                 {"a marked point's pair only", marked_pair_only}};
+    for (const auto& l : lists) {
+      auto list = MakeList(l.pts, tdPoint);
+      for (const auto& [radius, within] : {std::pair{0.01, 0.001}, {0.0005, 0.001}, {0.0, 0.001}}) {
+        SCOPED_TRACE(::testing::Message() << e << " " << l.name << ": " << radius << ", " << within);
+        std::optional<std::array<std::int32_t, 2>> want;
+        if (list->CheckForDuplicates(radius) != 0) want = list->CountDuplicates(radius, within);
+        EXPECT_EQ(list->DuplicatesToAsk(radius, within), want);
       }
     }
   }
