@@ -136,6 +136,9 @@ class PropertySet {
     if (!Shared()) return (*Mine())[k].Value;
     return Run()->Columns[k].AtOnce(static_cast<std::size_t>(row_), spare);
   }
+  // The run of sets appended together that this one is a row of; nullptr for a set of
+  // its own.
+  const SharedEntries* SharedRun() const { return Shared() ? Run() : nullptr; }
 
  private:
   friend class PropertyBag;
