@@ -840,9 +840,38 @@ TEST(PointListCheckForDuplicates, OnThreadsSaysWhatThePlainScanSays) {
           std::string dup;
           EXPECT_EQ(list->CheckForDuplicates(tol, false, true, &dup), all.result) << threads << " threads";
           EXPECT_EQ(dup, all.indexes) << threads << " threads";
+          // The triangulation's question, from the same scan.
+          const std::optional<std::array<std::int32_t, 2>> asked = list->DuplicatesToAsk(tol, tol);
+          EXPECT_EQ(asked.has_value(), plain == 1) << threads << " threads";
+          if (asked) {
+            EXPECT_EQ((*asked)[0], all.result) << threads << " threads";
+          }
         }
       }
     }
+  }
+}
+
+// A row of points a metre apart at a millimetre's tolerance spans three bytes of cell
+// columns in one row: the cell sort's passes an odd number.
+TEST(PointListCheckForDuplicates, ALongRowSaysWhatThePlainScanSays) {
+  struct Reset {
+    ~Reset() { SetTriangulationThreads(0); }
+  } reset;
+  constexpr double E = 2618400, N = 1187300;
+  Points pts(1);
+  for (int i = 0; i < 400; ++i) {
+    pts.push_back({E + i, N, 0, 0});
+    if (i % 37 == 5) pts.push_back({E + i + 0.0009 * (i % 2 == 0 ? 1 : -1), N, 0, 0});
+  }
+  const PlainDup all = PlainCheckForDuplicates(pts, 0.001, false, true);
+  ASSERT_GT(all.result, 0);
+  auto list = MakeList(Points(pts.begin() + 1, pts.end()), tdPoint);
+  for (const unsigned threads : {1u, 5u}) {
+    SetTriangulationThreads(threads, 64);
+    std::string dup;
+    EXPECT_EQ(list->CheckForDuplicates(0.001, false, true, &dup), all.result) << threads << " threads";
+    EXPECT_EQ(dup, all.indexes) << threads << " threads";
   }
 }
 
