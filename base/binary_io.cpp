@@ -126,6 +126,14 @@ void PutVariant(BinaryWriter& w, const Variant& v) {
 // ---- BinaryWriter ----
 
 void BinaryWriter::Text(std::string_view utf8) {
+  // Plain ASCII is its own code page text: a survey's keys and names, millions of them
+  // in a snapshot, go out without a converted copy each.
+  if (utf8.size() <= kMaxTextBytes &&
+      std::all_of(utf8.begin(), utf8.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+    U16(static_cast<uint16_t>(utf8.size()));
+    Bytes(utf8);
+    return;
+  }
   const std::string bytes = CheckedCp1252(utf8);
   U16(static_cast<uint16_t>(bytes.size()));
   Bytes(bytes);

@@ -618,9 +618,10 @@ void Triangulate(GrafWindow& Graf) {
   };
   Graf.SetPanel(2, L(11472), 0, 1);
   const double tol = Setting(d, "pntDecTol");
-  bool duplicates = false;
+  // The check and the question's two counts in one scan of the points.
+  std::optional<std::array<std::int32_t, 2>> duplicates;
   if (!stoppable([&] {
-        duplicates = input->CheckForDuplicates(tol, false, false) == 1;
+        duplicates = input->DuplicatesToAsk(tol, 0.001);
         if (input->Count() >= terrain::kQuietItems) terrain::ReportQuietly(0);
       })) {
     return;
@@ -630,7 +631,7 @@ void Triangulate(GrafWindow& Graf) {
     // The count between "Points:" and "to triangulate." is what the question weighs.
     // Each answer says what it costs: Yes how many points go and how near, No how many
     // stay within 1 mm of another, which cut and fill then refuses.
-    const auto [near, close] = input->CountDuplicates(tol, 0.001);
+    const auto [near, close] = *duplicates;
     const std::string yes =
         L(13553) + " " + std::to_string(near) + " (" + L(13554) + " " + Tolerance(tol) + " " + L(13561) + ".";
     const std::string no = close > 0 ? L(13555) + " " + std::to_string(close) + ". " + L(13562) : L(13556);

@@ -1046,9 +1046,12 @@ void GrafRedraw::SetTrColors(terrain::TriangleMesh& tr) {
       each([&](std::int32_t i) { tr.SetColor(i, cols[static_cast<std::size_t>(mid)]); });
     } else {
       const double band = dz / nc;
+      // The corners' elevations alone, read in place: a whole triangle put together for
+      // each of millions had been most of the colouring.
+      const terrain::MeshTriangleReader corners = tr.TriangleReader();
       each([&](std::int32_t i) {
-        double x1, y1, z1, x2, y2, z2, x3, y3, z3;
-        tr.GetTriangle(i, x1, y1, z1, x2, y2, z2, x3, y3, z3);
+        const auto at = static_cast<std::size_t>(i);
+        const double z1 = corners.Vertex(at, 0).Z, z2 = corners.Vertex(at, 1).Z, z3 = corners.Vertex(at, 2).Z;
         const double idx = std::floor(((z1 + z2 + z3) / 3 - zmin) / band);
         const auto k = static_cast<std::size_t>(std::clamp(idx, 0.0, static_cast<double>(nc - 1)));
         tr.SetColor(i, cols[k]);

@@ -5,11 +5,13 @@
 #include "terrain/analysis/near_pairs_p.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <utility>
 #include <vector>
 
 #include "terrain/analysis/on_threads_p.h"
@@ -20,6 +22,30 @@
 namespace mdv::terrain {
 
 namespace {
+
+// Sorts [first, first + n) by key, a byte at a time from the lowest, passing over the
+// bytes every key shares (a site's rows and columns take two or three of the eight);
+// `spare` holds as many. Stable: a cell keeps its points in list order.
+template <class Entry>
+void SortByKey(Entry* first, std::size_t n, Entry* spare) {
+  if (n < 2) return;
+  std::array<std::array<std::size_t, 256>, 8> count{};
+  for (std::size_t k = 0; k < n; ++k) {
+    const std::uint64_t key = first[k].key;
+    for (std::size_t b = 0; b < 8; ++b) ++count[b][(key >> (8 * b)) & 0xFF];
+  }
+  Entry* from = first;
+  Entry* to = spare;
+  for (std::size_t b = 0; b < 8; ++b) {
+    std::array<std::size_t, 256>& at = count[b];
+    if (at[(first->key >> (8 * b)) & 0xFF] == n) continue;
+    std::size_t sum = 0;
+    for (std::size_t& c : at) sum += std::exchange(c, sum);
+    for (std::size_t k = 0; k < n; ++k) to[at[(from[k].key >> (8 * b)) & 0xFF]++] = from[k];
+    std::swap(from, to);
+  }
+  if (from != first) std::copy(from, from + n, first);
+}
 
 // The check over points 0..n-1: plan(i) is a point's X and Y, used(i) whether it
 // takes part. With `partners`, every pair is looked at and both of its points are
@@ -73,10 +99,15 @@ bool AnyPairNearOf(std::int32_t n, const Plan& plan, const Used& used, double ra
     std::uint32_t i;
   };
   const auto by_key = [](const Entry& a, const Entry& b) { return a.key < b.key; };
-  std::vector<Entry> e;
+  std::vector<Entry> e, spare;
   e.reserve(at[uc]);
-  TouchOnThreads(e.data(), at[uc] * sizeof(Entry), threads);
+  spare.reserve(at[uc]);
+  // Both tables' pages mapped at once, in huge pages: a page at a time, their first
+  // touches had cost about what the sort does.
+  PopulateOnThreads(e.data(), at[uc] * sizeof(Entry), threads, [] { return true; });
+  PopulateOnThreads(spare.data(), at[uc] * sizeof(Entry), threads, [] { return true; });
   e.resize(at[uc]);
+  spare.resize(at[uc]);
   // Each chunk keys its own points into its own run and sorts it; the runs are then
   // merged in pairs, the pairs of a round apart.
   RunChunks(chunks, threads, [&](std::int32_t c) {
@@ -85,8 +116,8 @@ bool AnyPairNearOf(std::int32_t n, const Plan& plan, const Used& used, double ra
     for (std::size_t i = lo; i < hi; ++i) {
       if (used(i)) e[w++] = {cell(plan(i).Y, oy) << 32 | cell(plan(i).X, ox), static_cast<std::uint32_t>(i)};
     }
-    const auto first = e.begin() + static_cast<std::ptrdiff_t>(at[static_cast<std::size_t>(c)]);
-    std::sort(first, e.begin() + static_cast<std::ptrdiff_t>(w), by_key);
+    const std::size_t from = at[static_cast<std::size_t>(c)];
+    SortByKey(e.data() + from, w - from, spare.data() + from);
   });
   // Millions of points take seconds in all: the calling thread keeps the bar alive
   // between the steps the threads take.
@@ -96,13 +127,14 @@ bool AnyPairNearOf(std::int32_t n, const Plan& plan, const Used& used, double ra
   alive();
   for (std::size_t width = 1; width < uc; width *= 2) {
     const auto pairs = static_cast<std::int32_t>((uc + 2 * width - 1) / (2 * width));
+    // Into the spare table, which then becomes the sorted one.
     RunChunks(pairs, threads, [&](std::int32_t k) {
       const std::size_t a = 2 * width * static_cast<std::size_t>(k);
       const std::size_t mid = std::min(a + width, uc), end = std::min(a + 2 * width, uc);
-      if (mid == end) return;
       const auto it = [&](std::size_t c) { return e.begin() + static_cast<std::ptrdiff_t>(at[c]); };
-      std::inplace_merge(it(a), it(mid), it(end), by_key);
+      std::merge(it(a), it(mid), it(mid), it(end), spare.begin() + static_cast<std::ptrdiff_t>(at[a]), by_key);
     });
+    e.swap(spare);
     alive();
   }
 

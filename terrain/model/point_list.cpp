@@ -5,6 +5,7 @@
 #include <span>
 
 #include "base/error.h"
+#include "terrain/model/fresh_pages_p.h"
 #include "terrain/model/geometry.h"
 #include "terrain/model/point_index_p.h"
 
@@ -255,7 +256,12 @@ void PointList::AppendPoints(std::span<const std::array<double, 3>> xyz) {
 }
 
 void PointList::Reserve(std::int32_t more) {
-  if (more > 0) points_.reserve(points_.size() + static_cast<std::size_t>(more));
+  if (more <= 0) return;
+  const std::size_t want = points_.size() + static_cast<std::size_t>(more);
+  if (want <= points_.capacity()) return;
+  points_.reserve(want);
+  // The room is for points about to come: mapped in one call, not a page a point.
+  PopulatePages(points_.XyzData(), want * sizeof(PointXyz));
 }
 
 void PointList::ChangePoint(std::int32_t idx, std::optional<double> X, std::optional<double> Y,

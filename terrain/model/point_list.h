@@ -171,6 +171,9 @@ class PointList : public base::Dispatch<PointList> {
   // once: a point within Within (no more than Radius) of another is within Radius of it,
   // so the second looks only among the points the first found near another.
   std::array<std::int32_t, 2> CountDuplicates(double Radius, double Within);
+  // The triangulation's question: nothing when CheckForDuplicates(Radius) is 0, else
+  // CountDuplicates(Radius, Within).
+  std::optional<std::array<std::int32_t, 2>> DuplicatesToAsk(double Radius, double Within);
 
   // Draws the list on the canvas dCad, reached by member name.
   void Draw(base::Object& dCad, std::int32_t Flag = 0, std::int32_t FillColor = 0,
@@ -309,6 +312,9 @@ class PointList : public base::Dispatch<PointList> {
   friend struct PointListTestPeer;  // lets unit tests reach the property sets' flags
 
   bool IsClosed() const { return Model == csHull || Model == csHole || Model == tdPolygon; }
+  // CountDuplicates, the points near another within Radius given when already found
+  // (taken over).
+  std::array<std::int32_t, 2> CountDuplicatesFrom(double Radius, double Within, std::vector<char>* near_radius);
   // Every member that moves, removes or reorders stored points calls this, so the
   // FindPoint index never answers from stale cells. Appending needs no call.
   void InvalidateIndex();

@@ -20,6 +20,7 @@
 #include <span>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -644,6 +645,26 @@ std::int32_t PointList::CheckForDuplicates(double Radius, bool VerifyZ, bool Che
 }
 
 std::array<std::int32_t, 2> PointList::CountDuplicates(double Radius, double Within) {
+  return CountDuplicatesFrom(Radius, Within, nullptr);
+}
+
+std::optional<std::array<std::int32_t, 2>> PointList::DuplicatesToAsk(double Radius, double Within) {
+  if (!Positive(Radius)) return std::nullopt;
+  if (!Positive(Within) || !(Within <= Radius)) {
+    if (CheckForDuplicates(Radius) == 0) return std::nullopt;
+    return CountDuplicates(Radius, Within);
+  }
+  // One scan answers both: the check's pairs, marks ignored, are those the count walks.
+  // A point whose partners are all marked is marked near but owns none and is owned by
+  // none in the walk, which skips the marked ones.
+  std::vector<char> near =
+      NearPartners(points_, std::vector<char>(static_cast<std::size_t>(Count()) + 1, 0), Radius);
+  if (std::find(near.begin(), near.end(), char{1}) == near.end()) return std::nullopt;
+  return CountDuplicatesFrom(Radius, Within, &near);
+}
+
+std::array<std::int32_t, 2> PointList::CountDuplicatesFrom(double Radius, double Within,
+                                                           std::vector<char>* near_radius) {
   if (!Positive(Within) || !(Within <= Radius)) {
     return {CheckForDuplicates(Radius, false, true), CheckForDuplicates(Within, false, true)};
   }
@@ -655,12 +676,13 @@ std::array<std::int32_t, 2> PointList::CountDuplicates(double Radius, double Wit
   // As CheckForDuplicates(Radius, false, true): a point near no other owns none and is
   // owned by none.
   const auto count = [&](const std::vector<char>& out, double radius, std::vector<char>& alone) {
-    alone = NearPartners(points_, out, radius);
+    if (alone.empty()) alone = NearPartners(points_, out, radius);
     for (std::size_t i = 1; i < alone.size(); ++i) alone[i] = skipped[i] != 0 || alone[i] == 0;
     std::vector<std::int32_t> owner;
     return GreedyOwners(points_, n, alone, GreedyRule{radius, radius, radius, false, Nearness::kBox}, owner);
   };
   std::vector<char> far, far_within;
+  if (near_radius != nullptr) far = std::move(*near_radius);
   const std::int32_t near = count(skipped, Radius, far);
   return {near, count(far, Within, far_within)};
 }

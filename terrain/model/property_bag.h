@@ -142,6 +142,9 @@ class PropertySet {
   // Whether Value(k) is a String, the decimal text of a whole number its run keeps as
   // the number (names counting up): known without spelling it.
   bool KeptAsNumber(std::size_t k) const { return Shared() && Run()->Columns[k].Counts(); }
+  // The run of sets appended together that this one is a row of; nullptr for a set of
+  // its own.
+  const SharedEntries* SharedRun() const { return Shared() ? Run() : nullptr; }
 
  private:
   friend class PropertyBag;

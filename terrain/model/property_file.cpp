@@ -75,17 +75,65 @@ std::span<PropertyEntry> ReadSet(base::BinaryReader& in, std::int16_t& deleted, 
   return std::span<PropertyEntry>(records).subspan(static_cast<std::size_t>(1 - lower), static_cast<std::size_t>(count));
 }
 
+// The bytes a run of shared sets has in common: the table's descriptor and slot 0, and
+// per column the whole entry where every row holds one value, else the key. A survey's
+// layer and flags are put together once a run instead of once a point.
+class RunBytes {
+ public:
+  void Write(base::BinaryWriter& out, const PropertySet& set, std::int16_t deleted) {
+    const SharedEntries* run = set.SharedRun();
+    if (run == nullptr) {
+      WriteSet(out, set, deleted);
+      return;
+    }
+    const std::int32_t count = set.Count();
+    if (run != run_) Take(*run, set, count);
+    out.Bytes(head_.Buffer());
+    base::Variant spare;
+    for (std::size_t k = 0; k < columns_.size(); ++k) {
+      out.Bytes(columns_[k].Buffer());
+      if (!run->Columns[k].Same) out.VariantValue(set.ValueOnce(k, spare));
+    }
+    out.I32(count);
+    out.I16(deleted);
+  }
+
+ private:
+  void Take(const SharedEntries& run, const PropertySet& set, std::int32_t count) {
+    run_ = nullptr;
+    head_ = base::BinaryWriter();
+    head_.TableDescriptor(count);
+    if (count > 0) head_.EmptyPropertyEntry();
+    columns_.clear();
+    columns_.resize(static_cast<std::size_t>(count));
+    base::Variant spare;
+    for (std::size_t k = 0; k < columns_.size(); ++k) {
+      if (run.Columns[k].Same) {
+        columns_[k].PropertyEntry(set.Key(k), set.ValueOnce(k, spare));
+      } else {
+        columns_[k].Text(set.Key(k));
+      }
+    }
+    run_ = &run;
+  }
+
+  const SharedEntries* run_ = nullptr;
+  base::BinaryWriter head_;
+  std::vector<base::BinaryWriter> columns_;
+};
+
 }  // namespace
 
 void WritePropertySets(base::BinaryWriter& out, const PropertyBag& bag) {
   out.EmptyPropertySet();
   const std::vector<PropertySet>& sets = bag.Sets();
+  RunBytes runs;
   // A survey's names take seconds to put together, before any byte goes out; a small
   // one keeps no bar alive.
   const bool report = sets.size() >= static_cast<std::size_t>(kQuietItems);
   const std::size_t start = out.Size();
   for (std::size_t i = 0; i < sets.size(); ++i) {
-    WriteSet(out, sets[i], bag.Deleted(static_cast<std::int32_t>(i) + 1));
+    runs.Write(out, sets[i], bag.Deleted(static_cast<std::int32_t>(i) + 1));
     if (report && (i & 0x3FFF) == 0x3FFF) ReportQuietly(static_cast<double>(i + 1) / static_cast<double>(sets.size()));
     // Room for the rest at once, half as much again as the first sets take: grown as it
     // filled, a survey's names were copied at each doubling. Room never written takes
@@ -93,6 +141,9 @@ void WritePropertySets(base::BinaryWriter& out, const PropertyBag& bag) {
     if (report && i + 1 == kEstimateSets) {
       const std::size_t each = (out.Size() - start) / kEstimateSets;
       out.Reserve((sets.size() - kEstimateSets) * (each + each / 2));
+      // The room the estimate fills is mapped at once (a survey's names are the
+      // snapshot's largest fresh memory), the half more kept for longer names is not.
+      PopulatePages(out.Buffer().data() + out.Size(), (sets.size() - kEstimateSets) * each);
     }
   }
 }

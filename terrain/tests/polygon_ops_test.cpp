@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -673,6 +674,45 @@ TEST(PointListCheckForDuplicates, BothCountsAtOnceAreEachCountAlone) {
   }
 }
 
+// The triangulation's question in one call is the check, then both counts: with and
+// without marked points, with no near pair, with a marked point's pair only (the check
+// ignores marks, the counts do not), a second radius over the first.
+TEST(PointListCheckForDuplicates, TheQuestionIsTheCheckThenBothCounts) {
+  for (const double e : {0.0, 2618400.0}) {
+    const auto field = [e](bool marks, bool pairs) {
+      Points pts;
+      std::mt19937 rng(5);
+      std::uniform_real_distribution<double> jitter(-0.2, 0.2);
+      for (int k = 0; k < 2000; ++k) {
+        const double x = e + (k % 50) * 1.0 + jitter(rng), y = 1187300 + (k / 50) * 1.0 + jitter(rng);
+        pts.push_back({x, y, 0, marks && k % 89 == 0 ? -1.0 : 0.0});
+        if (pairs && k % 9 == 0) pts.push_back({x + 0.0004 * (k % 4), y - 0.003 * (k % 3), 0, 0});
+      }
+      return pts;
+    };
+    Points marked_pair_only = field(false, false);
+    marked_pair_only.push_back(marked_pair_only[10]);
+    marked_pair_only.back().T = -1;
+    const struct {
+      const char* name;
+      Points pts;
+    } lists[] = {{"pairs", field(false, true)},
+                 {"pairs and marks", field(true, true)},
+                 {"no pair", field(false, false)},
+                 {"no pair, marks", field(true, false)},
+                 {"a marked point's pair only", marked_pair_only}};
+    for (const auto& l : lists) {
+      auto list = MakeList(l.pts, tdPoint);
+      for (const auto& [radius, within] : {std::pair{0.01, 0.001}, {0.0005, 0.001}, {0.0, 0.001}}) {
+        SCOPED_TRACE(::testing::Message() << e << " " << l.name << ": " << radius << ", " << within);
+        std::optional<std::array<std::int32_t, 2>> want;
+        if (list->CheckForDuplicates(radius) != 0) want = list->CountDuplicates(radius, within);
+        EXPECT_EQ(list->DuplicatesToAsk(radius, within), want);
+      }
+    }
+  }
+}
+
 TEST(PointListCheckForDuplicates, IsABoxTestOnXAndY) {
   struct Case {
     const char* name;
@@ -800,9 +840,38 @@ TEST(PointListCheckForDuplicates, OnThreadsSaysWhatThePlainScanSays) {
           std::string dup;
           EXPECT_EQ(list->CheckForDuplicates(tol, false, true, &dup), all.result) << threads << " threads";
           EXPECT_EQ(dup, all.indexes) << threads << " threads";
+          // The triangulation's question, from the same scan.
+          const std::optional<std::array<std::int32_t, 2>> asked = list->DuplicatesToAsk(tol, tol);
+          EXPECT_EQ(asked.has_value(), plain == 1) << threads << " threads";
+          if (asked) {
+            EXPECT_EQ((*asked)[0], all.result) << threads << " threads";
+          }
         }
       }
     }
+  }
+}
+
+// A row of points a metre apart at a millimetre's tolerance spans three bytes of cell
+// columns in one row: the cell sort's passes an odd number.
+TEST(PointListCheckForDuplicates, ALongRowSaysWhatThePlainScanSays) {
+  struct Reset {
+    ~Reset() { SetTriangulationThreads(0); }
+  } reset;
+  constexpr double E = 2618400, N = 1187300;
+  Points pts(1);
+  for (int i = 0; i < 400; ++i) {
+    pts.push_back({E + i, N, 0, 0});
+    if (i % 37 == 5) pts.push_back({E + i + 0.0009 * (i % 2 == 0 ? 1 : -1), N, 0, 0});
+  }
+  const PlainDup all = PlainCheckForDuplicates(pts, 0.001, false, true);
+  ASSERT_GT(all.result, 0);
+  auto list = MakeList(Points(pts.begin() + 1, pts.end()), tdPoint);
+  for (const unsigned threads : {1u, 5u}) {
+    SetTriangulationThreads(threads, 64);
+    std::string dup;
+    EXPECT_EQ(list->CheckForDuplicates(0.001, false, true, &dup), all.result) << threads << " threads";
+    EXPECT_EQ(dup, all.indexes) << threads << " threads";
   }
 }
 
