@@ -176,6 +176,10 @@ void MDIForm1::Status(std::int32_t index, const std::string& text, bool highligh
   }
   if (index == 1) {
     if (StatusPane* pane = CommandBars1.FindPane(15)) pane->Text(text);
+  } else if (index == 2 && text.empty() && StatusRecords.size() > 2) {
+    // A state message that ends gives the box back to the extents and counts it had
+    // covered: cleared, the box stayed empty until the next command's paint.
+    TXTINFO.Text(StatusRecords[2].Text);
   } else {
     TXTINFO.Text(text);
   }

@@ -166,6 +166,15 @@ TEST_F(ShellTest, StatusTextsAndStripTips) {
   EXPECT_EQ(form.StatusRecords[0].Text, "X 1 Y 2");
   form.Status(9, "fuori", false);  // no record 9: the text still reaches the box
   EXPECT_EQ(form.TXTINFO.Text(), "fuori");
+  // A message that ends shows the extents and counts again, and only an ended one does.
+  form.Status(3, "Xo 0 Yo 0  7 punti 6 tri", false);
+  form.Status(2, "Costruzione della vista 3D...", false);
+  EXPECT_EQ(form.TXTINFO.Text(), "Costruzione della vista 3D...");
+  form.Status(2, "", false);
+  EXPECT_EQ(form.TXTINFO.Text(), "Xo 0 Yo 0  7 punti 6 tri");
+  form.Status(3, "", false);
+  form.Status(2, "", false);
+  EXPECT_EQ(form.TXTINFO.Text(), "");
   const struct {
     int x;
     const char* tip;
