@@ -118,6 +118,7 @@ GrafWindow::GrafWindow()
   d.OnSetPanel = [this](int pane, const std::string& text) { SetPanel(pane, text, 0, 0); };
   d.OnSet2DView = [this](int plane) { Set2DView(plane); };
   d.OnSend3D = [this] { RunSeam("Send3D"); };
+  d.OnSend3DLater = [this] { RunSeam("Send3DLater"); };
   d.OnQ3DClear = [this] { RunSeam("Q3DClear"); };
   d.OnModelList = [this] { ModelListToRibbon(); };
   d.OnRecentFile = [](const std::string& short_path) {

@@ -891,6 +891,10 @@ void Document::Send3D() {
   if (OnSend3D) OnSend3D();
 }
 
+void Document::Send3DLater() {
+  if (OnSend3DLater) OnSend3DLater();
+}
+
 void Document::Q3DClear() {
   if (OnQ3DClear) OnQ3DClear();
 }
@@ -1992,8 +1996,9 @@ OpenResult Document::OpenPrj(const std::string& File, bool FromUndo) {
       *ExtentField(DrawingExtents, i) = program::ToDouble(panel_->Value(kExtentKeys[i]));
     }
     SetupDTMExtents();
-    // The preview shows the model just read, not the last one sent before it.
-    Send3D();
+    // The preview shows the model just read, not the last one sent before it; a large
+    // TIN's after Open or Undo has returned (its thinning took as long as the reading).
+    Send3DLater();
   } catch (const std::exception& e) {
     // Nothing read may throw out of the open: what was read stays, and Save asks for a
     // name.
@@ -2430,7 +2435,7 @@ void Document::Undo_Restore() {
       if (m->Id == active) ActiveMesh = m;
     }
     SectionMode = ActiveMesh->IsSection();
-    if (ActiveMesh != MeshCollection.front()) Send3D();
+    if (ActiveMesh != MeshCollection.front()) Send3DLater();
     RefreshMeshList();
     std::filesystem::remove(file, ec);
     Redraw();

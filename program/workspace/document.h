@@ -113,6 +113,8 @@ class Document {
   // True when the window has put this paint off until the running command returns.
   std::function<bool()> OnPaintLater;
   std::function<void()> OnSend3D;
+  // The preview built once the running command has returned (at once for a small TIN).
+  std::function<void()> OnSend3DLater;
   std::function<void()> OnQ3DClear;
   std::function<void(int plane)> OnSet2DView;
   std::function<void(terrain::TriangleMesh&)> OnSetTrColors;
@@ -134,6 +136,7 @@ class Document {
 
   void Redraw();
   void Send3D();
+  void Send3DLater();
   void Q3DClear();
   void SetTrColors(terrain::TriangleMesh& mesh);
 

@@ -1211,20 +1211,23 @@ TEST(CommandsRoad, TriangulationAndContoursShowTheirWorkFromTheClick) {
 // command: a TIN the preview thins (over 18,000 triangles) is put in once the command
 // has returned, the scene the same as built at once; a smaller one at once. A command
 // running when it comes due (its pump runs timers) holds it back to the next tick.
-TEST(CommandsRoad, ALargeTinsPreviewComesAfterTheCommandTheSameAsAtOnce) {
-  // Each vertex's model position, then each polygon's colour and corners.
-  const auto scene = [](const drawing::Daviv3I& v) {
-    std::vector<double> out;
-    for (std::int32_t o = 1; o <= v.Count; ++o) {
-      const drawing::SceneObject& obj = v.SceneObjectAt(o);
-      for (const drawing::SceneVertex& p : obj.Vertices) out.insert(out.end(), {p.ModelPos.X, p.ModelPos.Y, p.ModelPos.Z});
-      for (const drawing::ScenePolygon& poly : obj.Polygons) {
-        out.push_back(poly.Color);
-        for (std::int32_t k = 1; k <= poly.VertexCount; ++k) out.push_back(obj.Corner(poly, k));
-      }
+// The preview's scene: each vertex's model position, then each polygon's colour and
+// corners.
+std::vector<double> PreviewScene(const drawing::Daviv3I& v) {
+  std::vector<double> out;
+  for (std::int32_t o = 1; o <= v.Count; ++o) {
+    const drawing::SceneObject& obj = v.SceneObjectAt(o);
+    for (const drawing::SceneVertex& p : obj.Vertices) out.insert(out.end(), {p.ModelPos.X, p.ModelPos.Y, p.ModelPos.Z});
+    for (const drawing::ScenePolygon& poly : obj.Polygons) {
+      out.push_back(poly.Color);
+      for (std::int32_t k = 1; k <= poly.VertexCount; ++k) out.push_back(obj.Corner(poly, k));
     }
-    return out;
-  };
+  }
+  return out;
+}
+
+TEST(CommandsRoad, ALargeTinsPreviewComesAfterTheCommandTheSameAsAtOnce) {
+  const auto scene = PreviewScene;
   for (const double e : {0.0, 2618400.0}) {
     for (const auto& [side, later] : {std::pair{110, true}, {40, false}}) {
       SCOPED_TRACE(::testing::Message() << side << " x " << side << " at " << e);
@@ -1252,6 +1255,86 @@ TEST(CommandsRoad, ALargeTinsPreviewComesAfterTheCommandTheSameAsAtOnce) {
       EXPECT_FALSE(shown.empty());
       env.graf->RunSeam("Send3D");
       EXPECT_EQ(shown, scene(v));
+    }
+  }
+}
+
+// Open and Undo read a whole project and put its TIN in the preview: a TIN the preview
+// thins (at millions of triangles as long as the reading) goes in once the command has
+// returned, the scene the one it had before the save or the step; Undo keeps the survey
+// worked on, Open shows the first. New empties the preview.
+TEST(CommandsRoad, CommandsThatReplaceTheProjectBuildALargePreviewAfterReturning) {
+  for (const test::Origin o : {test::kOrigins[0], test::kOrigins[2]}) {
+    SCOPED_TRACE(::testing::Message() << o.x << ", " << o.y);
+    Env env;
+    auto box = std::make_shared<platform::HeadlessPictureBox>(200, 150);
+    env.graf->P3D.Surface(box.get());
+    env.graf->preview3d().BoxReady();
+    env.graf->P3D.Visible(true);
+    drawing::Daviv3I& v = *env.graf->preview3d().Viewer();
+    workspace::Document& d = env.doc();
+    // Two surveys the preview thins, told apart by their relief.
+    const auto survey = [&](double wave) {
+      for (int j = 0; j < 110; ++j) {
+        for (int i = 0; i < 110; ++i) env.pt().AddVertex(o.x + i * 2.0 + (j % 3) * 0.1, o.y + j * 2.0, 100 + std::sin(i * wave) * j * 0.1);
+      }
+      env.graf->DoAction("ID_Triangolazione");
+      ASSERT_GT(d.ActiveMesh->Tr->TriangleCount(), 18000);
+      env.host.AdvanceClock(1000);
+    };
+    survey(0.2);
+    const workspace::MeshPtr first = d.ActiveMesh;
+    d.MeshCollection.push_back(std::make_shared<workspace::Mesh>());
+    d.ActiveMesh = d.MeshCollection.back();
+    d.ActiveMesh->Name = "DTM 2";
+    survey(0.5);
+    const workspace::MeshPtr second = d.ActiveMesh;
+    const std::vector<double> second_scene = PreviewScene(v);
+    d.ActiveMesh = first;
+    env.graf->RunSeam("Send3D");
+    const std::vector<double> first_scene = PreviewScene(v);
+    ASSERT_FALSE(first_scene.empty());
+    ASSERT_NE(first_scene, second_scene);
+    d.ActiveMesh = second;
+    const std::string path = env.dir.File("month.mdv");
+    d.SavePrj(path, false);
+    platform::Settings().Save(program::kAppKey, "Settings", "Recent", path);
+
+    struct Row {
+      const char* action;
+      std::function<void()> prepare;
+      bool later;
+      const std::vector<double>* shown;
+    };
+    const std::vector<double> none;
+    const Row rows[] = {
+        {"ID_Undo", [&] {
+           env.graf->DoAction("ID_Triangolazione");  // the step undone: the same TIN again
+           env.host.AdvanceClock(1000);
+         }, true, &second_scene},
+        {"ID_Apri", [&] { env.host.QueueFileDialog({true, path, 1}); }, true, &first_scene},
+        {"ID_RecentFile", [] {}, true, &first_scene},
+        {"ID_Nuovo", [] {}, false, &none},
+    };
+    // A preview built inside the command and emptied again before it returned.
+    int built = 0;
+    const std::function<void()> send = d.OnSend3D;
+    d.OnSend3D = [&] {
+      ++built;
+      send();
+    };
+    for (const Row& row : rows) {
+      SCOPED_TRACE(row.action);
+      row.prepare();
+      d.ProjectChanged = false;
+      built = 0;
+      env.graf->DoAction(row.action);
+      EXPECT_EQ(built, 0);
+      EXPECT_EQ(v.Count, 0);
+      EXPECT_EQ(env.graf->PreviewTimer.Enabled(), row.later);
+      env.host.AdvanceClock(1000);
+      EXPECT_FALSE(env.graf->PreviewTimer.Enabled());
+      EXPECT_EQ(PreviewScene(v), *row.shown);
     }
   }
 }
