@@ -1455,12 +1455,13 @@ TEST(Navigation, ANewBoxSizeKeepsTheScaleAndTheCentre) {
   EXPECT_NEAR(after.y2, before.y2, tolerance);
 }
 
-// An opened project is sent to the 3D preview at once, not at the next Refresh 3D.
+// An opened project is sent to the 3D preview by the open (a large TIN once it has
+// returned), not at the next Refresh 3D.
 TEST(Navigation, AnOpenedProjectGoesToThePreview) {
   Env env;
   const std::string file = env.dir.path() + "/sent.mdv";
   env.doc().SavePrj(file, false);
-  int* sent = env.Count("Send3D");
+  int* sent = env.Count("Send3DLater");
   ASSERT_EQ(env.doc().OpenPrj(file, false), workspace::OpenResult::kOpened);
   EXPECT_EQ(*sent, 1);
 }
