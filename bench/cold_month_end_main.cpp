@@ -24,7 +24,8 @@
 // thread), its share of the whole wall time (<step>_share), <step>_gap_ms (the longest
 // time without a progress report, the step's start and end counted as reports) and
 // <step>_reports (how many); <step>_paint_ms (what the window's event loop runs once the
-// step's command has returned, apart from the step: the paint a large TIN leaves to it);
+// step's command has returned, apart from the step: the paint and the 3D preview a large
+// TIN leaves to it);
 // held_bytes_a_point (the heap the first survey holds once
 // triangulated, points, TIN and drawing, a point, with the snapshots Undo took by then;
 // of_them_points once imported), end_bytes_a_point (the heap held at the end by both
@@ -68,6 +69,7 @@
 #include "program/commands/tests/csv_format.h"
 #include "program/commands/tin_commands.h"
 #include "program/drawing_window/graf_window.h"
+#include "program/drawing_window/preview3d.h"
 #include "program/services/string_table.h"
 #include "program/workspace/document.h"
 #include "program/commands/volumes.h"
@@ -258,6 +260,11 @@ int Run(std::int64_t n, const std::string& dir, bool undo, double esc_s, bool da
   auto g = std::make_unique<drawing_window::GrafWindow>();
   commands::InstallCommands(*g);
   g->Load();
+  // And the 3D preview a command left for after it (its timer's tick, here at once).
+  WindowLoop = [&host, &g] {
+    host.RunDeferred();
+    if (g->PreviewTimer.Enabled()) g->preview3d().PreviewTimer_Timer();
+  };
   workspace::Document& d = g->doc();
   if (!undo) d.Panel().Value("UndoOn", base::Variant(false));
   {
