@@ -25,7 +25,8 @@
 // time without a progress report, the step's start and end counted as reports) and
 // <step>_reports (how many); <step>_paint_ms (what the window's event loop runs once the
 // step's command has returned, apart from the step: the paint and the 3D preview a large
-// TIN leaves to it);
+// TIN leaves to it), <step>_paint_gap_ms and <step>_paint_reports (its reports, as the
+// step's);
 // held_bytes_a_point (the heap the first survey holds once
 // triangulated, points, TIN and drawing, a point, with the snapshots Undo took by then;
 // of_them_points once imported), end_bytes_a_point (the heap held at the end by both
@@ -125,12 +126,23 @@ std::vector<std::pair<Clock::time_point, std::string>> Marks;
 
 struct Step {
   const char* name;
-  double ms = 0, cpu_ms = 0, gap_ms = 0, paint_ms = 0;
-  std::size_t reports = 0;
+  double ms = 0, cpu_ms = 0, gap_ms = 0, paint_ms = 0, paint_gap_ms = 0;
+  std::size_t reports = 0, paint_reports = 0;
 };
 
 // The window's event loop after a command (the deferred calls: a large TIN's paint).
 std::function<void()> WindowLoop;
+
+// The longest time between t0, the reports and t1.
+double LongestGap(Clock::time_point t0, Clock::time_point t1) {
+  double gap = 0;
+  auto last = t0;
+  for (const auto t : Reports) {
+    gap = std::max(gap, std::chrono::duration<double, std::milli>(t - last).count());
+    last = t;
+  }
+  return std::max(gap, std::chrono::duration<double, std::milli>(t1 - last).count());
+}
 
 template <class F>
 Step Timed(const char* name, F&& f) {
@@ -143,12 +155,7 @@ Step Timed(const char* name, F&& f) {
   const auto t1 = Clock::now();
   s.ms = std::chrono::duration<double, std::milli>(t1 - t0).count();
   s.cpu_ms = bench::CpuMs() - c0;
-  auto last = t0;
-  for (const auto t : Reports) {
-    s.gap_ms = std::max(s.gap_ms, std::chrono::duration<double, std::milli>(t - last).count());
-    last = t;
-  }
-  s.gap_ms = std::max(s.gap_ms, std::chrono::duration<double, std::milli>(t1 - last).count());
+  s.gap_ms = LongestGap(t0, t1);
   s.reports = Reports.size();
   if (std::getenv("MDV_MONTH_END_TRACE") != nullptr) {
     std::fprintf(stderr, "%s:", name);
@@ -164,9 +171,18 @@ Step Timed(const char* name, F&& f) {
   // Run after every step, as the window does once the command has returned: a paint
   // left there is the window's, timed apart (no report comes in a paint).
   if (WindowLoop) {
+    Reports.clear();
     const auto p0 = Clock::now();
     WindowLoop();
-    s.paint_ms = MsSince(p0);
+    const auto p1 = Clock::now();
+    s.paint_ms = std::chrono::duration<double, std::milli>(p1 - p0).count();
+    s.paint_gap_ms = LongestGap(p0, p1);
+    s.paint_reports = Reports.size();
+    if (std::getenv("MDV_MONTH_END_TRACE") != nullptr) {
+      std::fprintf(stderr, "%s paint:", name);
+      for (const auto t : Reports) std::fprintf(stderr, " %.0f", std::chrono::duration<double, std::milli>(t - p0).count());
+      std::fprintf(stderr, " end %.0f\n", s.paint_ms);
+    }
   }
   return s;
 }
@@ -454,9 +470,10 @@ int Run(std::int64_t n, const std::string& dir, bool undo, double esc_s, bool da
     largest_gap = std::max(largest_gap, st.gap_ms);
   }
   for (const Step& st : steps) {
-    std::printf("%s_ms=%.0f %s_cpu_ms=%.0f %s_share=%.3f %s_gap_ms=%.0f %s_reports=%zu %s_paint_ms=%.0f ", st.name,
-                st.ms, st.name, st.cpu_ms, st.name, st.ms / whole, st.name, st.gap_ms, st.name, st.reports, st.name,
-                st.paint_ms);
+    std::printf("%s_ms=%.0f %s_cpu_ms=%.0f %s_share=%.3f %s_gap_ms=%.0f %s_reports=%zu %s_paint_ms=%.0f "
+                "%s_paint_gap_ms=%.0f %s_paint_reports=%zu ",
+                st.name, st.ms, st.name, st.cpu_ms, st.name, st.ms / whole, st.name, st.gap_ms, st.name, st.reports,
+                st.name, st.paint_ms, st.name, st.paint_gap_ms, st.name, st.paint_reports);
   }
   std::printf(
       "held_bytes_a_point=%.1f of_them_points=%.1f end_bytes_a_point=%.1f resident_bytes_a_point=%.1f maxrss_kb=%ld "
