@@ -11,7 +11,8 @@
 // (CPU of every thread), gap_ms (the longest time without a progress report, the build's
 // start and end counted as reports), reports, triangles (the TIN's), preview_triangles
 // (the scene's), digest (of the scene's vertices, polygons and colours: the same digest,
-// the same preview) and with esc: esc_after_ms (from the press to the build's return),
+// the same preview), filing_ms, tiles_ms and last_pass_ms (the build's steps, by its
+// bar: to 10 %, to 80 %, to the end) and with esc: esc_after_ms (from the press to the build's return),
 // objects (the scene's objects after it) and status (status pane 2 after it).
 
 #include <chrono>
@@ -118,7 +119,13 @@ int Run(std::int64_t n, const std::string& file, double esc_ms) {
   mesh->Tr = tin;
   g->doc().ActiveMesh = mesh;
   std::vector<Clock::time_point> reports;
-  terrain::CurrentStatus().Progress = [&reports](std::int32_t) { reports.push_back(Clock::now()); };
+  // The first report at 10 % and at 80 %: where the tiles and the last pass begin.
+  Clock::time_point tiles{}, last_pass{};
+  terrain::CurrentStatus().Progress = [&](std::int32_t percent) {
+    reports.push_back(Clock::now());
+    if (percent >= 10 && tiles == Clock::time_point{}) tiles = reports.back();
+    if (percent >= 80 && percent < 100 && last_pass == Clock::time_point{}) last_pass = reports.back();
+  };
 
   g->preview3d().Send3DLater();
   const double c0 = bench::CpuMs();
@@ -149,6 +156,9 @@ int Run(std::int64_t n, const std::string& file, double esc_ms) {
   }
   std::printf("build_ms=%.0f build_cpu_ms=%.0f gap_ms=%.0f reports=%zu triangles=%d preview_triangles=%d digest=%016llx",
               Ms(t0, t1), cpu, gap, reports.size(), tin->TriangleCount(), polys, static_cast<unsigned long long>(d.h));
+  if (esc_ms < 0 && tiles != Clock::time_point{} && last_pass != Clock::time_point{}) {
+    std::printf(" filing_ms=%.0f tiles_ms=%.0f last_pass_ms=%.0f", Ms(t0, tiles), Ms(tiles, last_pass), Ms(last_pass, t1));
+  }
   if (esc_ms >= 0) {
     std::printf(" esc_after_ms=%.0f objects=%d status=\"%s\"", Ms(host.at, t1), v.Count, pane2.c_str());
   }

@@ -120,12 +120,15 @@ void Preview3D::Draw() {
 
 void Preview3D::Q3DClear() { viewer_->ClearScene(); }
 
-void Preview3D::Send3D() {
+void Preview3D::Send3D() { Build(); }
+
+bool Preview3D::Build() {
   // Built now: one asked for later would only repeat it.
   g_.PreviewTimer.Enabled(false);
-  if (!g_.P3D.Visible()) return;
+  if (!g_.P3D.Visible()) return true;
   const auto& mesh = g_.doc().ActiveMesh;
   const std::int32_t n = mesh && mesh->Tr ? mesh->Tr->TriangleCount() : 0;
+  bool built = true;
   if (n > kPreviewTriangles) {
     // The build reads Esc and moves the bar to its end; stopped, the preview shows what
     // it showed. The key is taken here whoever asked for the preview.
@@ -146,12 +149,13 @@ void Preview3D::Send3D() {
         return !stopped;
       });
     });
-    if (!stopped) {
+    // Full, then gone.
+    status.SendProgress(100);
+    built = !stopped;
+    if (built) {
       Q3DClear();
       program::IgnoringViewerErrors([&] { PutThinTin(*mesh->Tr, thin, *viewer_); });
     }
-    // Full, then gone.
-    status.SendProgress(100);
   } else {
     Q3DClear();
     if (n > 0) program::IgnoringViewerErrors([&] { mesh->Tr->InitQ3D(viewer_.get()); });
@@ -160,6 +164,7 @@ void Preview3D::Send3D() {
   Draw();
   g_.Timer2.Interval(kSpinTickMs);
   g_.Timer2.Enabled(g_.doc().Panel().Value("v3DAnimate").ToBool());
+  return built;
 }
 
 void Preview3D::Send3DLater() {
@@ -180,8 +185,13 @@ void Preview3D::PreviewTimer_Timer() {
   // Not in the middle of a command, which may be changing the TIN: at the next tick.
   g_.RunUnlessBusy([this] {
     g_.SetPanel(2, program::GetLangString(10755), 0, 1);
-    Send3D();
-    g_.SetPanel(2, "", 0, 0);
+    if (Build()) {
+      g_.SetPanel(2, "", 0, 0);
+      return;
+    }
+    // Stopped: the preview stays as Send3DLater emptied it (no scene of the TIN before
+    // passes for this one's), and the status says why until Refresh 3D.
+    g_.SetPanel(2, program::GetLangString(11409), 0, 0);
   });
 }
 

@@ -40,6 +40,7 @@ class Preview3D {
   // then. A smaller TIN at once.
   void Send3DLater();
   // PreviewTimer: the Send3D asked for, with its status text, unless a command runs.
+  // Esc in it leaves the preview empty and pane 2 saying it is not shown (11409).
   void PreviewTimer_Timer();
   void Q3DClear();
   // The spin: a step about the ground's vertical, unless the rotation is locked.
@@ -71,6 +72,8 @@ class Preview3D {
   drawing::Daviv3I* Viewer() const { return bound_ ? viewer_.get() : nullptr; }
 
  private:
+  // Send3D; false when Esc stopped the build, the scene then as it was.
+  bool Build();
   void Bind(platform::HostSurface* surface);
   void Draw();
   void SetCursor(std::int32_t n);

@@ -1259,6 +1259,49 @@ TEST(CommandsRoad, ALargeTinsPreviewComesAfterTheCommandTheSameAsAtOnce) {
   }
 }
 
+// Two surveys the preview thins, told apart by their relief, each triangulated, the
+// second active; the project saved and remembered as the recent file; each survey's
+// scene as built at once.
+struct LargePreviews {
+  std::shared_ptr<platform::HeadlessPictureBox> box = std::make_shared<platform::HeadlessPictureBox>(200, 150);
+  workspace::MeshPtr first, second;
+  std::vector<double> first_scene, second_scene;
+  std::string path;
+};
+
+void MakeLargePreviews(Env& env, test::Origin o, LargePreviews& p) {
+  env.graf->P3D.Surface(p.box.get());
+  env.graf->preview3d().BoxReady();
+  env.graf->P3D.Visible(true);
+  drawing::Daviv3I& v = *env.graf->preview3d().Viewer();
+  workspace::Document& d = env.doc();
+  const auto survey = [&](double wave) {
+    for (int j = 0; j < 110; ++j) {
+      for (int i = 0; i < 110; ++i) env.pt().AddVertex(o.x + i * 2.0 + (j % 3) * 0.1, o.y + j * 2.0, 100 + std::sin(i * wave) * j * 0.1);
+    }
+    env.graf->DoAction("ID_Triangolazione");
+    ASSERT_GT(d.ActiveMesh->Tr->TriangleCount(), 18000);
+    env.host.AdvanceClock(1000);
+  };
+  survey(0.2);
+  p.first = d.ActiveMesh;
+  d.MeshCollection.push_back(std::make_shared<workspace::Mesh>());
+  d.ActiveMesh = d.MeshCollection.back();
+  d.ActiveMesh->Name = "DTM 2";
+  survey(0.5);
+  p.second = d.ActiveMesh;
+  p.second_scene = PreviewScene(v);
+  d.ActiveMesh = p.first;
+  env.graf->RunSeam("Send3D");
+  p.first_scene = PreviewScene(v);
+  ASSERT_FALSE(p.first_scene.empty());
+  ASSERT_NE(p.first_scene, p.second_scene);
+  d.ActiveMesh = p.second;
+  p.path = env.dir.File("month.mdv");
+  d.SavePrj(p.path, false);
+  platform::Settings().Save(program::kAppKey, "Settings", "Recent", p.path);
+}
+
 // Open and Undo read a whole project and put its TIN in the preview: a TIN the preview
 // thins (at millions of triangles as long as the reading) goes in once the command has
 // returned, the scene the one it had before the save or the step; Undo keeps the survey
@@ -1267,38 +1310,11 @@ TEST(CommandsRoad, CommandsThatReplaceTheProjectBuildALargePreviewAfterReturning
   for (const test::Origin o : {test::kOrigins[0], test::kOrigins[2]}) {
     SCOPED_TRACE(::testing::Message() << o.x << ", " << o.y);
     Env env;
-    auto box = std::make_shared<platform::HeadlessPictureBox>(200, 150);
-    env.graf->P3D.Surface(box.get());
-    env.graf->preview3d().BoxReady();
-    env.graf->P3D.Visible(true);
+    LargePreviews p;
+    MakeLargePreviews(env, o, p);
+    if (HasFatalFailure()) return;
     drawing::Daviv3I& v = *env.graf->preview3d().Viewer();
     workspace::Document& d = env.doc();
-    // Two surveys the preview thins, told apart by their relief.
-    const auto survey = [&](double wave) {
-      for (int j = 0; j < 110; ++j) {
-        for (int i = 0; i < 110; ++i) env.pt().AddVertex(o.x + i * 2.0 + (j % 3) * 0.1, o.y + j * 2.0, 100 + std::sin(i * wave) * j * 0.1);
-      }
-      env.graf->DoAction("ID_Triangolazione");
-      ASSERT_GT(d.ActiveMesh->Tr->TriangleCount(), 18000);
-      env.host.AdvanceClock(1000);
-    };
-    survey(0.2);
-    const workspace::MeshPtr first = d.ActiveMesh;
-    d.MeshCollection.push_back(std::make_shared<workspace::Mesh>());
-    d.ActiveMesh = d.MeshCollection.back();
-    d.ActiveMesh->Name = "DTM 2";
-    survey(0.5);
-    const workspace::MeshPtr second = d.ActiveMesh;
-    const std::vector<double> second_scene = PreviewScene(v);
-    d.ActiveMesh = first;
-    env.graf->RunSeam("Send3D");
-    const std::vector<double> first_scene = PreviewScene(v);
-    ASSERT_FALSE(first_scene.empty());
-    ASSERT_NE(first_scene, second_scene);
-    d.ActiveMesh = second;
-    const std::string path = env.dir.File("month.mdv");
-    d.SavePrj(path, false);
-    platform::Settings().Save(program::kAppKey, "Settings", "Recent", path);
 
     struct Row {
       const char* action;
@@ -1311,9 +1327,9 @@ TEST(CommandsRoad, CommandsThatReplaceTheProjectBuildALargePreviewAfterReturning
         {"ID_Undo", [&] {
            env.graf->DoAction("ID_Triangolazione");  // the step undone: the same TIN again
            env.host.AdvanceClock(1000);
-         }, true, &second_scene},
-        {"ID_Apri", [&] { env.host.QueueFileDialog({true, path, 1}); }, true, &first_scene},
-        {"ID_RecentFile", [] {}, true, &first_scene},
+         }, true, &p.second_scene},
+        {"ID_Apri", [&] { env.host.QueueFileDialog({true, p.path, 1}); }, true, &p.first_scene},
+        {"ID_RecentFile", [] {}, true, &p.first_scene},
         {"ID_Nuovo", [] {}, false, &none},
     };
     // A preview built inside the command and emptied again before it returned.
@@ -1335,6 +1351,88 @@ TEST(CommandsRoad, CommandsThatReplaceTheProjectBuildALargePreviewAfterReturning
       env.host.AdvanceClock(1000);
       EXPECT_FALSE(env.graf->PreviewTimer.Enabled());
       EXPECT_EQ(PreviewScene(v), *row.shown);
+    }
+  }
+}
+
+// What the preview's build may not touch: each survey with its points and TIN, the
+// survey shown, the undo ring, the changed flag and the file.
+std::vector<std::string> ProjectState(const workspace::Document& d) {
+  std::vector<std::string> out;
+  for (const workspace::MeshPtr& m : d.MeshCollection) {
+    std::ostringstream s;
+    s << m->Name << ":" << (m->pt ? m->pt->Count() : 0) << "/" << m->Tr.get() << "/"
+      << (m->Tr ? m->Tr->TriangleCount() : 0) << (m == d.ActiveMesh ? "*" : "");
+    out.push_back(s.str());
+  }
+  out.push_back(std::to_string(d.UndoPosition()) + (d.ProjectChanged ? " changed " : " ") + d.ProjectFileName);
+  return out;
+}
+
+// Esc at the first or the last report of a large TIN's preview built after Triangulation,
+// Undo, Open or Recent (the key scripted at that report) stops the build: the project
+// stays as the command left it, and the preview, emptied when the command handed it
+// over, stays empty (no scene of the TIN before passes for this one's) with status
+// pane 2 saying it is not shown (11409). Refresh 3D then builds the scene a build
+// without Esc gives.
+TEST(CommandsRoad, EscInALargePreviewsBuildKeepsTheProjectAndLeavesThePreviewEmptySayingSo) {
+  for (const test::Origin o : {test::kOrigins[0], test::kOrigins[2]}) {
+    SCOPED_TRACE(::testing::Message() << o.x << ", " << o.y);
+    Env env;
+    LargePreviews p;
+    MakeLargePreviews(env, o, p);
+    if (HasFatalFailure()) return;
+    drawing::Daviv3I& v = *env.graf->preview3d().Viewer();
+    workspace::Document& d = env.doc();
+    std::string pane2;
+    env.graf->OnStatus = [&](std::int32_t pane, const std::string& text, bool) {
+      if (pane == 2) pane2 = text;
+    };
+    const auto looks = [&] { return env.host.calls("EscKeyDown").size(); };
+    struct Row {
+      const char* action;
+      std::function<void()> prepare;
+      const std::vector<double>* shown;
+    };
+    const Row rows[] = {
+        {"ID_Triangolazione", [] {}, &p.second_scene},
+        {"ID_Undo", [&] {
+           env.graf->DoAction("ID_Triangolazione");
+           env.host.AdvanceClock(1000);
+         }, &p.second_scene},
+        {"ID_Apri", [&] { env.host.QueueFileDialog({true, p.path, 1}); }, &p.first_scene},
+        {"ID_RecentFile", [] {}, &p.first_scene},
+    };
+    for (const Row& row : rows) {
+      SCOPED_TRACE(row.action);
+      // Built whole first: how many reports the build reads the key at.
+      std::size_t reports = 0;
+      for (const std::size_t at : {std::size_t{0}, std::size_t{1}, std::size_t{2}}) {
+        SCOPED_TRACE(at);
+        row.prepare();
+        d.ProjectChanged = false;  // no question whether to save
+        env.graf->DoAction(row.action);
+        ASSERT_TRUE(env.graf->PreviewTimer.Enabled());
+        const std::vector<std::string> before = ProjectState(d);
+        const std::size_t press = at == 2 ? reports : at;
+        for (std::size_t k = 1; k <= press; ++k) env.host.QueueEscKey(k == press);
+        const std::size_t looked = looks();
+        env.host.AdvanceClock(1000);
+        EXPECT_FALSE(env.graf->PreviewTimer.Enabled());
+        EXPECT_EQ(ProjectState(d), before);
+        if (at == 0) {
+          reports = looks() - looked;
+          ASSERT_GE(reports, 2u);
+          EXPECT_EQ(PreviewScene(v), *row.shown);
+          EXPECT_EQ(pane2, "");
+          continue;
+        }
+        EXPECT_EQ(looks() - looked, press);
+        EXPECT_EQ(v.Count, 0);
+        EXPECT_EQ(pane2.rfind("11409", 0), 0u) << pane2;
+        env.graf->DoAction("ID_Aggiorna3D");
+        EXPECT_EQ(PreviewScene(v), *row.shown);
+      }
     }
   }
 }
