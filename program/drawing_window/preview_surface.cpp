@@ -1,5 +1,9 @@
 #include "program/drawing_window/preview_surface.h"
 
+#if defined(__linux__)
+#include <sched.h>
+#endif
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -26,9 +30,8 @@ constexpr std::int32_t kLookEvery = 4096;
 constexpr std::int32_t kTiledPast = 8;
 // About this many triangles a tile: its vertices, triangles and queue fit the cache.
 constexpr double kTileTriangles = 40000;
-// The tiles are thinned on this many threads (each tile alone, so the result does not
-// depend on the count).
-constexpr int kThreads = 4;
+// The threads set for the preview (0: the cores this process may run on).
+std::atomic<unsigned> g_threads{0};
 // Each tile is thinned to this many times its share of the budget, so that the last
 // pass still chooses over the whole site where the relief needs them: at twice, a third
 // of a quarry's budget stayed on the rolling ground round the pit; at three or four
@@ -204,7 +207,7 @@ ThinTin ThinInTiles(const terrain::TriangleMesh& tr, std::int32_t budget, double
   };
   {
     std::vector<std::jthread> threads;
-    for (int b = 1; b < kThreads; ++b) threads.emplace_back(worker, false);
+    for (unsigned b = 1; b < PreviewThreads(); ++b) threads.emplace_back(worker, false);
     worker(true);
   }
   if (stopped || !go_on(kLast)) return {};
@@ -237,6 +240,18 @@ ThinTin ThinInTiles(const terrain::TriangleMesh& tr, std::int32_t budget, double
 }
 
 }  // namespace
+
+void SetPreviewThreads(unsigned threads) { g_threads = threads; }
+
+unsigned PreviewThreads() {
+  if (const unsigned set = g_threads.load(); set > 0) return set;
+#if defined(__linux__)
+  // A process held to a few cores thins on those, not on threads taking turns.
+  cpu_set_t cores;
+  if (sched_getaffinity(0, sizeof(cores), &cores) == 0) return static_cast<unsigned>(std::max(1, CPU_COUNT(&cores)));
+#endif
+  return std::max(1u, std::thread::hardware_concurrency());
+}
 
 SampledTin SampleTin(const terrain::TriangleMesh& tr, std::int32_t triangles, double cx, double cy, double cz,
                      const std::function<bool(double)>& go_on) {

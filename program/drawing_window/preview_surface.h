@@ -57,4 +57,9 @@ ThinTin ThinPreview(const terrain::TriangleMesh& tr, std::int32_t triangles,
                     const std::function<bool(double)>& go_on = {});
 std::int32_t PutThinTin(const terrain::TriangleMesh& tr, const ThinTin& thin, drawing::Daviv3I& viewer);
 
+// The threads a large TIN is thinned on: the cores this process may run on, or, when
+// set (tests: the preview does not depend on it), that many; 0 sets it back.
+void SetPreviewThreads(unsigned threads);
+unsigned PreviewThreads();
+
 }  // namespace mdv::drawing_window

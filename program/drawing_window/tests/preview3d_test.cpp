@@ -661,6 +661,36 @@ TEST(Preview3DTest, TheTiledPreviewMovesTheBarToItsEndAndEscInEachStepKeepsThePr
   status.Progress = shown;
 }
 
+// The preview's triangles do not depend on how many threads thin them: two TINs thinned
+// in tiles, their triangles filed in several parts, give on one and three threads the
+// triangles, vertices and error that a build on four threads gave before the filing
+// ran on threads (digests of that build).
+TEST(Preview3DTest, ThePreviewsTrianglesAreTheSameOnAnyNumberOfThreads) {
+  const struct {
+    int k;
+    std::uint64_t digest;
+  } cases[] = {{300, 13476167208342149069ull}, {420, 238971478423325920ull}};
+  for (const auto& c : cases) {
+    const auto tr = ValleyTin(c.k, c.k, 1800.0 / (c.k - 1), site_tin::kNationalE, site_tin::kNationalN);
+    for (const unsigned threads : {1u, 3u}) {
+      SCOPED_TRACE(testing::Message() << c.k << " on " << threads);
+      SetPreviewThreads(threads);
+      const ThinTin thin = ThinPreview(*tr, 18000);
+      std::uint64_t h = 1469598103934665603ull;
+      const auto add = [&](auto v) {
+        const auto* b = reinterpret_cast<const unsigned char*>(&v);
+        for (std::size_t i = 0; i < sizeof v; ++i) h = (h ^ b[i]) * 1099511628211ull;
+      };
+      for (std::size_t i = 0; i < thin.x.size(); ++i) add(thin.x[i]), add(thin.y[i]), add(thin.z[i]);
+      for (const ThinTin::Triangle& t : thin.triangles) add(t.v[0]), add(t.v[1]), add(t.v[2]), add(t.source);
+      add(thin.error);
+      EXPECT_GT(thin.triangles.size(), 9u * 18000 / 10);
+      EXPECT_EQ(h, c.digest);
+    }
+  }
+  SetPreviewThreads(0);
+}
+
 // The same survey with a flat reservoir at the origin and at a national-grid origin,
 // its points and triangles numbered the other way round there (as a triangulation may
 // order them), thins to the same preview pixel for pixel: ties between collapses of
