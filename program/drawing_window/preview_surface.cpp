@@ -26,6 +26,9 @@ constexpr double kNoArea = 1e-9;
 // The sampling and the tiling look whether to go on after this many triangles or grid
 // rows' nodes.
 constexpr std::int32_t kLookEvery = 4096;
+// The least part of a large TIN's triangles one thread files at a time (a few
+// milliseconds' work, so the calling thread looks again soon).
+constexpr std::int64_t kPartTriangles = 65536;
 // A TIN of more than this many times the preview's triangles is thinned in tiles first.
 constexpr std::int32_t kTiledPast = 8;
 // About this many triangles a tile: its vertices, triangles and queue fit the cache.
@@ -133,33 +136,113 @@ bool NearestOnEdge(const Corner& a, const Corner& b, double px, double py, doubl
 // (by the centroid's coordinates, rounding at another origin had moved triangles on a
 // tile's edge into the next tile); a tile's outline stays until the last pass. `go_on`
 // is asked on the calling thread only.
+// Items 0 ... count - 1 taken in turn by up to `threads` threads, `work(item, thread)`
+// each (thread 0 the calling one). The calling thread asks `ask(finished)` (the items
+// all threads finished) before each item it takes; false, or `stopped` set by the work,
+// stops the others after the item they hold. False when stopped.
+template <class W, class A>
+bool InTurn(std::size_t count, unsigned threads, std::atomic<bool>& stopped, W&& work, A&& ask) {
+  std::atomic<std::size_t> next{0}, finished{0};
+  const auto worker = [&](unsigned thread) {
+    for (std::size_t i = next++; i < count && !stopped; i = next++) {
+      if (thread == 0 && !ask(finished.load())) {
+        stopped = true;
+        return;
+      }
+      work(i, thread);
+      ++finished;
+    }
+  };
+  {
+    std::vector<std::jthread> others;
+    const auto n = static_cast<unsigned>(std::min<std::size_t>(threads, std::max<std::size_t>(count, 1)));
+    for (unsigned b = 1; b < n; ++b) others.emplace_back(worker, b);
+    worker(0);
+  }
+  return !stopped;
+}
+
 ThinTin ThinInTiles(const terrain::TriangleMesh& tr, std::int32_t budget, double cx, double cy, double cz,
                     const std::function<bool(double)>& go_on) {
-  // The share of the work before each step: filing the triangles, the tiles, the last pass.
-  constexpr double kFiling = 0, kTiles = 0.1, kLast = 0.8;
+  // The share of the work before each step: filing the triangles (their tiles, then
+  // each tile's list), the tiles, the last pass.
+  constexpr double kFiling = 0, kListing = 0.07, kTiles = 0.1, kLast = 0.8;
   const std::int32_t n = tr.TriangleCount();
   const GroundLattice lattice(tr, cx, cy, cz);
   const auto side = static_cast<std::int32_t>(std::clamp(std::ceil(std::sqrt(static_cast<double>(n) / kTileTriangles)), 1.0, 64.0));
   const auto tiles = static_cast<std::size_t>(side) * static_cast<std::size_t>(side);
+  const unsigned threads = PreviewThreads();
   // The column (row) of three times a centroid's micrometres across a span of `span`.
   const auto cell = [&](std::int64_t thrice, std::int64_t span) {
     return span > 0 ? static_cast<std::int32_t>(std::clamp<std::int64_t>(thrice * side / (3 * span), 0, side - 1)) : 0;
   };
+  // The triangles are filed in parts on the threads, each part counting its triangles
+  // a tile and each thread summing its tiles' slopes (whole numbers: any order of the
+  // sums gives the same bits); at most 512 parts, so their counts stay small.
+  const std::int64_t part = std::max<std::int64_t>(kPartTriangles, (static_cast<std::int64_t>(n) + 511) / 512);
+  const auto parts_n = static_cast<std::size_t>((n + part - 1) / part);
+  const auto part_range = [&](std::size_t c) {
+    const std::int64_t lo = static_cast<std::int64_t>(c) * part;
+    return std::pair<std::int32_t, std::int32_t>(static_cast<std::int32_t>(lo + 1),
+                                                 static_cast<std::int32_t>(std::min<std::int64_t>(lo + part, n)));
+  };
   std::vector<std::int32_t> tile_of(static_cast<std::size_t>(n));
+  std::vector<std::int32_t> counts(parts_n * tiles, 0);
+  std::vector<Slopes> thread_slopes(static_cast<std::size_t>(threads) * tiles);
+  std::atomic<bool> stopped{false};
+  const auto step = [&](double from, double to, std::size_t count) {
+    return [&go_on, from, to, count](std::size_t finished) {
+      return go_on(from + (to - from) * static_cast<double>(finished) / static_cast<double>(std::max<std::size_t>(count, 1)));
+    };
+  };
+  if (!go_on(kFiling)) return {};
+  InTurn(parts_n, threads, stopped, [&](std::size_t c, unsigned thread) {
+    const auto [from, to] = part_range(c);
+    std::int32_t* count = &counts[c * tiles];
+    Slopes* slopes = &thread_slopes[thread * tiles];
+    for (std::int32_t t = from; t <= to; ++t) {
+      std::int64_t steps[9];
+      double p[9];
+      lattice.Corners(t, steps, p);
+      const std::int32_t k = cell(steps[1] + steps[4] + steps[7], lattice.Height()) * side +
+                             cell(steps[0] + steps[3] + steps[6], lattice.Width());
+      tile_of[static_cast<std::size_t>(t - 1)] = k;
+      ++count[k];
+      slopes[k].Add(p);
+    }
+  }, step(kFiling, kListing, parts_n));
+  if (stopped || !go_on(kListing)) return {};
+  // Where each tile's triangles start, and where each part's of them do: the parts in
+  // the TIN's order, so each tile lists its triangles in the TIN's order.
   std::vector<std::int32_t> first(tiles + 1, 0);
   std::vector<Slopes> slopes(tiles);
-  for (std::int32_t t = 1; t <= n; ++t) {
-    if (t % kLookEvery == 0 && !go_on(kFiling + (kTiles - kFiling) * t / n)) return {};
-    std::int64_t steps[9];
-    double p[9];
-    lattice.Corners(t, steps, p);
-    const std::int32_t k = cell(steps[1] + steps[4] + steps[7], lattice.Height()) * side +
-                           cell(steps[0] + steps[3] + steps[6], lattice.Width());
-    tile_of[static_cast<std::size_t>(t - 1)] = k;
-    ++first[static_cast<std::size_t>(k) + 1];
-    slopes[static_cast<std::size_t>(k)].Add(p);
+  for (std::size_t k = 0; k < tiles; ++k) {
+    std::int32_t at = 0;
+    for (std::size_t c = 0; c < parts_n; ++c) {
+      const std::int32_t here = counts[c * tiles + k];
+      counts[c * tiles + k] = at;
+      at += here;
+    }
+    first[k + 1] = first[k] + at;
+    for (unsigned b = 0; b < threads; ++b) {
+      const Slopes& s = thread_slopes[b * tiles + k];
+      slopes[k].area += s.area, slopes[k].gx += s.gx, slopes[k].gy += s.gy, slopes[k].g2 += s.g2;
+    }
   }
-  for (std::size_t k = 0; k < tiles; ++k) first[k + 1] += first[k];
+  thread_slopes = {};
+  // The TIN's triangle numbers tile by tile, in the TIN's order within each.
+  std::vector<std::int32_t> order(static_cast<std::size_t>(n));
+  InTurn(parts_n, threads, stopped, [&](std::size_t c, unsigned) {
+    const auto [from, to] = part_range(c);
+    std::int32_t* at = &counts[c * tiles];
+    for (std::int32_t t = from; t <= to; ++t) {
+      const auto k = static_cast<std::size_t>(tile_of[static_cast<std::size_t>(t - 1)]);
+      order[static_cast<std::size_t>(first[k] + at[k]++)] = t;
+    }
+  }, step(kListing, kTiles, parts_n));
+  if (stopped) return {};
+  tile_of = {};
+  counts = {};
   // Each tile's share of what the tiles keep: a part by its triangles, the rest by how
   // much its slopes vary (flat or evenly sloping ground needs few triangles, benches,
   // crests and toes many); by triangles alone the tiles of a pit on a wide site or of a
@@ -171,27 +254,17 @@ ThinTin ThinInTiles(const terrain::TriangleMesh& tr, std::int32_t budget, double
     const double by_count = static_cast<double>(first[k + 1] - first[k]) / std::max<std::int32_t>(n, 1);
     return all_relief > 0 ? kByCount * by_count + (1 - kByCount) * relief[k] / all_relief : by_count;
   };
-  // The TIN's triangle numbers tile by tile, in the TIN's order within each.
-  std::vector<std::int32_t> order(static_cast<std::size_t>(n));
-  {
-    std::vector<std::int32_t> next(first.begin(), first.end() - 1);
-    for (std::int32_t t = 1; t <= n; ++t) order[static_cast<std::size_t>(next[static_cast<std::size_t>(tile_of[static_cast<std::size_t>(t - 1)])]++)] = t;
-  }
-  tile_of = {};
   std::vector<ThinTin> parts(tiles);
-  std::atomic<std::size_t> next_tile{0}, tiles_done{0};
-  std::atomic<bool> stopped{false};
-  // Only the calling thread asks, before each tile it takes and while it thins it.
+  // The calling thread asks before each tile it takes and while it thins it.
+  std::atomic<std::size_t> tiles_done{0};
   const auto ask = [&](double of_tile) {
     const double done = (static_cast<double>(tiles_done) + of_tile) / static_cast<double>(tiles);
     if (!stopped && !go_on(kTiles + (kLast - kTiles) * std::min(done, 1.0))) stopped = true;
     return !stopped;
   };
-  const auto worker = [&](bool caller) {
-    for (std::size_t k = next_tile++; k < tiles && !stopped; k = next_tile++, ++tiles_done) {
-      if (caller && !ask(0)) return;
-      const std::int32_t from = first[k], count = first[k + 1] - from;
-      if (count == 0) continue;
+  InTurn(tiles, threads, stopped, [&](std::size_t k, unsigned thread) {
+    const std::int32_t from = first[k], count = first[k + 1] - from;
+    if (count > 0) {
       ThinTin part = ThinTrianglesToBudget(
           count,
           [&](std::int32_t t, double* p) {
@@ -200,16 +273,12 @@ ThinTin ThinInTiles(const terrain::TriangleMesh& tr, std::int32_t budget, double
           },
           static_cast<std::int32_t>(kTileShare * budget * share(k)),
           static_cast<std::int32_t>(kSweptShare * kTileShare * budget * share(k)),
-          caller ? std::function<bool(double)>([&](double d) { return ask(d); }) : std::function<bool(double)>());
+          thread == 0 ? std::function<bool(double)>([&](double d) { return ask(d); }) : std::function<bool(double)>());
       for (ThinTin::Triangle& tri : part.triangles) tri.source = order[static_cast<std::size_t>(from + tri.source - 1)];
       parts[k] = std::move(part);
     }
-  };
-  {
-    std::vector<std::jthread> threads;
-    for (unsigned b = 1; b < PreviewThreads(); ++b) threads.emplace_back(worker, false);
-    worker(true);
-  }
+    ++tiles_done;
+  }, [&](std::size_t) { return ask(0); });
   if (stopped || !go_on(kLast)) return {};
   // The tiles together, each triangle's source the TIN's.
   std::vector<const ThinTin::Triangle*> tris;
