@@ -559,8 +559,9 @@ const CommandRow kCommands[] = {
     {6630, "ID_EliminaPunti2", "keep the points of the TIN", PointsOfTin},
     {6640, "ID_LockObj", "VincolaSelezione", nullptr},
     {6810, "ID_RestoreSettings", "RestoreSettings", [](GrafWindow& g) { g.doc().RestoreSettings(); }},
-    {6820, "ID_Aggiorna3D", "Send3D", [](GrafWindow& g) { g.doc().Send3D(); }},
-    {7840, "ID_Aggiorna3D", "Send3D", [](GrafWindow& g) { g.doc().Send3D(); }},
+    // The preview's own command builds it now, with its bar and Esc.
+    {6820, "ID_Aggiorna3D", "Send3D", [](GrafWindow& g) { g.RunSeam("Send3D"); }},
+    {7840, "ID_Aggiorna3D", "Send3D", [](GrafWindow& g) { g.RunSeam("Send3D"); }},
     {6840, "ID_PropWin", "settings panel on/off", PropWin},
     {7810, "ID_PropWin", "settings panel on/off", PropWin},
     {6850, "ID_Ambiente", "settings page app", [](GrafWindow& g) { Page(g, "app"); }},

@@ -117,7 +117,10 @@ GrafWindow::GrafWindow()
   d.OnAction = [this](const std::string& action) { RunAction(action); };
   d.OnSetPanel = [this](int pane, const std::string& text) { SetPanel(pane, text, 0, 0); };
   d.OnSet2DView = [this](int plane) { Set2DView(plane); };
-  d.OnSend3D = [this] { RunSeam("Send3D"); };
+  // Asked by a command on the way (a survey shown again, an extrusion, new colours): a
+  // TIN the preview thins goes in once the command has returned, as after
+  // "Triangulation", so that its seconds neither hold the command nor its Esc.
+  d.OnSend3D = [this] { RunSeam(Busy() ? "Send3DLater" : "Send3D"); };
   d.OnSend3DLater = [this] { RunSeam("Send3DLater"); };
   d.OnQ3DClear = [this] { RunSeam("Q3DClear"); };
   d.OnModelList = [this] { ModelListToRibbon(); };

@@ -1355,6 +1355,49 @@ TEST(CommandsRoad, CommandsThatReplaceTheProjectBuildALargePreviewAfterReturning
   }
 }
 
+// A command that shows a large TIN again on its way (an import into a new survey that
+// brought no point gives the survey before back; an extrusion with nothing selected
+// says so and sends the preview) leaves its preview for after it, as "Triangulation"
+// does: built inside, its seconds at millions of triangles held the command and its
+// Esc. The scene is the one built at once; Refresh 3D still builds it at once.
+TEST(CommandsRoad, ALargePreviewACommandAsksOnTheWayComesAfterIt) {
+  Env env;
+  LargePreviews p;
+  MakeLargePreviews(env, test::kOrigins[2], p);
+  if (HasFatalFailure()) return;
+  drawing::Daviv3I& v = *env.graf->preview3d().Viewer();
+  const std::string empty = env.Write("empty.csv", "");
+  const struct {
+    const char* name;
+    std::function<void()> run;
+    bool later;
+  } rows[] = {
+      {"import into a new survey, no point", [&] {
+         env.host.QueueFormScript("fImport", [empty](platform::Form& form) {
+           auto& dialog = static_cast<fImport&>(form);
+           dialog.Combo1.UserSelect(0);
+           dialog.Combo2.UserSelect(static_cast<int>(ImportOption::kNewSurvey));
+           dialog.Text1.Text(empty);
+           dialog.Command3_Click();
+         });
+         env.graf->DoAction("ID_Importa");
+       }, true},
+      {"extrusion, nothing selected", [&] { env.graf->DoAction("ID_Estrusione"); }, true},
+      {"Refresh 3D", [&] { env.graf->DoAction("ID_Aggiorna3D"); }, false},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    env.graf->preview3d().Q3DClear();
+    row.run();
+    EXPECT_EQ(env.doc().ActiveMesh, p.second);
+    EXPECT_EQ(env.graf->PreviewTimer.Enabled(), row.later);
+    EXPECT_EQ(v.Count, row.later ? 0 : 1);
+    env.host.AdvanceClock(1000);
+    EXPECT_FALSE(env.graf->PreviewTimer.Enabled());
+    EXPECT_EQ(PreviewScene(v), p.second_scene);
+  }
+}
+
 // What the preview's build may not touch: each survey with its points and TIN, the
 // survey shown, the undo ring, the changed flag and the file.
 std::vector<std::string> ProjectState(const workspace::Document& d) {
