@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <queue>
 #include <unordered_map>
 #include <vector>
@@ -81,7 +82,9 @@ class Thinner {
     // The triangles in an order of the ground, each from its corner first by place, so
     // that vertices, fans and every tie among them come out the same however the TIN
     // numbers its points and triangles (the first in a fan had decided ties).
-    std::vector<double> at(9 * static_cast<std::size_t>(n));
+    // Every slot is written before it is read: zeroing them first had been a tenth of
+    // a large TIN's preview.
+    const auto at = std::make_unique_for_overwrite<double[]>(9 * static_cast<std::size_t>(n));
     for (std::int32_t t = 1; t <= n; ++t) {
       double* p = &at[9 * static_cast<std::size_t>(t - 1)];
       corners(t, p);
@@ -123,6 +126,14 @@ class Thinner {
     }
     alive_ = static_cast<std::int64_t>(tris_.size());
     inc_.resize(pts_.size());
+    // Each list at its size at once: grown by doubling, they were most of a tile's
+    // allocations.
+    {
+      std::vector<std::uint32_t> degree(pts_.size(), 0);
+      for (const Tri& t : tris_)
+        for (const std::int32_t v : t.v) ++degree[static_cast<std::size_t>(v)];
+      for (std::size_t v = 0; v < inc_.size(); ++v) inc_[v].reserve(degree[v]);
+    }
     for (std::size_t t = 0; t < tris_.size(); ++t)
       for (const std::int32_t v : tris_[t].v) inc_[static_cast<std::size_t>(v)].push_back(static_cast<std::int32_t>(t));
     version_.assign(pts_.size(), 0);
