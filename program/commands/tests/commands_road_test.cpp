@@ -1302,17 +1302,24 @@ void MakeLargePreviews(Env& env, test::Origin o, LargePreviews& p) {
   platform::Settings().Save(program::kAppKey, "Settings", "Recent", p.path);
 }
 
-// Open and Undo read a whole project and put its TIN in the preview: a TIN the preview
-// thins (at millions of triangles as long as the reading) goes in once the command has
-// returned, the scene the one it had before the save or the step; Undo keeps the survey
-// worked on, Open shows the first. New empties the preview.
-TEST(CommandsRoad, CommandsThatReplaceTheProjectBuildALargePreviewAfterReturning) {
+// `body` on a window holding LargePreviews, at the origin and at a national grid's.
+void WithLargePreviews(const std::function<void(Env&, LargePreviews&)>& body) {
   for (const test::Origin o : {test::kOrigins[0], test::kOrigins[2]}) {
     SCOPED_TRACE(::testing::Message() << o.x << ", " << o.y);
     Env env;
     LargePreviews p;
     MakeLargePreviews(env, o, p);
-    if (HasFatalFailure()) return;
+    if (::testing::Test::HasFatalFailure()) return;
+    body(env, p);
+  }
+}
+
+// Open and Undo read a whole project and put its TIN in the preview: a TIN the preview
+// thins (at millions of triangles as long as the reading) goes in once the command has
+// returned, the scene the one it had before the save or the step; Undo keeps the survey
+// worked on, Open shows the first. New empties the preview.
+TEST(CommandsRoad, CommandsThatReplaceTheProjectBuildALargePreviewAfterReturning) {
+  WithLargePreviews([](Env& env, LargePreviews& p) {
     drawing::Daviv3I& v = *env.graf->preview3d().Viewer();
     workspace::Document& d = env.doc();
 
@@ -1352,7 +1359,7 @@ TEST(CommandsRoad, CommandsThatReplaceTheProjectBuildALargePreviewAfterReturning
       EXPECT_FALSE(env.graf->PreviewTimer.Enabled());
       EXPECT_EQ(PreviewScene(v), *row.shown);
     }
-  }
+  });
 }
 
 // A command that shows a large TIN again on its way (an import into a new survey that
@@ -1419,12 +1426,7 @@ std::vector<std::string> ProjectState(const workspace::Document& d) {
 // pane 2 saying it is not shown (11409). Refresh 3D then builds the scene a build
 // without Esc gives.
 TEST(CommandsRoad, EscInALargePreviewsBuildKeepsTheProjectAndLeavesThePreviewEmptySayingSo) {
-  for (const test::Origin o : {test::kOrigins[0], test::kOrigins[2]}) {
-    SCOPED_TRACE(::testing::Message() << o.x << ", " << o.y);
-    Env env;
-    LargePreviews p;
-    MakeLargePreviews(env, o, p);
-    if (HasFatalFailure()) return;
+  WithLargePreviews([](Env& env, LargePreviews& p) {
     drawing::Daviv3I& v = *env.graf->preview3d().Viewer();
     workspace::Document& d = env.doc();
     std::string pane2;
@@ -1477,7 +1479,7 @@ TEST(CommandsRoad, EscInALargePreviewsBuildKeepsTheProjectAndLeavesThePreviewEmp
         EXPECT_EQ(PreviewScene(v), *row.shown);
       }
     }
-  }
+  });
 }
 
 // A TIN of 65,536 triangles or more takes seconds to paint, where no report can come:
