@@ -27,12 +27,15 @@
 #include <vector>
 
 #include "bench/process_figures.h"
+#include "drawing/canvas/data_folder.h"
 #include "drawing/canvas/daviv3i.h"
 #include "platform/host_objects.h"
 #include "platform/scripted_host.h"
 #include "platform/settings.h"
 #include "program/drawing_window/graf_window.h"
 #include "program/drawing_window/preview3d.h"
+#include "program/services/install_folder.h"
+#include "program/services/string_table.h"
 #include "program/workspace/document.h"
 #include "terrain/analysis/triangulator.h"
 #include "terrain/model/point_list.h"
@@ -106,6 +109,9 @@ int Run(std::int64_t n, const std::string& file, double esc_ms) {
   Host host;
   platform::ScopedHost scoped{host};
   drawing_window::SetCommandLine("");
+  // The English texts, so the status line reads as the user sees it.
+  program::SetInstallFolder(drawing::DataFolder().string());
+  program::LoadLanguageFile("EN", 3, "Mendrova");
   auto box = std::make_shared<platform::HeadlessPictureBox>(300, 190);
   auto g = std::make_unique<drawing_window::GrafWindow>();
   g->P3D.Surface(box.get());
