@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#if defined(__linux__)
+#include <sched.h>
+#endif
+
 #include <algorithm>
 #include <cmath>
 #include <map>
@@ -690,6 +694,34 @@ TEST(Preview3DTest, ThePreviewsTrianglesAreTheSameOnAnyNumberOfThreads) {
   }
   SetPreviewThreads(0);
 }
+
+#if defined(__linux__)
+// Held to one core, the preview thins on one thread, not on one a processor taking
+// turns; a count set (the tests') wins until set back.
+TEST(Preview3DTest, ThePreviewThinsOnTheCoresTheProcessMayRunOn) {
+  struct Kept {
+    cpu_set_t all;
+    ~Kept() { sched_setaffinity(0, sizeof(all), &all); }
+  } kept;
+  const cpu_set_t& all = kept.all;
+  ASSERT_EQ(sched_getaffinity(0, sizeof(kept.all), &kept.all), 0);
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  for (int c = 0; c < CPU_SETSIZE; ++c) {
+    if (CPU_ISSET(c, &all)) {
+      CPU_SET(c, &one);
+      break;
+    }
+  }
+  ASSERT_EQ(sched_setaffinity(0, sizeof(one), &one), 0);
+  EXPECT_EQ(PreviewThreads(), 1u);
+  SetPreviewThreads(3);
+  EXPECT_EQ(PreviewThreads(), 3u);
+  SetPreviewThreads(0);
+  ASSERT_EQ(sched_setaffinity(0, sizeof(all), &all), 0);
+  EXPECT_EQ(PreviewThreads(), static_cast<unsigned>(CPU_COUNT(&all)));
+}
+#endif
 
 // The same survey with a flat reservoir at the origin and at a national-grid origin,
 // its points and triangles numbered the other way round there (as a triangulation may
