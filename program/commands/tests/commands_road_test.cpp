@@ -1366,7 +1366,8 @@ TEST(CommandsRoad, CommandsThatReplaceTheProjectBuildALargePreviewAfterReturning
 // brought no point gives the survey before back; an extrusion with nothing selected
 // says so and sends the preview) leaves its preview for after it, as "Triangulation"
 // does: built inside, its seconds at millions of triangles held the command and its
-// Esc. The scene is the one built at once; Refresh 3D still builds it at once.
+// Esc. The scene is the one built at once; Refresh 3D, and a setting applied outside
+// any command, still build it at once.
 TEST(CommandsRoad, ALargePreviewACommandAsksOnTheWayComesAfterIt) {
   Env env;
   LargePreviews p;
@@ -1391,6 +1392,10 @@ TEST(CommandsRoad, ALargePreviewACommandAsksOnTheWayComesAfterIt) {
        }, true},
       {"extrusion, nothing selected", [&] { env.graf->DoAction("ID_Estrusione"); }, true},
       {"Refresh 3D", [&] { env.graf->DoAction("ID_Aggiorna3D"); }, false},
+      // Outside a command nothing waits on it: at once, with its bar and Esc.
+      {"the colouring applied from the settings panel", [&] {
+         env.doc().ApplySetting(&env.doc().Panel().Prop("ColorTri"));
+       }, false},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
