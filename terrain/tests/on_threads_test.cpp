@@ -47,5 +47,32 @@ TEST(OnThreads, AStopFromTheCallingThreadsReportEndsEveryChunk) {
   }
 }
 
+// The calling thread hears the key for as long as the others work: its own chunk done
+// at once, it goes on reporting, and the stop it hears ends the chunk still under way.
+TEST(OnThreads, TheCallingThreadReportsUntilTheOthersEnd) {
+  constexpr std::int64_t kCap = std::int64_t{1} << 22;
+  const auto caller = std::this_thread::get_id();
+  std::atomic<bool> other_began{false};
+  std::atomic<int> capped{0};
+  int reports = 0;
+  const bool went_on = RunChunksStepping(
+      2, 2,
+      [&](std::int32_t, const auto& step) {
+        if (std::this_thread::get_id() == caller) {
+          // Its chunk ends once the other thread has one.
+          while (!other_began.load()) std::this_thread::yield();
+          return;
+        }
+        other_began.store(true);
+        std::int64_t k = 0;
+        for (; k < kCap && step(); ++k) std::this_thread::yield();
+        if (k == kCap) ++capped;
+      },
+      [&] { return ++reports < 3; });
+  EXPECT_FALSE(went_on);
+  EXPECT_EQ(reports, 3);
+  EXPECT_EQ(capped.load(), 0);
+}
+
 }  // namespace
 }  // namespace mdv::terrain
