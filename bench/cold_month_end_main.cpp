@@ -7,11 +7,11 @@
 //     across); then, each step timed, in one drawing window with the program's settings
 //     (Undo on unless undo=off): imports the first (the import as the file dialog runs
 //     it: a file that brings no point, Esc in it, leaves no undo step) and
-//     triangulates it (the Triangulate command), the same for the second in a model of
-//     its own, and runs "Volume between two surveys" (the command: its checks, the
-//     reference elevation 0, Yes, the table). Every step reports progress and stops on
-//     Esc as the commands do; with esc=S the Esc key is down from S seconds into the
-//     volume command on, and the line says when it took effect.
+//     triangulates it (the Triangulate command, from the menu), the same for the second
+//     in a model of its own, and runs "Volume between two surveys" (the command: its
+//     checks, the reference elevation 0, Yes, the table). Every step reports progress and
+//     stops on Esc as the commands do; with esc=S the Esc key is down from S seconds into
+//     the volume command on, and the line says when it took effect.
 //   day: the rest of the day through the commands after the volume: Save ("ID_Salva"),
 //     Undo, Undo ("ID_Undo"), New ("ID_Nuovo", its question answered No) and Open
 //     ("ID_Apri"), then the volume again on the project opened.
@@ -41,8 +41,10 @@
 // after the volume, taken back); with esc=day, for each step and press
 // esc_<step>_<tenths>=<ms from the press to the return>/<stopped, ran or CHANGED>.
 // MDV_MONTH_END_TRACE=1 adds a line a step on stderr: each report's time from the step's
-// start, then after "|" the library's phases with theirs, its end, and its start on the
-// monotonic clock (the clock a profiler can stamp its samples with).
+// start, then after "|" the library's phases with theirs, how often the key was read
+// with a command listening and the longest time it went unheard (and from when), its
+// end, and its start on the monotonic clock (the clock a profiler can stamp its samples
+// with).
 
 #include <malloc.h>
 #include <unistd.h>
@@ -68,7 +70,6 @@
 #include "program/commands/import_formats.h"
 #include "program/commands/install.h"
 #include "program/commands/tests/csv_format.h"
-#include "program/commands/tin_commands.h"
 #include "program/drawing_window/graf_window.h"
 #include "program/drawing_window/preview3d.h"
 #include "program/services/string_table.h"
@@ -123,6 +124,8 @@ double MsSince(Clock::time_point t0) { return std::chrono::duration<double, std:
 std::vector<Clock::time_point> Reports;
 // The library's phases as they came, to tell where a gap lies.
 std::vector<std::pair<Clock::time_point, std::string>> Marks;
+// When the key was looked at with a command listening for it (the trace's Esc gaps).
+std::vector<Clock::time_point> EscReads;
 
 struct Step {
   const char* name;
@@ -151,6 +154,7 @@ Step Timed(const char* name, F&& f) {
   const auto t0 = Clock::now();
   Reports.clear();
   Marks.clear();
+  EscReads.clear();
   f();
   const auto t1 = Clock::now();
   s.ms = std::chrono::duration<double, std::milli>(t1 - t0).count();
@@ -164,6 +168,22 @@ Step Timed(const char* name, F&& f) {
     for (const auto& [t, mark] : Marks) {
       std::fprintf(stderr, " %s@%.0f", mark.c_str(), std::chrono::duration<double, std::milli>(t - t0).count());
     }
+    // The longest time the key went unheard, the step's start and end counted as reads.
+    double unheard = 0, from = 0;
+    auto heard = t0;
+    for (const auto t : EscReads) {
+      const double ms = std::chrono::duration<double, std::milli>(t - heard).count();
+      if (ms > unheard) {
+        unheard = ms;
+        from = std::chrono::duration<double, std::milli>(heard - t0).count();
+      }
+      heard = t;
+    }
+    if (std::chrono::duration<double, std::milli>(t1 - heard).count() > unheard) {
+      unheard = std::chrono::duration<double, std::milli>(t1 - heard).count();
+      from = std::chrono::duration<double, std::milli>(heard - t0).count();
+    }
+    std::fprintf(stderr, " esc_reads %zu unheard %.0f from %.0f", EscReads.size(), unheard, from);
     // The step's start on the monotonic clock, to line the trace up with a profile.
     std::fprintf(stderr, " end %.0f at %.3f\n", s.ms,
                  std::chrono::duration<double>(t0.time_since_epoch()).count());
@@ -202,7 +222,10 @@ class EscHost : public platform::ScriptedHost {
   void Release() { armed_ = false; }
   // What the window's event loop runs once a command has returned (a large TIN's paint).
   void RunDeferred() { ScriptedHost::PumpMessages(); }
-  bool EscKeyDown() override { return armed_ && Clock::now() >= at_; }
+  bool EscKeyDown() override {
+    if (terrain::CurrentStatus().EscKeyPressed) EscReads.push_back(Clock::now());
+    return armed_ && Clock::now() >= at_;
+  }
   void PumpMessages() override {}
   std::uint64_t MonotonicMs() override {
     return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start_).count());
@@ -296,11 +319,14 @@ int Run(std::int64_t n, const std::string& dir, bool undo, double esc_s, bool da
       if (phase) phase(code);
     };
   }
+  // Each command runs as the window runs one (busy, a large TIN's paint posted for
+  // after it): called bare, the plan of 20M triangles was painted inside the command.
   const auto import = [&](const std::string& path) {
     commands::ImportRequest = test::CsvFormat();
     commands::ImportRequest.FileName = path;
-    commands::ImportaTextFile(*g);
+    g->RunUnlessBusy([&] { commands::ImportaTextFile(*g); });
   };
+  const auto triangulate = [&] { g->DoAction("ID_Triangolazione"); };
   // "Volume between two surveys" of the grown survey (active) against the first.
   const auto volume = [&] {
     g->SetSeam("ChooseDTM", [&d] {
@@ -332,9 +358,9 @@ int Run(std::int64_t n, const std::string& dir, bool undo, double esc_s, bool da
   std::pair<std::string, std::string> reopened{"-", "-"};
   const std::vector<DayStep> esc_day_steps = {
       {"import1", [&] { import(first); }, true},
-      {"tin1", [&] { commands::Triangulate(*g); }, true},
+      {"tin1", [&] { triangulate(); }, true},
       {"import2", [&] { import(second); }, true},
-      {"tin2", [&] { commands::Triangulate(*g); }, true},
+      {"tin2", [&] { triangulate(); }, true},
       {"volume", [&] { volume(); }, true},
       {"save", [&] { d.ProjectFileName = project; g->DoAction("ID_Salva"); }, true},
       {"undo1", [&] { g->DoAction("ID_Undo"); }, true},
@@ -387,7 +413,7 @@ int Run(std::int64_t n, const std::string& dir, bool undo, double esc_s, bool da
 
   steps.push_back(Timed("import1", [&] { import(first); }));
   const double held_points = HeapBytes() - heap0;
-  steps.push_back(Timed("tin1", [&] { commands::Triangulate(*g); }));
+  steps.push_back(Timed("tin1", [&] { triangulate(); }));
   const double held = HeapBytes() - heap0;
   const double resident = 1024 * (static_cast<double>(bench::RssKb()) - rss0);
   workspace::MeshPtr m1 = d.ActiveMesh;
@@ -396,7 +422,7 @@ int Run(std::int64_t n, const std::string& dir, bool undo, double esc_s, bool da
   const State before_import2 = Now(d, project);
   steps.push_back(Timed("import2", [&] { import(second); }));
   const State before_tin2 = Now(d, project);
-  steps.push_back(Timed("tin2", [&] { commands::Triangulate(*g); }));
+  steps.push_back(Timed("tin2", [&] { triangulate(); }));
   if (!m1->Tr || !m2->Tr || m1->pt->Count() != n || m2->pt->Count() != n || m1->Tr->TriangleCount() == 0 ||
       m2->Tr->TriangleCount() == 0) {
     std::fprintf(stderr, "a survey was not imported or triangulated\n");

@@ -2336,7 +2336,8 @@ std::unique_ptr<SnapshotAlongside> Document::Undo_AddAlongside() {
     }
     w.progress->Alongside(&w.stop, &w.shown);
     w.thread = std::thread([&w, this] {
-      const terrain::SilentThread silent;
+      // A stop let go (Esc in the command) ends its quiet work too, not only its writes.
+      const terrain::SilentThread silent(&w.stop);
       try {
         WriteProject(MeshCollection, DrawingObjects, w.slot.file, true, w.app, *w.progress);
       } catch (...) {

@@ -26,7 +26,9 @@
 // leave a list go in one pass.
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <exception>
@@ -550,27 +552,44 @@ bool TriangleMesh::CutAndFillVolumesOnly(const TriangleMesh* InputMesh, base::Co
   // merged), so when none of those lies within 1 mm of another, none of the copy's
   // does: the copy (a re-index of the whole survey, most of this phase) is made only
   // to say so otherwise, or for the lines. The two surveys are looked at together, the
-  // second on a thread of its own that touches no report or Esc.
+  // second on a thread of its own that touches no report or Esc. Esc is heard in the
+  // first's check and, that one done, while the second's ends: it stops both there.
   bool clear[2] = {false, false};
   if (Lines == nullptr) {
     const auto check = [](const TriangleMesh& survey) {
+      const QuietWorkStops stops;
       return survey.triangles_.compact() && !NamedPointsNear(survey, 0.001);
     };
+    std::atomic<bool> stop{false}, second_done{false};
     std::exception_ptr failed;
     std::thread second([&] {
+      const SilentThread silent(&stop);
       try {
         clear[1] = check(*InputMesh);
+      } catch (const QuietWorkStopped&) {
       } catch (...) {
         failed = std::current_exception();
       }
+      second_done.store(true);
     });
+    bool heard = false;
     try {
       clear[0] = check(*this);
+      const QuietWorkStops stops;
+      while (!second_done.load()) {
+        ReportQuietly(0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+    } catch (const QuietWorkStopped&) {
+      heard = true;
     } catch (...) {
+      stop.store(true);
       second.join();
       throw;
     }
+    stop.store(heard);
     second.join();
+    if (heard) return stopped();
     if (failed) std::rethrow_exception(failed);
   }
   std::unique_ptr<TriangleMesh> m1, m2;

@@ -25,9 +25,10 @@ namespace {
 
 // Sorts [first, first + n) by key, a byte at a time from the lowest, passing over the
 // bytes every key shares (a site's rows and columns take two or three of the eight);
-// `spare` holds as many. Stable: a cell keeps its points in list order.
-template <class Entry>
-void SortByKey(Entry* first, std::size_t n, Entry* spare) {
+// `spare` holds as many. Stable: a cell keeps its points in list order. step() is asked
+// between the passes; once it gives false the sort ends, the order left undone.
+template <class Entry, class Step>
+void SortByKey(Entry* first, std::size_t n, Entry* spare, const Step& step) {
   if (n < 2) return;
   std::array<std::array<std::size_t, 256>, 8> count{};
   for (std::size_t k = 0; k < n; ++k) {
@@ -39,6 +40,7 @@ void SortByKey(Entry* first, std::size_t n, Entry* spare) {
   for (std::size_t b = 0; b < 8; ++b) {
     std::array<std::size_t, 256>& at = count[b];
     if (at[(first->key >> (8 * b)) & 0xFF] == n) continue;
+    if (!step()) return;
     std::size_t sum = 0;
     for (std::size_t& c : at) sum += std::exchange(c, sum);
     for (std::size_t k = 0; k < n; ++k) to[at[(from[k].key >> (8 * b)) & 0xFF]++] = from[k];
@@ -55,6 +57,15 @@ bool AnyPairNearOf(std::int32_t n, const Plan& plan, const Used& used, double ra
                    std::vector<char>* partners = nullptr) {
   const unsigned threads = TriangulationThreads();
   const std::int32_t chunks = ChunksFor(n, threads);
+  // Millions of points take seconds in all: the calling thread keeps the bar alive
+  // between the steps of each pass, and a caller that lets Esc stop the check hears it
+  // there (the stop thrown from the report ends every thread's chunk at its next step).
+  const auto alive = [n] {
+    if (n >= kQuietItems) ReportQuietly(0);
+    return true;
+  };
+  // A pass over the points or the cells takes a step each 2^16 of them.
+  constexpr std::size_t kStep = 0xFFFF;
   const auto uc = static_cast<std::size_t>(chunks);
   // Points [lo - 1, hi) of chunk c.
   const auto range = [&](std::int32_t c) {
@@ -65,12 +76,13 @@ bool AnyPairNearOf(std::int32_t n, const Plan& plan, const Used& used, double ra
   constexpr double kInf = std::numeric_limits<double>::infinity();
   std::vector<double> ox_of(uc, kInf), oy_of(uc, kInf);
   std::vector<std::size_t> at(uc + 1, 0);  // chunk c's entries start at at[c]
-  RunChunks(chunks, threads, [&](std::int32_t c) {
+  RunChunksStepping(chunks, threads, [&](std::int32_t c, const auto& step) {
     const auto [lo, hi] = range(c);
     const auto uc1 = static_cast<std::size_t>(c);
     double ox = kInf, oy = kInf;
     std::size_t m = 0;
     for (std::size_t i = lo; i < hi; ++i) {
+      if ((i & kStep) == 0 && !step()) return;
       if (!used(i)) continue;
       ox = std::min(ox, plan(i).X);
       oy = std::min(oy, plan(i).Y);
@@ -79,7 +91,7 @@ bool AnyPairNearOf(std::int32_t n, const Plan& plan, const Used& used, double ra
     ox_of[uc1] = ox;
     oy_of[uc1] = oy;
     at[uc1 + 1] = m;
-  });
+  }, alive);
   const double ox = *std::min_element(ox_of.begin(), ox_of.end());
   const double oy = *std::min_element(oy_of.begin(), oy_of.end());
   for (std::size_t c = 0; c < uc; ++c) at[c + 1] += at[c];
@@ -104,27 +116,22 @@ bool AnyPairNearOf(std::int32_t n, const Plan& plan, const Used& used, double ra
   spare.reserve(at[uc]);
   // Both tables' pages mapped at once, in huge pages: a page at a time, their first
   // touches had cost about what the sort does.
-  PopulateOnThreads(e.data(), at[uc] * sizeof(Entry), threads, [] { return true; });
-  PopulateOnThreads(spare.data(), at[uc] * sizeof(Entry), threads, [] { return true; });
+  PopulateOnThreads(e.data(), at[uc] * sizeof(Entry), threads, alive);
+  PopulateOnThreads(spare.data(), at[uc] * sizeof(Entry), threads, alive);
   e.resize(at[uc]);
   spare.resize(at[uc]);
   // Each chunk keys its own points into its own run and sorts it; the runs are then
   // merged in pairs, the pairs of a round apart.
-  RunChunks(chunks, threads, [&](std::int32_t c) {
+  RunChunksStepping(chunks, threads, [&](std::int32_t c, const auto& step) {
     const auto [lo, hi] = range(c);
     std::size_t w = at[static_cast<std::size_t>(c)];
     for (std::size_t i = lo; i < hi; ++i) {
+      if ((i & kStep) == 0 && !step()) return;
       if (used(i)) e[w++] = {cell(plan(i).Y, oy) << 32 | cell(plan(i).X, ox), static_cast<std::uint32_t>(i)};
     }
     const std::size_t from = at[static_cast<std::size_t>(c)];
-    SortByKey(e.data() + from, w - from, spare.data() + from);
-  });
-  // Millions of points take seconds in all: the calling thread keeps the bar alive
-  // between the steps the threads take.
-  const auto alive = [&] {
-    if (n >= kQuietItems) ReportQuietly(0);
-  };
-  alive();
+    SortByKey(e.data() + from, w - from, spare.data() + from, step);
+  }, alive);
   for (std::size_t width = 1; width < uc; width *= 2) {
     const auto pairs = static_cast<std::int32_t>((uc + 2 * width - 1) / (2 * width));
     // Into the spare table, which then becomes the sorted one.
@@ -155,7 +162,7 @@ bool AnyPairNearOf(std::int32_t n, const Plan& plan, const Used& used, double ra
     while (s > 0 && s < total && e[s].key == e[s - 1].key) ++s;
     return s;
   };
-  RunChunks(chunks, threads, [&](std::int32_t c) {
+  RunChunksStepping(chunks, threads, [&](std::int32_t c, const auto& step) {
     const auto uc1 = static_cast<std::size_t>(c);
     const std::size_t from = cell_start(total * uc1 / uc), to = cell_start(total * (uc1 + 1) / uc);
     std::size_t up = from;
@@ -168,7 +175,9 @@ bool AnyPairNearOf(std::int32_t n, const Plan& plan, const Used& used, double ra
       met[uc1].push_back(k.i);
       return false;
     };
+    std::size_t cells = 0;
     for (std::size_t b = from, end = from; b < to && !found.load(std::memory_order_relaxed); b = end) {
+      if ((cells++ & kStep) == 0 && !step()) return;
       const std::uint64_t key = e[b].key;
       for (end = b + 1; end < total && e[end].key == key; ++end) {
       }
@@ -186,7 +195,7 @@ bool AnyPairNearOf(std::int32_t n, const Plan& plan, const Used& used, double ra
       }
       if (hit) found.store(true, std::memory_order_relaxed);
     }
-  });
+  }, alive);
   if (!every) return found.load();
   bool any = false;
   for (const std::vector<std::uint32_t>& m : met) {

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <exception>
@@ -79,6 +80,58 @@ bool RunChunksReporting(std::int32_t chunks, unsigned threads, F&& f, R&& report
                 throw;
               }
             });
+  return !stopped.load();
+}
+
+// As RunChunks, for chunks that take long each (one a thread): f(c, step) calls step()
+// between the steps of its work and ends early once it gives false. The calling thread
+// runs report() at its own steps and, its chunks done (or none left to it), every few
+// milliseconds until the others end: a report that gives false, or throws (thrown here
+// once all have ended), stops every chunk at its next step, and this gives false.
+template <class F, class R>
+bool RunChunksStepping(std::int32_t chunks, unsigned threads, F&& f, R&& report) {
+  std::atomic<bool> stopped{false};
+  std::atomic<std::int32_t> next{0};
+  std::mutex mutex;
+  std::exception_ptr error;
+  const auto fail = [&] {
+    const std::lock_guard<std::mutex> lock(mutex);
+    if (!error) error = std::current_exception();
+    stopped.store(true);
+  };
+  const auto heard = [&] {
+    try {
+      if (!report()) stopped.store(true);
+    } catch (...) {
+      fail();
+    }
+    return !stopped.load();
+  };
+  const auto worker = [&](bool calling) {
+    const auto step = [&] { return calling ? heard() : !stopped.load(std::memory_order_relaxed); };
+    try {
+      for (std::int32_t c; !stopped.load() && (c = next.fetch_add(1)) < chunks;) f(c, step);
+    } catch (...) {
+      fail();
+    }
+  };
+  std::atomic<unsigned> working{0};
+  std::vector<std::thread> pool;
+  try {
+    for (unsigned k = 1; k < std::min<unsigned>(threads, static_cast<unsigned>(std::max(chunks, 1))); ++k) {
+      working.fetch_add(1);
+      pool.emplace_back([&] {
+        worker(false);
+        working.fetch_sub(1);
+      });
+    }
+  } catch (const std::system_error&) {
+    working.fetch_sub(1);  // the thread not begun; fewer threads, the same work
+  }
+  worker(true);
+  while (!stopped.load() && working.load() > 0 && heard()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  for (std::thread& th : pool) th.join();
+  if (error) std::rethrow_exception(error);
   return !stopped.load();
 }
 

@@ -370,12 +370,24 @@ bool OverlayVolumes(const TriangleMesh& a, const TriangleMesh& b, double& above,
     const auto hi = static_cast<std::int32_t>(std::int64_t{n} * (c + 1) / chunks);
     return std::pair{lo, hi};
   };
+  // Each pass of the plan below reads a large survey's triangles for a few tenths of a
+  // second: its chunks go in two halves, the bar kept alive and Esc looked at after
+  // each, at the same places whatever the threads. False: stopped.
+  const auto pass = [&](std::int32_t chunks, auto&& f) {
+    const std::int32_t halves = std::min(2, chunks);
+    for (std::int32_t h = 0; h < halves; ++h) {
+      const std::int32_t c0 = chunks * h / halves, c1 = chunks * (h + 1) / halves;
+      RunChunks(c1 - c0, want, [&](std::int32_t k) { f(c0 + k); });
+      if (progress != nullptr && !progress->Report(0)) return false;
+    }
+    return true;
+  };
 
   // The tiles are laid over the first mesh's triangles with finite boxes.
   const std::int32_t a_chunks = chunks_of(na, 1);
   std::vector<PlanBox> extents(static_cast<std::size_t>(a_chunks), {INFINITY, INFINITY, -INFINITY, -INFINITY});
   std::vector<std::int64_t> finites(static_cast<std::size_t>(a_chunks), 0);
-  RunChunks(a_chunks, want, [&](std::int32_t c) {
+  const bool extents_read = pass(a_chunks, [&](std::int32_t c) {
     PlanBox& e = extents[static_cast<std::size_t>(c)];
     const auto [lo, hi] = chunk_range(na, a_chunks, c);
     for (std::int32_t i = lo; i <= hi; ++i) {
@@ -387,6 +399,7 @@ bool OverlayVolumes(const TriangleMesh& a, const TriangleMesh& b, double& above,
            std::max(e.ymax, box.ymax)};
     }
   });
+  if (!extents_read) return false;
   PlanBox extent = extents[0];
   std::int64_t finite = 0;
   for (std::int32_t c = 0; c < a_chunks; ++c) {
@@ -412,7 +425,7 @@ bool OverlayVolumes(const TriangleMesh& a, const TriangleMesh& b, double& above,
   std::vector<PlanBox> chunk_reach(static_cast<std::size_t>(ac) * static_cast<std::size_t>(tiles),
                                    {INFINITY, INFINITY, -INFINITY, -INFINITY});
   plan.a_narrow.Size(tiles, ac);
-  RunChunks(ac, want, [&](std::int32_t c) {
+  const bool a_counted = pass(ac, [&](std::int32_t c) {
     const auto [lo, hi] = chunk_range(na, ac, c);
     PlanBox* reach_of = chunk_reach.data() + static_cast<std::size_t>(c) * static_cast<std::size_t>(tiles);
     for (std::int32_t i = lo; i <= hi; ++i) {
@@ -430,13 +443,16 @@ bool OverlayVolumes(const TriangleMesh& a, const TriangleMesh& b, double& above,
       r = {std::min(r.xmin, box.xmin), std::min(r.ymin, box.ymin), std::max(r.xmax, box.xmax), std::max(r.ymax, box.ymax)};
     }
   });
+  if (!a_counted) return false;
   plan.a_narrow.Sum();
-  RunChunks(ac, want, [&](std::int32_t c) {
-    const auto [lo, hi] = chunk_range(na, ac, c);
-    for (std::int32_t i = lo; i <= hi; ++i) {
-      if (owner[static_cast<std::size_t>(i)] >= 0) plan.a_narrow.Add(c, owner[static_cast<std::size_t>(i)], i);
-    }
-  });
+  if (!pass(ac, [&](std::int32_t c) {
+        const auto [lo, hi] = chunk_range(na, ac, c);
+        for (std::int32_t i = lo; i <= hi; ++i) {
+          if (owner[static_cast<std::size_t>(i)] >= 0) plan.a_narrow.Add(c, owner[static_cast<std::size_t>(i)], i);
+        }
+      })) {
+    return false;
+  }
   std::vector<std::int32_t>().swap(owner);
   for (const std::vector<std::int32_t>& w : wide_a) plan.a_wide_all.insert(plan.a_wide_all.end(), w.begin(), w.end());
   std::vector<std::vector<std::int32_t>>().swap(wide_a);
@@ -468,7 +484,7 @@ bool OverlayVolumes(const TriangleMesh& a, const TriangleMesh& b, double& above,
   const std::int32_t bc = chunks_of(nb, tiles);
   std::vector<std::vector<std::int32_t>> wide_b(static_cast<std::size_t>(bc));
   const auto second_by_tile = [&](bool fill) {
-    RunChunks(bc, want, [&](std::int32_t c) {
+    return pass(bc, [&](std::int32_t c) {
       std::vector<std::pair<std::int32_t, std::int32_t>> rows;
       const auto [lo, hi] = chunk_range(nb, bc, c);
       for (std::int32_t j = lo; j <= hi; ++j) {
@@ -498,9 +514,9 @@ bool OverlayVolumes(const TriangleMesh& a, const TriangleMesh& b, double& above,
     });
   };
   plan.b_near.Size(tiles, bc);
-  second_by_tile(false);
+  if (!second_by_tile(false)) return false;
   plan.b_near.Sum();
-  second_by_tile(true);
+  if (!second_by_tile(true)) return false;
   for (const std::vector<std::int32_t>& w : wide_b) plan.b_wide_all.insert(plan.b_wide_all.end(), w.begin(), w.end());
 
   // The bar moves by the first mesh's triangles worked, at each 4,096th, in tile order

@@ -1,6 +1,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 
 #include "terrain/model/fresh_pages_p.h"
@@ -36,8 +37,15 @@ void PopulatePages(const void* begin, std::size_t bytes) {
   }
 #endif
 #if defined(MADV_POPULATE_WRITE)
-  // An older kernel refuses the advice: the pages then come one fault at a time.
-  madvise(reinterpret_cast<void*>(first), last - first, MADV_POPULATE_WRITE);
+  // An older kernel refuses the advice: the pages then come one fault at a time. By
+  // parts of 8 MB: the process's memory map is held while a part is mapped, and every
+  // other thread's change to it (a table allocated or freed, a thread begun) waits that
+  // long; a snapshot's names mapped in one call beside a triangulation had held the
+  // command's thread for over a second, its key unread.
+  constexpr std::uintptr_t kPart = std::uintptr_t{8} << 20;
+  for (std::uintptr_t from = first; from < last; from += kPart) {
+    madvise(reinterpret_cast<void*>(from), std::min(kPart, last - from), MADV_POPULATE_WRITE);
+  }
 #endif
 }
 

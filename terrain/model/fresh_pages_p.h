@@ -7,7 +7,7 @@
 
 namespace mdv::terrain {
 
-// Maps the pages of [begin, begin + bytes) in one call before they are filled, in
+// Maps the pages of [begin, begin + bytes) before they are filled, a part at a time, in
 // huge pages where the system offers them. On a virtual machine the first touch of
 // each small page is what a large table mostly costs (one at a time, twice as much
 // again); huge pages take that cost once per 2 MB. Best effort, contents unchanged;

@@ -16,6 +16,8 @@ double g_share_from = 0, g_share_to = 0;
 // A thread that reports nothing (SilentThread): only the caller's thread reaches the
 // reporter, the cancel flag and the share.
 thread_local bool t_silent = false;
+// What stops the quiet work of a silent thread (SilentThread's `stop`).
+thread_local const std::atomic<bool>* t_stop = nullptr;
 // Whether quiet reports read Esc (QuietWorkStops): the scope's own thread only, so a
 // snapshot written beside a command never makes the command's quiet work throw.
 thread_local bool g_quiet_stops = false;
@@ -99,9 +101,15 @@ bool TakeCancel() {
 
 bool CancelPending() { return !t_silent && g_cancel; }
 
-SilentThread::SilentThread() : was_(t_silent) { t_silent = true; }
+SilentThread::SilentThread(const std::atomic<bool>* stop) : was_(t_silent), stop_was_(t_stop) {
+  t_silent = true;
+  t_stop = stop;
+}
 
-SilentThread::~SilentThread() { t_silent = was_; }
+SilentThread::~SilentThread() {
+  t_silent = was_;
+  t_stop = stop_was_;
+}
 
 ProgressShare::ProgressShare(double from, double to) : ProgressShare(true, from, to) {}
 
@@ -130,7 +138,10 @@ ProgressShare::~ProgressShare() {
 }
 
 void ReportQuietly(double done) {
-  if (t_silent) return;
+  if (t_silent) {
+    if (g_quiet_stops && t_stop != nullptr && t_stop->load(std::memory_order_relaxed)) throw QuietWorkStopped{};
+    return;
+  }
   Status& status = CurrentStatus();
   const double percent = g_has_share ? g_share_from + (g_share_to - g_share_from) * std::clamp(done, 0.0, 1.0)
                                      : status.LastPercent();

@@ -15,6 +15,7 @@
 // dropping a cancel that nobody took, so a cancel left over from an operation that
 // ended without testing the flag never stops the next one.
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -111,7 +112,7 @@ inline constexpr std::int64_t kQuietItems = 65536;
 // reports `done` (0 to 1) of itself, throttled, without reading Esc: within the share
 // its caller gave, or with none at the bar's last value, so the bar never runs back.
 // Inside a QuietWorkStops it reads Esc as SendEvents does and throws QuietWorkStopped
-// on a confirmed cancel.
+// on a confirmed cancel (on a SilentThread, once its stop is set).
 void ReportQuietly(double done);
 
 // Thrown out of work that reports quietly, for the caller who let Esc stop it. The work
@@ -153,16 +154,18 @@ Status& CurrentStatus();
 // While alive, the library reports nothing from the thread that made it and sees no
 // cancel there: work run on a thread of its own beside an operation (an undo snapshot
 // written while a command computes) leaves the bar, the key and the share in force to
-// the caller's thread.
+// the caller's thread. With `stop`, the thread that let the work go stops it there: its
+// quiet reports inside a QuietWorkStops throw QuietWorkStopped once *stop is set.
 class SilentThread {
  public:
-  SilentThread();
+  explicit SilentThread(const std::atomic<bool>* stop = nullptr);
   ~SilentThread();
   SilentThread(const SilentThread&) = delete;
   SilentThread& operator=(const SilentThread&) = delete;
 
  private:
   bool was_;
+  const std::atomic<bool>* stop_was_;
 };
 
 // The library-wide cancel flag, set by SendEvents when a cancel was confirmed.

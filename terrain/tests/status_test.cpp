@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
 #include <future>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -411,6 +413,59 @@ TEST_F(StatusTest, QuietReportsReadEscOnlyWhereTheWorkMayStop) {
   }
   EXPECT_EQ(quiet(false, true), Seen(false, 0));
   EXPECT_EQ(host_.PendingAnswers(), 0u);
+}
+
+// Quiet work let go on a thread of its own (SilentThread) stops where the thread that
+// let it go says so: its quiet reports unwind once the stop is set, inside a
+// QuietWorkStops only, never on a silent thread given no stop, and never read the key
+// or reach the reporter; the thread's stop goes with the SilentThread.
+TEST_F(StatusTest, ASilentThreadsQuietWorkStopsWhereItsCallerSaysSo) {
+  Status s;
+  EventLog log;
+  log.Connect(s);
+  log.answer_cancel = true;
+  s.Listen();
+  host_.SetClockStep(1000);
+  host_.QueueEscKey(true);
+  struct Case {
+    bool given, set, stops, unwinds;
+  };
+  const Case cases[] = {{true, false, true, false},
+                        {true, true, false, false},
+                        {true, true, true, true},
+                        {false, true, true, false}};
+  const auto unwinds = [] {
+    try {
+      ReportQuietly(0.5);
+    } catch (const QuietWorkStopped&) {
+      return true;
+    }
+    return false;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.given << c.set << c.stops);
+    std::atomic<bool> stop{c.set};
+    const SilentThread silent(c.given ? &stop : nullptr);
+    std::optional<QuietWorkStops> stops;
+    if (c.stops) stops.emplace();
+    EXPECT_EQ(unwinds(), c.unwinds);
+  }
+  std::atomic<bool> set{true};
+  {
+    const SilentThread outer(&set);
+    const QuietWorkStops stops;
+    {
+      const SilentThread inner;
+      EXPECT_FALSE(unwinds());
+    }
+    EXPECT_TRUE(unwinds());
+  }
+  EXPECT_TRUE(log.events.empty());
+  EXPECT_TRUE(host_.calls("EscKeyDown").empty());
+  // Its own thread again: the key read there.
+  const QuietWorkStops stops;
+  EXPECT_TRUE(unwinds());
+  EXPECT_EQ(host_.calls("EscKeyDown").size(), 1u);
 }
 
 }  // namespace

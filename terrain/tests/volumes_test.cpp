@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <random>
 #include <cstdint>
 #include <ios>
@@ -1151,6 +1152,20 @@ TEST(FootprintsTest, ADugBasinAgainstPlanesThroughItsSlopingFloor) {
   }
 }
 
+// Runs `call` with the Esc key down at every look and every report due; `connect` sets
+// the reporter's events (its EscKeyPressed confirms the stop where a test wants it).
+template <class Call>
+auto WithEscDown(const std::function<void(Status&)>& connect, Call&& call) {
+  platform::ScriptedHost host;
+  platform::ScopedHost scoped(host);
+  for (int k = 0; k < 1000; ++k) host.QueueEscKey(true);
+  Status status;
+  status.SetDelay(0);
+  connect(status);
+  status.Listen();
+  return call();
+}
+
 // Esc confirmed at each report of the commands' call, with and without the lines: the
 // call stops there, false, the volumes and the lines as they were. The reports are
 // the first of each step, some within the overlay, the lines and the volumes (each
@@ -1166,20 +1181,17 @@ TEST(CutAndFillTest, EscAtEveryReportStopsTheCommandsCall) {
     std::vector<int> percents;  // the bar at each report Esc is looked at
   };
   const auto run = [&](bool with_lines, std::size_t esc_at) {
-    platform::ScriptedHost host;
-    platform::ScopedHost scoped(host);
-    for (int k = 0; k < 1000; ++k) host.QueueEscKey(true);
-    Status status;
-    status.SetDelay(0);
     Run r;
     int percent = -1;
-    status.Progress = [&](std::int32_t p) { percent = p; };
-    status.EscKeyPressed = [&](bool& cancel) {
-      r.percents.push_back(percent);
-      cancel = r.percents.size() == esc_at;
-    };
-    status.Listen();
-    r.done = a->CutAndFillVolumesOnly(b.get(), with_lines ? &r.lines : nullptr, r.cut, r.fill);
+    r.done = WithEscDown(
+        [&](Status& status) {
+          status.Progress = [&](std::int32_t p) { percent = p; };
+          status.EscKeyPressed = [&](bool& cancel) {
+            r.percents.push_back(percent);
+            cancel = r.percents.size() == esc_at;
+          };
+        },
+        [&] { return a->CutAndFillVolumesOnly(b.get(), with_lines ? &r.lines : nullptr, r.cut, r.fill); });
     return r;
   };
   for (const bool with_lines : {false, true}) {
@@ -1212,6 +1224,47 @@ TEST(CutAndFillTest, EscAtEveryReportStopsTheCommandsCall) {
   }
 }
 
+// The check of the surveys for points within 1 mm before the overlay hears Esc through
+// its passes over a large survey's points: a stop at any report of it ends the call
+// there, false, the volumes as they were, the key read no more.
+TEST(CutAndFillTest, EscAtEveryReportOfTheSurveysCheckStopsTheCall) {
+  const double X = 1.5e6, Y = 5e6;
+  const auto a = Survey(70000, X, Y, 400, 300, 61, Valley, false);
+  const auto b = Survey(2000, X + 13, Y - 7, 400, 300, 62, [](double x, double y) { return Valley(x, y) + 1; }, false);
+  struct Run {
+    bool done = false;
+    double cut = 1, fill = 2;
+    int checks = 0, after = 0;  // the key read in the check; after a stop
+  };
+  const auto run = [&](int esc_at) {
+    Run r;
+    bool checking = false, stopped = false;
+    r.done = WithEscDown(
+        [&](Status& status) {
+          status.StatusPhase = [&](const std::string& code) { checking = code == "OPTIMIZING_MESHES"; };
+          status.EscKeyPressed = [&](bool& cancel) {
+            r.after += stopped;
+            r.checks += checking;
+            cancel = stopped = stopped || (checking && r.checks == esc_at);
+          };
+        },
+        [&] { return a->CutAndFillVolumesOnly(b.get(), nullptr, r.cut, r.fill); });
+    return r;
+  };
+  const Run whole = run(0);
+  ASSERT_TRUE(whole.done);
+  ASSERT_NE(whole.cut, 1);
+  // The start's report, the bounds' and the keys' passes, the sort's, the scan's.
+  EXPECT_GE(whole.checks, 12);
+  for (int k = 1; k <= whole.checks; ++k) {
+    SCOPED_TRACE(::testing::Message() << "Esc at report " << k << " of " << whole.checks);
+    const Run stopped = run(k);
+    EXPECT_FALSE(stopped.done);
+    EXPECT_EQ(stopped.cut, 1);
+    EXPECT_EQ(stopped.fill, 2);
+    EXPECT_EQ(stopped.after, 0);
+  }
+}
 
 // The overlay is cut into tiles worked by threads: at a national-grid origin, any
 // number of threads gives the single thread's sums bit for bit, and these are the
@@ -1261,26 +1314,27 @@ TEST(OverlayThreadsTest, EscAtEveryReportOfAThreadedRunLeavesTheSums) {
   const auto a = Survey(9000, X, Y, 400, 300, 57, Valley, false);
   const auto b = Survey(8000, X + 13, Y - 7, 400, 300, 58, [](double x, double y) { return Valley(x, y) + 1; }, true);
   const auto run = [&](int threads, std::size_t esc_at, std::vector<int>& percents, double& above, double& below) {
-    platform::ScriptedHost host;
-    platform::ScopedHost scoped(host);
-    for (int k = 0; k < 1000; ++k) host.QueueEscKey(true);
-    Status status;
-    status.SetDelay(0);
     int percent = -1;
-    status.Progress = [&](std::int32_t p) { percent = p; };
-    status.EscKeyPressed = [&](bool& cancel) {
-      percents.push_back(percent);
-      cancel = percents.size() == esc_at;
-    };
-    status.Listen();
-    PercentSpan span(0, 100, a->TriangleCount());
-    return OverlayVolumes(*a, *b, above, below, &span, nullptr, threads);
+    return WithEscDown(
+        [&](Status& status) {
+          status.Progress = [&](std::int32_t p) { percent = p; };
+          status.EscKeyPressed = [&](bool& cancel) {
+            percents.push_back(percent);
+            cancel = percents.size() == esc_at;
+          };
+        },
+        [&] {
+          PercentSpan span(0, 100, a->TriangleCount());
+          return OverlayVolumes(*a, *b, above, below, &span, nullptr, threads);
+        });
   };
   std::vector<int> single, threaded;
   double a1 = 1, b1 = 2, a4 = 1, b4 = 2;
   ASSERT_TRUE(run(1, 0, single, a1, b1));
   ASSERT_TRUE(run(4, 0, threaded, a4, b4));
   EXPECT_EQ(threaded, single);
+  // The plan's five passes before the tiles report after each half, at the span's start.
+  EXPECT_EQ(std::count(single.begin(), single.end(), 0), 10);
   EXPECT_EQ(a4, a1);
   EXPECT_EQ(b4, b1);
   ASSERT_GE(single.size(), 3u);

@@ -431,52 +431,65 @@ TEST(SaveMemory, EscBesideALargeSurveysSnapshotLeavesNoStep) {
   }
 }
 
-// The setup of a large survey's triangulation (the hull, the points merged and sorted
-// into the core's order) reports before the core's first phase: Esc at any of those
-// reports stops the command there, with no TIN, no undo step, the changed flag as before
-// and the stop said.
+// The check of a large survey for near points and the setup of its triangulation (the
+// hull, the points merged and sorted into the core's order) report before the core's
+// first phase, through every pass of theirs: Esc at any of those reports stops the
+// command there, with no TIN, no undo step, the changed flag as before and the stop said.
 TEST(SaveMemory, EscAtEveryReportOfTheTriangulationsSetupStopsItThere) {
-  // The setup's reports, counted on a run to the end first (-1).
-  int reports = 0;
-  for (int esc_at = -1; esc_at < reports; ++esc_at) {
-    SCOPED_TRACE("Esc at report " + std::to_string(esc_at));
-    CsvImportEnv env;
-    workspace::Document& d = env.doc();
-    ImportAsFirstStep(env, kLarge);
-    bool setup = false, core = false;
-    int seen = 0;
-    std::vector<std::string> said;
-    ListenToTexts(env, said, [&](const std::string& text) { setup = setup || text == program::GetLangString(10751); });
-    terrain::Status& status = terrain::CurrentStatus();
-    const auto window_phase = status.StatusPhase;
-    const auto window_progress = status.Progress;
-    status.StatusPhase = [&](const std::string& code) {
-      core = core || (setup && code == "INITTRI");
-      if (window_phase) window_phase(code);
-    };
-    status.Progress = [&](std::int32_t percent) {
-      if (setup && !core && seen++ == esc_at) env.host.QueueEscKey(true);
-      if (window_progress) window_progress(percent);
-    };
-    env.host.ClearCalls();
-    commands::Triangulate(*env.graf);
-    status.StatusPhase = window_phase;
-    status.Progress = window_progress;
-    const auto boxes = env.host.calls("MessageBox");
-    if (esc_at < 0) {
-      ASSERT_TRUE(core);
-      ASSERT_GT(d.ActiveMesh->Tr->TriangleCount(), kLarge);
-      reports = seen;
-      // Before the hull, after it, the merge and the sort's passes.
-      EXPECT_GE(reports, 4);
-      continue;
+  // Each stretch begins with its status text and ends with the next one's beginning.
+  struct Stretch {
+    const char* name;
+    std::int32_t begins;
+    int least;  // reports in it
+  };
+  // The check: the bounds' and the keys' passes, the sort's, the scan's, its end. The
+  // setup: before the hull, after it, the merge and the sort's passes.
+  for (const Stretch& stretch : {Stretch{"the check", 11472, 11}, Stretch{"the setup", 10751, 4}}) {
+    SCOPED_TRACE(stretch.name);
+    int reports = 0;  // counted on a run to the end first (-1)
+    for (int esc_at = -1; esc_at < reports; ++esc_at) {
+      SCOPED_TRACE("Esc at report " + std::to_string(esc_at));
+      CsvImportEnv env;
+      workspace::Document& d = env.doc();
+      ImportAsFirstStep(env, kLarge);
+      bool in = false, ended = false, core = false;
+      int seen = 0;
+      std::vector<std::string> said;
+      ListenToTexts(env, said, [&](const std::string& text) {
+        in = in || text == program::GetLangString(stretch.begins);
+        ended = ended || (stretch.begins != 10751 && text == program::GetLangString(10751));
+      });
+      terrain::Status& status = terrain::CurrentStatus();
+      const auto window_phase = status.StatusPhase;
+      const auto window_progress = status.Progress;
+      status.StatusPhase = [&](const std::string& code) {
+        core = core || (in && code == "INITTRI");
+        if (window_phase) window_phase(code);
+      };
+      status.Progress = [&](std::int32_t percent) {
+        if (in && !ended && !core && seen++ == esc_at) env.host.QueueEscKey(true);
+        if (window_progress) window_progress(percent);
+      };
+      env.host.ClearCalls();
+      commands::Triangulate(*env.graf);
+      status.StatusPhase = window_phase;
+      status.Progress = window_progress;
+      const auto boxes = env.host.calls("MessageBox");
+      if (esc_at < 0) {
+        ASSERT_TRUE(core);
+        ASSERT_GT(d.ActiveMesh->Tr->TriangleCount(), kLarge);
+        reports = seen;
+        EXPECT_GE(reports, stretch.least);
+        continue;
+      }
+      EXPECT_FALSE(core);
+      EXPECT_FALSE(ended);
+      EXPECT_EQ(env.host.PendingAnswers(), 0u);
+      EXPECT_EQ(d.ActiveMesh->Tr->TriangleCount(), 0);
+      ExpectNoStep(d);
+      ASSERT_EQ(boxes.size(), 1u);
+      EXPECT_EQ(boxes[0].args.at(0), program::ProcessErrorText(terrain::ecInterruptByUser));
     }
-    EXPECT_FALSE(core);
-    EXPECT_EQ(env.host.PendingAnswers(), 0u);
-    EXPECT_EQ(d.ActiveMesh->Tr->TriangleCount(), 0);
-    ExpectNoStep(d);
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].args.at(0), program::ProcessErrorText(terrain::ecInterruptByUser));
   }
 }
 
