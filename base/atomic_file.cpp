@@ -14,6 +14,8 @@
 #include <random>
 #include <streambuf>
 #include <string_view>
+#include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -50,6 +52,19 @@ DiskPacing& Pacing() {
 namespace {
 
 using detail::FileCalls;
+
+// The last descriptor of a file no longer named (a stopped save's temporary, the old
+// file a save replaced) frees its pages as it closes and waits for those being written:
+// a third of a second to over a second for a project of gigabytes. Nothing depends on
+// it, so it closes on a thread of its own.
+void CloseAside(int fd) {
+  if (fd < 0) return;
+  try {
+    std::thread([fd] { ::close(fd); }).detach();
+  } catch (const std::system_error&) {
+    ::close(fd);
+  }
+}
 
 // The file a save replaces. A symbolic link is followed (relative to its own folder) to
 // the file it names, so the link stays a link and its target gets the new content.
@@ -315,7 +330,9 @@ AtomicFileWriter::~AtomicFileWriter() {
     ::close(fd_);
     ::unlink(temp_.c_str());
   }
-  ReleaseLock();
+  // The lock's descriptor is the temporary's last.
+  CloseAside(lock_fd_);
+  lock_fd_ = -1;
 }
 
 void AtomicFileWriter::ReleaseLock() {
@@ -366,13 +383,18 @@ void AtomicFileWriter::Commit() {
   const int close_err = errno;
   fd_ = -1;
   if (closed != 0 && close_err != EINTR) give_up(close_err);
+  // Held across the rename, so that the old file's pages are freed at its close
+  // aside, not inside the rename (1.3 s for a project of 2 GB).
+  const int old_fd = ::open(target_.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
   if (FileCalls().rename(temp_.c_str(), target_.c_str()) != 0) {
     const int err = errno;
+    if (old_fd >= 0) ::close(old_fd);
     ::unlink(temp_.c_str());
     ReleaseLock();
     spoilt_ = true;
     throw Error(kErrInvalidCall, Say(Word::kCannotReplace) + " " + path_ + ": " + SayReason(err));
   }
+  CloseAside(old_fd);
   ReleaseLock();
   if (sync_ == FileSync::kScratch) return;
   // The rename itself lasts only once the folder is on disk. A file system that cannot

@@ -86,6 +86,29 @@ TEST_F(AtomicFileTest, FailedWriteKeepsTheOldFileAndLeavesNoTemporary) {
   EXPECT_EQ(EntryCount(), 1u);
 }
 
+// The descriptors of replaced files and of stopped saves' temporaries close aside;
+// every one of them must still close.
+TEST_F(AtomicFileTest, ReplacedAndStoppedSavesLeaveNoDescriptorOpen) {
+  const auto open_descriptors = [] {
+    return std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator());
+  };
+  WriteFileAtomic(Path("p.mdv"), std::string_view("first"));
+  const auto before = open_descriptors();
+  for (int i = 0; i < 8; ++i) {
+    WriteFileAtomic(Path("p.mdv"), std::string(1000 + i, 'a'));
+    EXPECT_THROW(WriteFileAtomic(Path("p.mdv"),
+                                 [](std::ostream& out) {
+                                   out << "half";
+                                   throw std::runtime_error("stopped");
+                                 }),
+                 std::runtime_error);
+  }
+  EXPECT_EQ(ReadFileBytes(Path("p.mdv")), std::string(1007, 'a'));
+  EXPECT_EQ(Names(), std::vector<std::string>{"p.mdv"});
+  for (int wait = 0; wait < 1000 && open_descriptors() != before; ++wait) ::usleep(10'000);
+  EXPECT_EQ(open_descriptors(), before);
+}
+
 TEST_F(AtomicFileTest, MissingFolderAndMissingFileAreFileNotFound) {
   try {
     WriteFileAtomic(Path("no/such/folder.txt"), std::string_view("x"));
