@@ -412,6 +412,12 @@ void AtomicFileWriter::Commit() {
   }
 }
 
+void RemoveFileAside(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+  ::unlink(path.c_str());
+  CloseAside(fd);
+}
+
 void WriteFileAtomic(const std::string& path, const std::function<void(std::ostream&)>& write,
                      FileSync sync, const std::function<void()>& settling) {
   AtomicFileWriter file(path, sync);

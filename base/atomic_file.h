@@ -77,6 +77,10 @@ class AtomicFileWriter {
   bool spoilt_ = false;
 };
 
+// Removes a file (a large scratch file: an undo snapshot) without waiting for the system
+// to free its pages: that is left to a thread of its own. Whether it existed is not said.
+void RemoveFileAside(const std::string& path);
+
 // ReadRegularFile's answer for a file too large for the memory free: the system's
 // "Out of memory".
 inline constexpr int kErrOutOfMemory = 7;

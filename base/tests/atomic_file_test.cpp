@@ -86,9 +86,9 @@ TEST_F(AtomicFileTest, FailedWriteKeepsTheOldFileAndLeavesNoTemporary) {
   EXPECT_EQ(EntryCount(), 1u);
 }
 
-// The descriptors of replaced files and of stopped saves' temporaries close aside;
-// every one of them must still close.
-TEST_F(AtomicFileTest, ReplacedAndStoppedSavesLeaveNoDescriptorOpen) {
+// The descriptors of replaced, stopped and removed files close aside; every one of
+// them must still close.
+TEST_F(AtomicFileTest, ReplacedStoppedAndRemovedFilesLeaveNoDescriptorOpen) {
   const auto open_descriptors = [] {
     return std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator());
   };
@@ -105,6 +105,9 @@ TEST_F(AtomicFileTest, ReplacedAndStoppedSavesLeaveNoDescriptorOpen) {
   }
   EXPECT_EQ(ReadFileBytes(Path("p.mdv")), std::string(1007, 'a'));
   EXPECT_EQ(Names(), std::vector<std::string>{"p.mdv"});
+  mdv::base::RemoveFileAside(Path("p.mdv"));
+  mdv::base::RemoveFileAside(Path("never.mdv"));
+  EXPECT_EQ(EntryCount(), 0u);
   for (int wait = 0; wait < 1000 && open_descriptors() != before; ++wait) ::usleep(10'000);
   EXPECT_EQ(open_descriptors(), before);
 }

@@ -2226,7 +2226,7 @@ std::optional<Document::SnapshotSlot> Document::BeginSnapshot() {
   slot.file = UndoFile(slot.n);
   const std::string aside = AsideFile();
   std::error_code ec;
-  std::filesystem::remove(aside, ec);
+  base::RemoveFileAside(aside);
   slot.replaced =
       std::filesystem::is_regular_file(slot.file, ec) && (std::filesystem::rename(slot.file, aside, ec), !ec);
   ::mkdir(undo_folder_.c_str(), 0700);
@@ -2379,8 +2379,7 @@ void Document::DropAlongside(SnapshotAlongside::Work& w) {
   w.stop = true;
   w.Wait();
   // A snapshot written whole before the stop goes too.
-  std::error_code ec;
-  if (!w.failure) std::filesystem::remove(w.slot.file, ec);
+  if (!w.failure) base::RemoveFileAside(w.slot.file);
   SnapshotNotTaken(w.slot);
 }
 
@@ -2389,7 +2388,7 @@ void Document::Undo_TakeBack(const UndoMark& mark) {
   if (!last_snapshot_ || last_snapshot_->number <= mark.snapshots) return;
   std::error_code ec;
   const std::string file = UndoFile(undo_position_);
-  std::filesystem::remove(file, ec);
+  base::RemoveFileAside(file);
   if (last_snapshot_->replaced) std::filesystem::rename(AsideFile(), file, ec);
   undo_position_ = last_snapshot_->position_before;
   last_snapshot_.reset();
@@ -2438,7 +2437,7 @@ void Document::Undo_Restore() {
     SectionMode = ActiveMesh->IsSection();
     if (ActiveMesh != MeshCollection.front()) Send3DLater();
     RefreshMeshList();
-    std::filesystem::remove(file, ec);
+    base::RemoveFileAside(file);
     Redraw();
     IgnoreScroll = false;
     if (switched) {
@@ -2460,9 +2459,8 @@ void Document::Undo_Restore() {
 void Document::Undo_Init() {
   undo_position_ = 0;
   last_snapshot_.reset();
-  std::error_code ec;
-  for (int k = 1; k <= kUndoSlots; ++k) std::filesystem::remove(UndoFile(k), ec);
-  std::filesystem::remove(AsideFile(), ec);
+  for (int k = 1; k <= kUndoSlots; ++k) base::RemoveFileAside(UndoFile(k));
+  base::RemoveFileAside(AsideFile());
 }
 
 // --- Commands ------------------------------------------------------------------------------
