@@ -1,6 +1,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 
 #include "terrain/model/fresh_pages_p.h"
@@ -36,8 +37,14 @@ void PopulatePages(const void* begin, std::size_t bytes) {
   }
 #endif
 #if defined(MADV_POPULATE_WRITE)
-  // An older kernel refuses the advice: the pages then come one fault at a time.
-  madvise(reinterpret_cast<void*>(first), last - first, MADV_POPULATE_WRITE);
+  // An older kernel refuses the advice: the pages then come one fault at a time. By
+  // parts: the advice holds the address space's lock while it maps, and another
+  // thread's allocation (an undo snapshot's beside a command's tables) waited for the
+  // whole of a table of hundreds of megabytes, a second and more.
+  constexpr std::uintptr_t kPart = std::uintptr_t{32} << 20;
+  for (std::uintptr_t lo = first; lo < last; lo += kPart) {
+    madvise(reinterpret_cast<void*>(lo), std::min(kPart, last - lo), MADV_POPULATE_WRITE);
+  }
 #endif
 }
 
