@@ -23,6 +23,7 @@
 
 #include "base/collection.h"
 #include "platform/scripted_host.h"
+#include "terrain/analysis/triangulation_p.h"
 #include "terrain/model/point_list.h"
 #include "terrain/model/triangle_mesh.h"
 #include "terrain/tests/mesh_oracles.h"
@@ -364,6 +365,31 @@ TEST(TriangleTableTest, BothFormsReadTheSameThroughEveryEdit) {
       then.apply(*compact);
       then.apply(*full);
       EXPECT_TRUE(SameReading(observe.Of(*compact), observe.Of(*full)));
+    }
+  }
+}
+
+// Every triangle's colour at once is SetColor one by one, in both forms, on one thread
+// and on several (runs of eight triangles, the last one short).
+TEST(TriangleTableTest, AllColoursAtOnceAreEachSetOneByOne) {
+  struct Reset {
+    ~Reset() { SetTriangulationThreads(0); }
+  } reset;
+  Observer observe;
+  for (const bool full : {false, true}) {
+    for (const unsigned threads : {1u, 2u, 7u}) {
+      SCOPED_TRACE(::testing::Message() << (full ? "records, " : "numbers, ") << threads << " threads");
+      SetTriangulationThreads(threads, 8);
+      auto one = Tin();
+      auto all = Tin();
+      if (full) {
+        Access::Expand(*one);
+        Access::Expand(*all);
+      }
+      ASSERT_EQ(all->TriangleCount() % 8, 2);
+      for (std::int32_t t = 1; t <= one->TriangleCount(); ++t) one->SetColor(t, 7 * t + 1);
+      all->SetColors([](std::int32_t t) { return 7 * t + 1; });
+      EXPECT_TRUE(SameReading(observe.Of(*one), observe.Of(*all)));
     }
   }
 }
