@@ -38,10 +38,11 @@ void PopulatePages(const void* begin, std::size_t bytes) {
 #endif
 #if defined(MADV_POPULATE_WRITE)
   // An older kernel refuses the advice: the pages then come one fault at a time. By
-  // parts: the advice holds the address space's lock while it maps, and another
-  // thread's allocation (an undo snapshot's beside a command's tables) waited for the
-  // whole of a table of hundreds of megabytes, a second and more.
-  constexpr std::uintptr_t kPart = std::uintptr_t{32} << 20;
+  // parts of two huge pages: the advice holds the address space's lock while it maps,
+  // and every allocation or thread start of another thread (a command's beside an undo
+  // snapshot's table) waited for the whole of a table of hundreds of megabytes, a
+  // second and more; for a part of 32 MB, 50-100 ms each time.
+  constexpr std::uintptr_t kPart = std::uintptr_t{4} << 20;
   for (std::uintptr_t lo = first; lo < last; lo += kPart) {
     madvise(reinterpret_cast<void*>(lo), std::min(kPart, last - lo), MADV_POPULATE_WRITE);
   }
