@@ -190,7 +190,7 @@ void MeshTriangleTable::SetColors(const std::function<std::int32_t(std::size_t)>
   const auto n = static_cast<std::int64_t>(size()) - 1;
   // Runs of 64K triangles (the threads' least chunk), the calling thread reporting after
   // each of its own and once at the end, so that Esc is read whatever the threads took.
-  const std::int64_t kRun = std::max<std::int64_t>(1, std::min<std::int64_t>(LeastChunk(), std::int64_t{1} << 16));
+  const std::int64_t kRun = std::max<std::int64_t>(1, LeastChunk());
   const auto runs = static_cast<std::int32_t>((n + kRun - 1) / kRun);
   const bool report = n >= kQuietItems;
   std::atomic<std::int64_t> done{0};
