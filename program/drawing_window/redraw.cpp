@@ -1035,26 +1035,27 @@ void GrafRedraw::SetTrColors(terrain::TriangleMesh& tr) {
       colour(i);
     }
   };
+  // A colour of its own for each of millions of triangles: on the threads.
   if (nc == 1) {
-    each([&](std::int32_t i) { tr.SetColor(i, cols[0]); });
+    tr.SetColors([&](std::int32_t) { return cols[0]; });
   } else if (nc > 1) {
     double xmin = 0, ymin = 0, zmin = 0, xmax = 0, ymax = 0, zmax = 0;
     tr.GetExtents(xmin, ymin, zmin, xmax, ymax, zmax);
     const double dz = zmax - zmin;
     if (dz < 0.001) {
       const std::int32_t mid = std::clamp(base::CLng(nc / 2.0), 0, nc - 1);
-      each([&](std::int32_t i) { tr.SetColor(i, cols[static_cast<std::size_t>(mid)]); });
+      tr.SetColors([&](std::int32_t) { return cols[static_cast<std::size_t>(mid)]; });
     } else {
       const double band = dz / nc;
       // The corners' elevations alone, read in place: a whole triangle put together for
       // each of millions had been most of the colouring.
       const terrain::MeshTriangleReader corners = tr.TriangleReader();
-      each([&](std::int32_t i) {
+      tr.SetColors([&](std::int32_t i) {
         const auto at = static_cast<std::size_t>(i);
         const double z1 = corners.Vertex(at, 0).Z, z2 = corners.Vertex(at, 1).Z, z3 = corners.Vertex(at, 2).Z;
         const double idx = std::floor(((z1 + z2 + z3) / 3 - zmin) / band);
         const auto k = static_cast<std::size_t>(std::clamp(idx, 0.0, static_cast<double>(nc - 1)));
-        tr.SetColor(i, cols[k]);
+        return cols[k];
       });
     }
   } else {

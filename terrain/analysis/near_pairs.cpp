@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -50,11 +51,10 @@ void SortByKey(Entry* first, std::size_t n, Entry* spare, const Step& step) {
 }
 
 // The check over points 0..n-1: plan(i) is a point's X and Y, used(i) whether it
-// takes part. With `partners`, every pair is looked at and both of its points are
-// marked there (partners[i] = 1), and the answer is whether any was.
+// takes part. With `partners` (n zeroed flags), every pair is looked at and both of its
+// points are marked there (partners[i] = 1), and the answer is whether any was.
 template <class Plan, class Used>
-bool AnyPairNearOf(std::int32_t n, const Plan& plan, const Used& used, double radius,
-                   std::vector<char>* partners = nullptr) {
+bool AnyPairNearOf(std::int32_t n, const Plan& plan, const Used& used, double radius, char* partners = nullptr) {
   const unsigned threads = TriangulationThreads();
   const std::int32_t chunks = ChunksFor(n, threads);
   // Millions of points take seconds in all: the calling thread keeps the bar alive
@@ -199,7 +199,7 @@ bool AnyPairNearOf(std::int32_t n, const Plan& plan, const Used& used, double ra
   if (!every) return found.load();
   bool any = false;
   for (const std::vector<std::uint32_t>& m : met) {
-    for (const std::uint32_t i : m) (*partners)[i] = 1;
+    for (const std::uint32_t i : m) partners[i] = 1;
     any = any || !m.empty();
   }
   return any;
@@ -235,10 +235,65 @@ std::vector<char> NearPartners(const PointTable& points, const std::vector<char>
   const PointXyz* p = points.XyzData() + 1;
   const auto used = [&](std::size_t i) { return skipped[i + 1] == 0 && std::isfinite(p[i].X) && std::isfinite(p[i].Y); };
   const auto plan = [&](std::size_t i) -> const PointXyz& { return p[i]; };
-  std::vector<char> from0(points.size() - 1, 0);
-  AnyPairNearOf(static_cast<std::int32_t>(points.size() - 1), plan, used, radius, &from0);
-  std::copy(from0.begin(), from0.end(), partners.begin() + 1);
+  AnyPairNearOf(static_cast<std::int32_t>(points.size() - 1), plan, used, radius, partners.data() + 1);
   return partners;
+}
+
+namespace {
+
+// The pairs' points of the check over points 0..n-1 (AnyPairNearOf), as id(i) in
+// ascending order of i. The flags are zeroed, and read back, on the threads: a list of
+// millions held few pairs, and single passes over it were most of the work.
+template <class Plan, class Used, class Id>
+std::vector<std::int32_t> PartnersOf(std::int32_t n, const Plan& plan, const Used& used, double radius, const Id& id) {
+  if (n < 2) return {};
+  const unsigned threads = TriangulationThreads();
+  const std::int32_t chunks = ChunksFor(n, threads);
+  const auto flags = std::make_unique_for_overwrite<char[]>(static_cast<std::size_t>(n));
+  RunChunks(chunks, threads, [&](std::int32_t c) {
+    const auto [lo, hi] = ChunkRange(n, chunks, c);
+    std::fill(flags.get() + lo - 1, flags.get() + hi, char{0});
+  });
+  if (!AnyPairNearOf(n, plan, used, radius, flags.get())) return {};
+  std::vector<std::size_t> at(static_cast<std::size_t>(chunks) + 1, 0);
+  RunChunks(chunks, threads, [&](std::int32_t c) {
+    const auto [lo, hi] = ChunkRange(n, chunks, c);
+    at[static_cast<std::size_t>(c) + 1] =
+        static_cast<std::size_t>(std::count(flags.get() + lo - 1, flags.get() + hi, char{1}));
+  });
+  for (std::size_t c = 0; c < static_cast<std::size_t>(chunks); ++c) at[c + 1] += at[c];
+  std::vector<std::int32_t> ids(at.back());
+  RunChunks(chunks, threads, [&](std::int32_t c) {
+    const auto [lo, hi] = ChunkRange(n, chunks, c);
+    std::size_t w = at[static_cast<std::size_t>(c)];
+    for (std::int32_t i = lo - 1; i < hi; ++i) {
+      if (flags[static_cast<std::size_t>(i)] != 0) ids[w++] = id(static_cast<std::size_t>(i));
+    }
+  });
+  return ids;
+}
+
+}  // namespace
+
+std::vector<std::int32_t> NearPoints(const PointTable& points, double radius) {
+  if (!(radius > 0) || points.size() < 2) return {};
+  // Points 1..n as 0..n-1.
+  const PointXyz* p = points.XyzData() + 1;
+  const auto used = [&](std::size_t i) { return std::isfinite(p[i].X) && std::isfinite(p[i].Y); };
+  const auto plan = [&](std::size_t i) -> const PointXyz& { return p[i]; };
+  return PartnersOf(static_cast<std::int32_t>(points.size() - 1), plan, used, radius,
+                    [](std::size_t i) { return static_cast<std::int32_t>(i + 1); });
+}
+
+std::vector<std::int32_t> NearPointsAmong(const PointTable& points, std::span<const std::int32_t> ids, double radius) {
+  if (!(radius > 0)) return {};
+  const PointXyz* p = points.XyzData();
+  const auto used = [&](std::size_t j) {
+    const PointXyz& q = p[static_cast<std::size_t>(ids[j])];
+    return std::isfinite(q.X) && std::isfinite(q.Y);
+  };
+  const auto plan = [&](std::size_t j) -> const PointXyz& { return p[static_cast<std::size_t>(ids[j])]; };
+  return PartnersOf(static_cast<std::int32_t>(ids.size()), plan, used, radius, [&](std::size_t j) { return ids[j]; });
 }
 
 }  // namespace mdv::terrain

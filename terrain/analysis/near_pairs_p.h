@@ -3,6 +3,7 @@
 // other on both plan axes, for the duplicate checks of the point list and of the
 // volume commands.
 
+#include <cstdint>
 #include <span>
 #include <vector>
 
@@ -27,5 +28,10 @@ bool AnyPairNear(const PointTable& points, double radius);
 // (as AnyPairNear, plan only), points with skipped[i] != 0 taking no part. A point
 // without a mark is near no other point: a greedy walk needs only the marked ones.
 std::vector<char> NearPartners(const PointTable& points, const std::vector<char>& skipped, double radius);
+// The numbers of the points NearPartners marks when every point takes part, ascending.
+std::vector<std::int32_t> NearPoints(const PointTable& points, double radius);
+// Of the points `ids` (numbers into the table), those near another of them, ascending
+// as the ids are.
+std::vector<std::int32_t> NearPointsAmong(const PointTable& points, std::span<const std::int32_t> ids, double radius);
 
 }  // namespace mdv::terrain

@@ -38,13 +38,13 @@ void PopulatePages(const void* begin, std::size_t bytes) {
 #endif
 #if defined(MADV_POPULATE_WRITE)
   // An older kernel refuses the advice: the pages then come one fault at a time. By
-  // parts of 8 MB: the process's memory map is held while a part is mapped, and every
-  // other thread's change to it (a table allocated or freed, a thread begun) waits that
-  // long; a snapshot's names mapped in one call beside a triangulation had held the
-  // command's thread for over a second, its key unread.
-  constexpr std::uintptr_t kPart = std::uintptr_t{8} << 20;
-  for (std::uintptr_t from = first; from < last; from += kPart) {
-    madvise(reinterpret_cast<void*>(from), std::min(kPart, last - from), MADV_POPULATE_WRITE);
+  // parts of two huge pages: the advice holds the address space's lock while it maps,
+  // and every allocation or thread start of another thread (a command's beside an undo
+  // snapshot's table) waited for the whole of a table of hundreds of megabytes, a
+  // second and more; for a part of 32 MB, 50-100 ms each time.
+  constexpr std::uintptr_t kPart = std::uintptr_t{4} << 20;
+  for (std::uintptr_t lo = first; lo < last; lo += kPart) {
+    madvise(reinterpret_cast<void*>(lo), std::min(kPart, last - lo), MADV_POPULATE_WRITE);
   }
 #endif
 }

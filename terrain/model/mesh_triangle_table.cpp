@@ -1,14 +1,19 @@
 // The triangle table of TriangleMesh in its two forms (see MeshTriangleTable).
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <utility>
 #include <vector>
 
 #include "base/numbers.h"
+#include "terrain/analysis/on_threads_p.h"
+#include "terrain/analysis/triangulation_p.h"
+#include "terrain/model/status.h"
 #include "terrain/model/triangle_mesh.h"
 
 namespace mdv::terrain {
@@ -178,6 +183,32 @@ void MeshTriangleTable::erase_marked(const std::vector<bool>& drop) {
 void MeshTriangleTable::SetColor(std::size_t i, std::int32_t v) {
   TouchFields();
   (expanded_ ? records_[i].Color : compact_[i].Color) = v;
+}
+
+void MeshTriangleTable::SetColors(const std::function<std::int32_t(std::size_t)>& colour) {
+  TouchFields();
+  const auto n = static_cast<std::int64_t>(size()) - 1;
+  // Runs of 64K triangles (the threads' least chunk), the calling thread reporting after
+  // each of its own and once at the end, so that Esc is read whatever the threads took.
+  const std::int64_t kRun = std::max<std::int64_t>(1, LeastChunk());
+  const auto runs = static_cast<std::int32_t>((n + kRun - 1) / kRun);
+  const bool report = n >= kQuietItems;
+  std::atomic<std::int64_t> done{0};
+  RunChunksReporting(
+      runs, TriangulationThreads(),
+      [&](std::int32_t r) {
+        const std::int64_t lo = r * kRun + 1, hi = std::min(n, lo + kRun - 1);
+        for (std::int64_t i = lo; i <= hi; ++i) {
+          const auto at = static_cast<std::size_t>(i);
+          (expanded_ ? records_[at].Color : compact_[at].Color) = colour(at);
+        }
+        done.fetch_add(hi - lo + 1, std::memory_order_relaxed);
+      },
+      [&] {
+        if (report) ReportQuietly(static_cast<double>(done.load(std::memory_order_relaxed)) / static_cast<double>(n));
+        return true;
+      });
+  if (report) ReportQuietly(1);
 }
 
 void MeshTriangleTable::SetGroup(std::size_t i, std::int32_t v) {

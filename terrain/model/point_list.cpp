@@ -5,7 +5,8 @@
 #include <span>
 
 #include "base/error.h"
-#include "terrain/model/fresh_pages_p.h"
+#include "terrain/analysis/on_threads_p.h"
+#include "terrain/analysis/triangulation_p.h"
 #include "terrain/model/geometry.h"
 #include "terrain/model/point_index_p.h"
 
@@ -260,8 +261,9 @@ void PointList::Reserve(std::int32_t more) {
   const std::size_t want = points_.size() + static_cast<std::size_t>(more);
   if (want <= points_.capacity()) return;
   points_.reserve(want);
-  // The room is for points about to come: mapped in one call, not a page a point.
-  PopulatePages(points_.XyzData(), want * sizeof(PointXyz));
+  // The room is for points about to come: mapped at once, not a page a point, and on
+  // the threads (a command's copy of ten million points: 240 MB of fresh pages).
+  PopulateOnThreads(points_.XyzData(), want * sizeof(PointXyz), TriangulationThreads(), [] { return true; });
 }
 
 void PointList::ChangePoint(std::int32_t idx, std::optional<double> X, std::optional<double> Y,

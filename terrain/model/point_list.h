@@ -312,9 +312,10 @@ class PointList : public base::Dispatch<PointList> {
   friend struct PointListTestPeer;  // lets unit tests reach the property sets' flags
 
   bool IsClosed() const { return Model == csHull || Model == csHole || Model == tdPolygon; }
-  // CountDuplicates, the points near another within Radius given when already found
-  // (taken over).
-  std::array<std::int32_t, 2> CountDuplicatesFrom(double Radius, double Within, std::vector<char>* near_radius);
+  // CountDuplicates, the points near another within Radius (their numbers, ascending)
+  // given when already found (taken over).
+  std::array<std::int32_t, 2> CountDuplicatesFrom(double Radius, double Within,
+                                                  std::vector<std::int32_t>* near_radius);
   // Every member that moves, removes or reorders stored points calls this, so the
   // FindPoint index never answers from stale cells. Appending needs no call.
   void InvalidateIndex();

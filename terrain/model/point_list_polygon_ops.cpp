@@ -53,16 +53,18 @@ enum class Nearness { kBox, kDisc };
 class PointGrid {
  public:
   // Half-widths per axis; hz is used only when use_z. Half-widths must be > 0 (they
-  // may be infinite: the axis then has one cell).
+  // may be infinite: the axis then has one cell). With `ids` (point numbers), the grid
+  // takes those points alone, and is as large as they are few, not as the list.
   PointGrid(const PointTable& pts, std::int32_t n, double hx, double hy, double hz,
-            bool use_z, Nearness nearness, std::int32_t inserted)
+            bool use_z, Nearness nearness, std::int32_t inserted, std::span<const std::int32_t> ids = {})
       : pts_(pts),
+        ids_(ids),
         use_z_(use_z),
         nearness_(nearness),
         hx_(hx),
         hy_(hy),
         hz_(hz),
-        next_(pts.size()) {
+        next_(ids.empty() ? pts.size() : ids.size() + 1) {
     // A disc test d < R (or d <= R) implies |dx| <= R only up to the rounding of the
     // distance: the range is widened a little so that no candidate can fall outside it.
     if (nearness_ == Nearness::kDisc) {
@@ -74,8 +76,9 @@ class PointGrid {
     }
     qz_ = hz;
     ox_ = oy_ = oz_ = std::numeric_limits<double>::infinity();
-    for (std::int32_t i = 1; i <= n; ++i) {
-      const TerrainPoint& p = pts[static_cast<std::size_t>(i)];
+    const std::int32_t slots = ids.empty() ? n : static_cast<std::int32_t>(ids.size());
+    for (std::int32_t s = 1; s <= slots; ++s) {
+      const TerrainPoint& p = pts[static_cast<std::size_t>(PointOf(s))];
       if (!Usable(p)) continue;
       ox_ = std::min(ox_, p.X);
       oy_ = std::min(oy_, p.Y);
@@ -98,8 +101,14 @@ class PointGrid {
     return std::isfinite(p.X) && std::isfinite(p.Y) && (!use_z_ || std::isfinite(p.Z));
   }
 
+  // The point number of a slot: the point itself, or its 1-based place in the ids.
+  std::int32_t PointOf(std::int32_t slot) const {
+    return ids_.empty() ? slot : ids_[static_cast<std::size_t>(slot) - 1];
+  }
+
+  // Inserts the point of slot `idx`.
   void Insert(std::int32_t idx) {
-    const TerrainPoint& p = pts_[static_cast<std::size_t>(idx)];
+    const TerrainPoint& p = pts_[static_cast<std::size_t>(PointOf(idx))];
     const Key key{Cell(p.X, ox_, sx_), Cell(p.Y, oy_, sy_), use_z_ ? Cell(p.Z, oz_, sz_) : 0};
     if (2 * (used_ + 1) > slots_.size()) Grow();
     Slot& s = FindSlot(key);
@@ -118,8 +127,8 @@ class PointGrid {
            (!use_z_ || std::abs(a.Z - b.Z) < hz_);
   }
 
-  // Calls f(index) for every inserted point of the cells around p, until f returns
-  // false. Returns false when stopped.
+  // Calls f(point number) for every inserted point of the cells around p, until f
+  // returns false. Returns false when stopped.
   template <class F>
   bool ForEachAround(const TerrainPoint& p, F&& f) const {
     const std::int32_t x0 = Cell(p.X - qx_, ox_, sx_);
@@ -133,7 +142,7 @@ class PointGrid {
         for (std::int32_t cx = x0; cx <= x1; ++cx) {
           const Slot& s = slots_[SlotOf(Key{cx, cy, cz})];
           for (std::int32_t k = s.head; k != 0; k = next_[static_cast<std::size_t>(k)]) {
-            if (!f(k)) return false;
+            if (!f(PointOf(k))) return false;
           }
         }
       }
@@ -187,6 +196,7 @@ class PointGrid {
   }
 
   const PointTable& pts_;
+  std::span<const std::int32_t> ids_;
   bool use_z_;
   Nearness nearness_;
   double hx_, hy_, hz_;             // the comparison's half-widths
@@ -205,6 +215,16 @@ struct GreedyRule {
   Nearness nearness;
 };
 
+// The smallest inserted point near pk, 0 for none: the owner the greedy walk gives it.
+std::int32_t FirstNear(const PointTable& pts, const PointGrid& grid, const TerrainPoint& pk) {
+  std::int32_t best = 0;
+  grid.ForEachAround(pk, [&](std::int32_t i) {
+    if ((best == 0 || i < best) && grid.Near(pts[static_cast<std::size_t>(i)], pk)) best = i;
+    return true;
+  });
+  return best;
+}
+
 // The greedy thinning in list order. skipped[i] points take no part. For every other
 // point: owner[i] = the first (smallest) earlier kept point near it, or 0 when there is
 // none and the point is kept. With `first_only` the walk stops at the first point that
@@ -222,17 +242,31 @@ std::int32_t GreedyOwners(const PointTable& pts, std::int32_t n,
     if (skipped[static_cast<std::size_t>(k)]) continue;
     const TerrainPoint& pk = pts[static_cast<std::size_t>(k)];
     if (!grid.Usable(pk)) continue;
-    std::int32_t best = 0;
-    grid.ForEachAround(pk, [&](std::int32_t i) {
-      if ((best == 0 || i < best) && grid.Near(pts[static_cast<std::size_t>(i)], pk)) best = i;
-      return true;
-    });
+    const std::int32_t best = FirstNear(pts, grid, pk);
     if (best != 0) {
       owner[static_cast<std::size_t>(k)] = best;
       ++owned;
       if (first_only) return owned;
     } else {
       grid.Insert(k);
+    }
+  }
+  return owned;
+}
+
+// GreedyOwners with every point skipped but `ids` (ascending point numbers): how many
+// get an owner. Its grid and walk are as large as the ids are few, whatever the list.
+std::int32_t GreedyCount(const PointTable& pts, std::span<const std::int32_t> ids, const GreedyRule& rule) {
+  const auto m = static_cast<std::int32_t>(ids.size());
+  PointGrid grid(pts, 0, rule.hx, rule.hy, rule.hz, rule.use_z, rule.nearness, m, ids);
+  std::int32_t owned = 0;
+  for (std::int32_t slot = 1; slot <= m; ++slot) {
+    const TerrainPoint& pk = pts[static_cast<std::size_t>(grid.PointOf(slot))];
+    if (!grid.Usable(pk)) continue;
+    if (FirstNear(pts, grid, pk) != 0) {
+      ++owned;
+    } else {
+      grid.Insert(slot);
     }
   }
   return owned;
@@ -655,36 +689,27 @@ std::optional<std::array<std::int32_t, 2>> PointList::DuplicatesToAsk(double Rad
     return CountDuplicates(Radius, Within);
   }
   // One scan answers both: the check's pairs, marks ignored, are those the count walks.
-  // A point whose partners are all marked is marked near but owns none and is owned by
-  // none in the walk, which skips the marked ones.
-  std::vector<char> near =
-      NearPartners(points_, std::vector<char>(static_cast<std::size_t>(Count()) + 1, 0), Radius);
-  if (std::find(near.begin(), near.end(), char{1}) == near.end()) return std::nullopt;
+  // A point whose partners are all marked is near but owns none and is owned by none in
+  // the walk, which skips the marked ones.
+  std::vector<std::int32_t> near = NearPoints(points_, Radius);
+  if (near.empty()) return std::nullopt;
   return CountDuplicatesFrom(Radius, Within, &near);
 }
 
 std::array<std::int32_t, 2> PointList::CountDuplicatesFrom(double Radius, double Within,
-                                                           std::vector<char>* near_radius) {
+                                                           std::vector<std::int32_t>* near_radius) {
   if (!Positive(Within) || !(Within <= Radius)) {
     return {CheckForDuplicates(Radius, false, true), CheckForDuplicates(Within, false, true)};
   }
-  const std::int32_t n = Count();
-  std::vector<char> skipped(static_cast<std::size_t>(n) + 1, 0);
-  for (std::int32_t i = 1; i <= n; ++i) {
-    skipped[static_cast<std::size_t>(i)] = points_.T(static_cast<std::size_t>(i)) == kMarkTolerance;
-  }
   // As CheckForDuplicates(Radius, false, true): a point near no other owns none and is
-  // owned by none.
-  const auto count = [&](const std::vector<char>& out, double radius, std::vector<char>& alone) {
-    if (alone.empty()) alone = NearPartners(points_, out, radius);
-    for (std::size_t i = 1; i < alone.size(); ++i) alone[i] = skipped[i] != 0 || alone[i] == 0;
-    std::vector<std::int32_t> owner;
-    return GreedyOwners(points_, n, alone, GreedyRule{radius, radius, radius, false, Nearness::kBox}, owner);
-  };
-  std::vector<char> far, far_within;
-  if (near_radius != nullptr) far = std::move(*near_radius);
-  const std::int32_t near = count(skipped, Radius, far);
-  return {near, count(far, Within, far_within)};
+  // owned by none, and a marked one takes no part, so the walks take the unmarked
+  // points near another, few in a survey, and nothing as large as the list. One whose
+  // partners are all marked owns none and is owned by none either.
+  std::vector<std::int32_t> near = near_radius != nullptr ? std::move(*near_radius) : NearPoints(points_, Radius);
+  std::erase_if(near, [&](std::int32_t i) { return points_.T(static_cast<std::size_t>(i)) == kMarkTolerance; });
+  const std::int32_t count = GreedyCount(points_, near, GreedyRule{Radius, Radius, Radius, false, Nearness::kBox});
+  return {count, GreedyCount(points_, NearPointsAmong(points_, near, Within),
+                             GreedyRule{Within, Within, Within, false, Nearness::kBox})};
 }
 
 std::shared_ptr<PointList> PointList::BooleanXOR(const PointList& PLPolygon) {

@@ -142,6 +142,10 @@ void TriangleMesh::SetColor(std::int32_t Index, std::int32_t value) {
   triangles_.SetColor(At(Index), value);
 }
 
+void TriangleMesh::SetColors(const std::function<std::int32_t(std::int32_t)>& colour) {
+  triangles_.SetColors([&](std::size_t i) { return colour(static_cast<std::int32_t>(i)); });
+}
+
 bool TriangleMesh::Selected(std::int32_t Index) const {
   if (Index < 1 || Index > TriangleCount()) return false;
   return triangles_[At(Index)].Selected;

@@ -250,6 +250,9 @@ class MeshTriangleTable {
   // one pass; the others keep their order.
   void erase_marked(const std::vector<bool>& drop);
   void SetColor(std::size_t i, std::int32_t v);
+  // SetColor(i, colour(i)) for every triangle, colour called from several threads at
+  // once (TriangleMesh::SetColors).
+  void SetColors(const std::function<std::int32_t(std::size_t)>& colour);
   void SetGroup(std::size_t i, std::int32_t v);
   void SetSelected(std::size_t i, bool v);
   void ClearSelection();
@@ -599,6 +602,10 @@ class TriangleMesh : public base::Dispatch<TriangleMesh> {
   void SetGroup(std::int32_t TriangleIndex, std::int32_t value);
   std::int32_t Color(std::int32_t Index) const;
   void SetColor(std::int32_t Index, std::int32_t value);
+  // SetColor(i, colour(i)) for i = 1..TriangleCount: a large mesh's on the threads, so
+  // colour is then called from several at once and must only read. Reports quietly
+  // (ReportQuietly) as it goes, as work of that many triangles does.
+  void SetColors(const std::function<std::int32_t(std::int32_t)>& colour);
 
   // --- 49-60 --------------------------------------------------------------------------
   std::unique_ptr<TriangleMesh> Excavation(PointList* path, double Height,

@@ -647,8 +647,12 @@ TEST(PointListCheckForDuplicates, ListsEachDuplicateOnce) {
 }
 
 // Both counts at once give what each count alone gives: pairs and chains at distances
-// about the two radii, marked points, a second radius over the first (each alone then).
+// about the two radii, marked points, a second radius over the first (each alone then),
+// on one thread and on several (runs of the list cut unevenly).
 TEST(PointListCheckForDuplicates, BothCountsAtOnceAreEachCountAlone) {
+  struct Reset {
+    ~Reset() { SetTriangulationThreads(0); }
+  } reset;
   for (const double e : {0.0, 2618400.0}) {
     Points pts;
     std::mt19937 rng(11);
@@ -659,13 +663,22 @@ TEST(PointListCheckForDuplicates, BothCountsAtOnceAreEachCountAlone) {
       pts.push_back({x, y, 0, k % 97 == 0 ? -1.0 : 0.0});
       if (k % 7 == 0) pts.push_back({x + gaps[k % 5], y - gaps[(k / 7) % 5] / 2, 0, 0});
       if (k % 31 == 0) pts.push_back({x - gaps[(k / 31) % 5], y, 0, 0});  // a chain of three
+      if (k % 43 == 0) {  // a chain whose ends are apart: the middle one's owner is the first
+        pts.push_back({x, y + 0.5, 0, 0});
+        pts.push_back({x + 0.006, y + 0.5, 0, 0});
+        pts.push_back({x + 0.012, y + 0.5, 0, 0});
+      }
     }
     auto list = MakeList(pts, tdPoint);
     for (const auto& [radius, within] : {std::pair{0.01, 0.001}, {0.001, 0.001}, {0.0005, 0.001}, {0.01, 0.0}}) {
       SCOPED_TRACE(::testing::Message() << e << ": " << radius << ", " << within);
+      SetTriangulationThreads(1);
       const std::array<std::int32_t, 2> alone = {list->CheckForDuplicates(radius, false, true),
                                                  list->CheckForDuplicates(within, false, true)};
-      EXPECT_EQ(list->CountDuplicates(radius, within), alone);
+      for (const unsigned threads : {1u, 2u, 7u}) {
+        SetTriangulationThreads(threads, 64);
+        EXPECT_EQ(list->CountDuplicates(radius, within), alone) << threads << " threads";
+      }
       if (within == 0.001 && radius == 0.01) {
         EXPECT_GT(alone[1], 0);
         EXPECT_GT(alone[0], alone[1]);
@@ -676,8 +689,12 @@ TEST(PointListCheckForDuplicates, BothCountsAtOnceAreEachCountAlone) {
 
 // The triangulation's question in one call is the check, then both counts: with and
 // without marked points, with no near pair, with a marked point's pair only (the check
-// ignores marks, the counts do not), a second radius over the first.
+// ignores marks, the counts do not), a second radius over the first; on one thread and
+// on several.
 TEST(PointListCheckForDuplicates, TheQuestionIsTheCheckThenBothCounts) {
+  struct Reset {
+    ~Reset() { SetTriangulationThreads(0); }
+  } reset;
   for (const double e : {0.0, 2618400.0}) {
     const auto field = [e](bool marks, bool pairs) {
       Points pts;
@@ -705,9 +722,13 @@ TEST(PointListCheckForDuplicates, TheQuestionIsTheCheckThenBothCounts) {
       auto list = MakeList(l.pts, tdPoint);
       for (const auto& [radius, within] : {std::pair{0.01, 0.001}, {0.0005, 0.001}, {0.0, 0.001}}) {
         SCOPED_TRACE(::testing::Message() << e << " " << l.name << ": " << radius << ", " << within);
+        SetTriangulationThreads(1);
         std::optional<std::array<std::int32_t, 2>> want;
         if (list->CheckForDuplicates(radius) != 0) want = list->CountDuplicates(radius, within);
-        EXPECT_EQ(list->DuplicatesToAsk(radius, within), want);
+        for (const unsigned threads : {1u, 2u, 7u}) {
+          SetTriangulationThreads(threads, 64);
+          EXPECT_EQ(list->DuplicatesToAsk(radius, within), want) << threads << " threads";
+        }
       }
     }
   }

@@ -23,7 +23,9 @@
 
 #include "base/collection.h"
 #include "platform/scripted_host.h"
+#include "terrain/analysis/triangulation_p.h"
 #include "terrain/model/point_list.h"
+#include "terrain/model/status.h"
 #include "terrain/model/triangle_mesh.h"
 #include "terrain/tests/mesh_oracles.h"
 #include "terrain/tests/recording_canvas.h"
@@ -365,6 +367,63 @@ TEST(TriangleTableTest, BothFormsReadTheSameThroughEveryEdit) {
       then.apply(*full);
       EXPECT_TRUE(SameReading(observe.Of(*compact), observe.Of(*full)));
     }
+  }
+}
+
+// Every triangle's colour at once is SetColor one by one, in both forms, on one thread
+// and on several (runs of eight triangles, the last one short).
+TEST(TriangleTableTest, AllColoursAtOnceAreEachSetOneByOne) {
+  struct Reset {
+    ~Reset() { SetTriangulationThreads(0); }
+  } reset;
+  Observer observe;
+  for (const bool full : {false, true}) {
+    for (const unsigned threads : {1u, 2u, 7u}) {
+      SCOPED_TRACE(::testing::Message() << (full ? "records, " : "numbers, ") << threads << " threads");
+      SetTriangulationThreads(threads, 8);
+      auto one = Tin();
+      auto all = Tin();
+      if (full) {
+        Access::Expand(*one);
+        Access::Expand(*all);
+      }
+      ASSERT_EQ(all->TriangleCount() % 8, 2);
+      for (std::int32_t t = 1; t <= one->TriangleCount(); ++t) one->SetColor(t, 7 * t + 1);
+      all->SetColors([](std::int32_t t) { return 7 * t + 1; });
+      EXPECT_TRUE(SameReading(observe.Of(*one), observe.Of(*all)));
+    }
+  }
+}
+
+// Where the caller lets Esc stop it, colouring a large mesh reads the key as it goes and
+// unwinds: after a run on one thread, and once at the end whatever runs the calling
+// thread took (one run alone reports nowhere else).
+TEST(TriangleTableTest, AllColoursAtOnceReadEscAsTheyGo) {
+  struct Reset {
+    ~Reset() { SetTriangulationThreads(0); }
+  } reset;
+  platform::ScriptedHost host;
+  platform::ScopedHost scoped(host);
+  host.SetClockStep(1000);
+  Status status;
+  status.EscKeyPressed = [](bool& cancel) { cancel = true; };
+  status.Listen();
+  auto m = testing::GridMesh(182, 1.0, 0.3, 5);
+  ASSERT_GE(m->TriangleCount(), kQuietItems);
+  const struct {
+    unsigned threads;
+    std::int64_t least;
+    int key_up_first;  // reads before the one that stops
+  } cases[] = {{1, std::int64_t{1} << 17, 0}, {1, 8192, 2}, {7, 8192, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.threads << " threads, runs of " << c.least);
+    SetTriangulationThreads(c.threads, c.least);
+    for (int k = 0; k < c.key_up_first; ++k) host.QueueEscKey(false);
+    host.QueueEscKey(true);
+    const ProgressShare share(0, 100);
+    const QuietWorkStops stops;
+    EXPECT_THROW(m->SetColors([](std::int32_t t) { return t; }), QuietWorkStopped);
+    EXPECT_EQ(host.PendingAnswers(), 0u);
   }
 }
 
