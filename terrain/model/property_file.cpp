@@ -1,4 +1,7 @@
 #include <algorithm>
+#include <charconv>
+#include <cstdint>
+#include <ostream>
 #include <cstddef>
 #include <iterator>
 #include <span>
@@ -75,6 +78,25 @@ std::span<PropertyEntry> ReadSet(base::BinaryReader& in, std::int16_t& deleted, 
   return std::span<PropertyEntry>(records).subspan(static_cast<std::size_t>(1 - lower), static_cast<std::size_t>(count));
 }
 
+// A name kept as a number, as the Variant writer writes its text: the String type code,
+// the length, the digits (ASCII, their own code page text).
+void PutDecimalText(base::BinaryWriter& out, std::int64_t n) {
+  char digits[24];
+  const auto end = std::to_chars(digits, digits + sizeof digits, n).ptr;
+  const auto length = static_cast<std::uint16_t>(end - digits);
+  out.U16(static_cast<std::uint16_t>(base::VarKind::String));
+  out.U16(length);
+  out.Bytes(std::string_view(digits, length));
+}
+
+// The bytes PutDecimalText writes for `n`.
+std::uint64_t DecimalTextBytes(std::int64_t n) {
+  std::uint64_t magnitude = n < 0 ? 0 - static_cast<std::uint64_t>(n) : static_cast<std::uint64_t>(n);
+  std::uint64_t digits = n < 0 ? 2 : 1;
+  while (magnitude >= 10) magnitude /= 10, ++digits;
+  return 4 + digits;
+}
+
 // The bytes a run of shared sets has in common: the table's descriptor and slot 0, and
 // per column the whole entry where every row holds one value, else the key. A survey's
 // layer and flags are put together once a run instead of once a point.
@@ -92,10 +114,38 @@ class RunBytes {
     base::Variant spare;
     for (std::size_t k = 0; k < columns_.size(); ++k) {
       out.Bytes(columns_[k].Buffer());
-      if (!run->Columns[k].Same) out.VariantValue(set.ValueOnce(k, spare));
+      if (run->Columns[k].Same) continue;
+      if (run->Columns[k].Counts()) {
+        PutDecimalText(out, set.KeptNumber(k));
+      } else {
+        out.VariantValue(set.ValueOnce(k, spare));
+      }
     }
     out.I32(count);
     out.I16(deleted);
+  }
+
+  // The bytes Write appends for `set`, without them: a run's common part once, a name
+  // kept as a number by its digits; any other value through `scratch`, which also
+  // throws where Write would.
+  std::uint64_t Bytes(const PropertySet& set, std::int16_t deleted, base::BinaryWriter& scratch) {
+    const SharedEntries* run = set.SharedRun();
+    scratch.Clear();
+    if (run == nullptr) {
+      WriteSet(scratch, set, deleted);
+      return scratch.Size();
+    }
+    if (run != run_) Take(*run, set, set.Count());
+    std::uint64_t bytes = common_;
+    base::Variant spare;
+    for (const std::size_t k : varying_) {
+      if (run->Columns[k].Counts()) {
+        bytes += DecimalTextBytes(set.KeptNumber(k));
+      } else {
+        scratch.VariantValue(set.ValueOnce(k, spare));
+      }
+    }
+    return bytes + scratch.Size();
   }
 
  private:
@@ -106,13 +156,17 @@ class RunBytes {
     if (count > 0) head_.EmptyPropertyEntry();
     columns_.clear();
     columns_.resize(static_cast<std::size_t>(count));
+    varying_.clear();
+    common_ = head_.Size() + sizeof(std::int32_t) + sizeof(std::int16_t);
     base::Variant spare;
     for (std::size_t k = 0; k < columns_.size(); ++k) {
       if (run.Columns[k].Same) {
         columns_[k].PropertyEntry(set.Key(k), set.ValueOnce(k, spare));
       } else {
         columns_[k].Text(set.Key(k));
+        varying_.push_back(k);
       }
+      common_ += columns_[k].Size();
     }
     run_ = &run;
   }
@@ -120,7 +174,19 @@ class RunBytes {
   const SharedEntries* run_ = nullptr;
   base::BinaryWriter head_;
   std::vector<base::BinaryWriter> columns_;
+  std::vector<std::size_t> varying_;  // the columns whose value is a row's own
+  std::uint64_t common_ = 0;          // the bytes of a row but its own values
 };
+
+// A survey's names report as they are put together; a small table keeps no bar alive.
+void ReportSets(std::size_t i, std::size_t n) {
+  if (n >= static_cast<std::size_t>(kQuietItems) && (i & 0x3FFF) == 0x3FFF) {
+    ReportQuietly(static_cast<double>(i + 1) / static_cast<double>(n));
+  }
+}
+
+// The window a streamed set table goes out through.
+constexpr std::size_t kSetWindowBytes = std::size_t{256} << 10;
 
 }  // namespace
 
@@ -128,24 +194,51 @@ void WritePropertySets(base::BinaryWriter& out, const PropertyBag& bag) {
   out.EmptyPropertySet();
   const std::vector<PropertySet>& sets = bag.Sets();
   RunBytes runs;
-  // A survey's names take seconds to put together, before any byte goes out; a small
-  // one keeps no bar alive.
+  // A survey's names take seconds to put together, before any byte goes out.
   const bool report = sets.size() >= static_cast<std::size_t>(kQuietItems);
   const std::size_t start = out.Size();
   for (std::size_t i = 0; i < sets.size(); ++i) {
     runs.Write(out, sets[i], bag.Deleted(static_cast<std::int32_t>(i) + 1));
-    if (report && (i & 0x3FFF) == 0x3FFF) ReportQuietly(static_cast<double>(i + 1) / static_cast<double>(sets.size()));
+    ReportSets(i, sets.size());
     // Room for the rest at once, half as much again as the first sets take: grown as it
     // filled, a survey's names were copied at each doubling. Room never written takes
     // no memory.
     if (report && i + 1 == kEstimateSets) {
       const std::size_t each = (out.Size() - start) / kEstimateSets;
       out.Reserve((sets.size() - kEstimateSets) * (each + each / 2));
-      // The room the estimate fills is mapped at once (a survey's names are the
-      // snapshot's largest fresh memory), the half more kept for longer names is not.
+      // The room the estimate fills is mapped at once, the half more kept for longer
+      // names is not.
       PopulatePages(out.Buffer().data() + out.Size(), (sets.size() - kEstimateSets) * each);
     }
   }
+}
+
+std::uint64_t PropertySetsBytes(const PropertyBag& bag) {
+  const std::vector<PropertySet>& sets = bag.Sets();
+  RunBytes runs;
+  base::BinaryWriter scratch;
+  std::uint64_t bytes = kMinSetBytes;  // slot 0
+  for (std::size_t i = 0; i < sets.size(); ++i) {
+    bytes += runs.Bytes(sets[i], bag.Deleted(static_cast<std::int32_t>(i) + 1), scratch);
+    ReportSets(i, sets.size());
+  }
+  return bytes;
+}
+
+void StreamPropertySets(std::ostream& out, const PropertyBag& bag) {
+  const std::vector<PropertySet>& sets = bag.Sets();
+  RunBytes runs;
+  base::BinaryWriter window;
+  window.Reserve(kSetWindowBytes + 4096);
+  window.EmptyPropertySet();
+  for (std::size_t i = 0; i < sets.size(); ++i) {
+    runs.Write(window, sets[i], bag.Deleted(static_cast<std::int32_t>(i) + 1));
+    if (window.Size() >= kSetWindowBytes) {
+      WriteBytes(out, window.Buffer());
+      window.Clear();
+    }
+  }
+  WriteBytes(out, window.Buffer());
 }
 
 void WritePropertyEntries(base::BinaryWriter& out, const std::vector<PropertyEntry>& entries) {
