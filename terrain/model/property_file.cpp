@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <cstdint>
 #include <ostream>
 #include <cstddef>
@@ -78,28 +79,47 @@ std::span<PropertyEntry> ReadSet(base::BinaryReader& in, std::int16_t& deleted, 
   return std::span<PropertyEntry>(records).subspan(static_cast<std::size_t>(1 - lower), static_cast<std::size_t>(count));
 }
 
+// The decimal texts of names kept as numbers, as std::to_string writes them. A survey's
+// names count up: the next is the last with its digits carried, not spelled anew.
+class DecimalSpeller {
+ public:
+  std::string_view Spell(std::int64_t n) {
+    if (length_ > 0 && n > 0 && n - 1 == last_) {
+      std::size_t i = length_;
+      while (i > 0 && digits_[i - 1] == '9') digits_[--i] = '0';
+      if (i == 0) {
+        std::memmove(digits_ + 1, digits_, length_++);
+        digits_[0] = '1';
+      } else {
+        ++digits_[i - 1];
+      }
+    } else {
+      length_ = static_cast<std::size_t>(std::to_chars(digits_, digits_ + sizeof digits_, n).ptr - digits_);
+    }
+    last_ = n;
+    return {digits_, length_};
+  }
+
+ private:
+  char digits_[24];
+  std::size_t length_ = 0;
+  std::int64_t last_ = 0;
+};
+
 // A name kept as a number, as the Variant writer writes its text: the String type code,
 // the length, the digits (ASCII, their own code page text).
-void PutDecimalText(base::BinaryWriter& out, std::int64_t n) {
-  char digits[24];
-  const auto end = std::to_chars(digits, digits + sizeof digits, n).ptr;
-  const auto length = static_cast<std::uint16_t>(end - digits);
+constexpr std::uint64_t kTextValueHead = 4;
+void PutDecimalText(base::BinaryWriter& out, std::string_view digits) {
   out.U16(static_cast<std::uint16_t>(base::VarKind::String));
-  out.U16(length);
-  out.Bytes(std::string_view(digits, length));
+  out.U16(static_cast<std::uint16_t>(digits.size()));
+  out.Bytes(digits);
 }
 
-// The bytes PutDecimalText writes for `n`.
-std::uint64_t DecimalTextBytes(std::int64_t n) {
-  std::uint64_t magnitude = n < 0 ? 0 - static_cast<std::uint64_t>(n) : static_cast<std::uint64_t>(n);
-  std::uint64_t digits = n < 0 ? 2 : 1;
-  while (magnitude >= 10) magnitude /= 10, ++digits;
-  return 4 + digits;
-}
-
-// The bytes a run of shared sets has in common: the table's descriptor and slot 0, and
-// per column the whole entry where every row holds one value, else the key. A survey's
-// layer and flags are put together once a run instead of once a point.
+// The bytes a run of shared sets has in common, put together once a run: the table's
+// descriptor and slot 0, per column the whole entry where every row holds one value,
+// else the key, and the count; a row then adds its own values between them and its
+// Deleted mark. A survey's layer and flags are put together once a run instead of once
+// a point.
 class RunBytes {
  public:
   void Write(base::BinaryWriter& out, const PropertySet& set, std::int16_t deleted) {
@@ -108,20 +128,18 @@ class RunBytes {
       WriteSet(out, set, deleted);
       return;
     }
-    const std::int32_t count = set.Count();
-    if (run != run_) Take(*run, set, count);
-    out.Bytes(head_.Buffer());
+    if (run != run_) Take(*run, set);
     base::Variant spare;
-    for (std::size_t k = 0; k < columns_.size(); ++k) {
-      out.Bytes(columns_[k].Buffer());
-      if (run->Columns[k].Same) continue;
+    for (std::size_t j = 0; j < varying_.size(); ++j) {
+      const std::size_t k = varying_[j];
+      out.Bytes(pieces_[j]);
       if (run->Columns[k].Counts()) {
-        PutDecimalText(out, set.KeptNumber(k));
+        PutDecimalText(out, speller_.Spell(set.KeptNumber(k)));
       } else {
         out.VariantValue(set.ValueOnce(k, spare));
       }
     }
-    out.I32(count);
+    out.Bytes(pieces_.back());
     out.I16(deleted);
   }
 
@@ -135,12 +153,12 @@ class RunBytes {
       WriteSet(scratch, set, deleted);
       return scratch.Size();
     }
-    if (run != run_) Take(*run, set, set.Count());
+    if (run != run_) Take(*run, set);
     std::uint64_t bytes = common_;
     base::Variant spare;
     for (const std::size_t k : varying_) {
       if (run->Columns[k].Counts()) {
-        bytes += DecimalTextBytes(set.KeptNumber(k));
+        bytes += kTextValueHead + speller_.Spell(set.KeptNumber(k)).size();
       } else {
         scratch.VariantValue(set.ValueOnce(k, spare));
       }
@@ -149,33 +167,38 @@ class RunBytes {
   }
 
  private:
-  void Take(const SharedEntries& run, const PropertySet& set, std::int32_t count) {
+  void Take(const SharedEntries& run, const PropertySet& set) {
     run_ = nullptr;
-    head_ = base::BinaryWriter();
-    head_.TableDescriptor(count);
-    if (count > 0) head_.EmptyPropertyEntry();
-    columns_.clear();
-    columns_.resize(static_cast<std::size_t>(count));
+    const std::int32_t count = set.Count();
+    base::BinaryWriter piece;
+    piece.TableDescriptor(count);
+    if (count > 0) piece.EmptyPropertyEntry();
+    pieces_.clear();
     varying_.clear();
-    common_ = head_.Size() + sizeof(std::int32_t) + sizeof(std::int16_t);
     base::Variant spare;
-    for (std::size_t k = 0; k < columns_.size(); ++k) {
+    for (std::size_t k = 0; k < static_cast<std::size_t>(count); ++k) {
       if (run.Columns[k].Same) {
-        columns_[k].PropertyEntry(set.Key(k), set.ValueOnce(k, spare));
+        piece.PropertyEntry(set.Key(k), set.ValueOnce(k, spare));
       } else {
-        columns_[k].Text(set.Key(k));
+        piece.Text(set.Key(k));
+        pieces_.emplace_back(piece.Buffer());
+        piece.Clear();
         varying_.push_back(k);
       }
-      common_ += columns_[k].Size();
     }
+    piece.I32(count);
+    pieces_.emplace_back(piece.Buffer());
+    common_ = sizeof(std::int16_t);
+    for (const std::string& p : pieces_) common_ += p.size();
     run_ = &run;
   }
 
   const SharedEntries* run_ = nullptr;
-  base::BinaryWriter head_;
-  std::vector<base::BinaryWriter> columns_;
-  std::vector<std::size_t> varying_;  // the columns whose value is a row's own
+  // The run's bytes before each column whose value is a row's own, and after the last.
+  std::vector<std::string> pieces_;
+  std::vector<std::size_t> varying_;  // those columns
   std::uint64_t common_ = 0;          // the bytes of a row but its own values
+  DecimalSpeller speller_;
 };
 
 // A survey's names report as they are put together; a small table keeps no bar alive.
