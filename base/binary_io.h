@@ -97,6 +97,8 @@ class BinaryWriter {
   void EmptyPropertySet() { Zeros(8); }
 
   size_t Size() const { return size_; }
+  // Forgets the bytes and keeps the room: a window a long table goes out through.
+  void Clear() { size_ = 0; }
   // The bytes written so far; the view lasts until the next write.
   std::string_view Buffer() const { return {data_, size_}; }
   // A copy of the bytes; the writer is left empty.

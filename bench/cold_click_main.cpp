@@ -13,6 +13,10 @@
 //     preview built after the command returned, as its timer builds it) and maxrss_kb.
 //     MDV_CLICK_TRACE=1 writes the command's status texts (its phases) with their times
 //     on stderr.
+//   mdv_cold_click N CASE snapshot
+//     times instead the undo snapshot the command takes before it triangulates (the
+//     imported survey written to the undo ring), alone on the timed thread; prints
+//     import_ms, ms, cpu_ms, snapshot_bytes and maxrss_kb.
 //   mdv_cold_click pairs=K N CASE [cores=C] [undo=off] [preview=off]
 //     runs K pairs of fresh processes, the library then the command, each held to the
 //     first C cores of this process's mask when given (C=1: one core), and prints each
@@ -101,7 +105,8 @@ bool WriteCase(const std::string& path, const std::string& name, std::int64_t n)
   return std::fclose(f) == 0;
 }
 
-int RunOne(std::int64_t n, const std::string& name, bool command, bool undo, bool preview) {
+int RunOne(std::int64_t n, const std::string& name, const std::string& mode, bool undo, bool preview) {
+  const bool command = mode == "command";
   const std::string dir = std::filesystem::temp_directory_path() / ("mdv-click-" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
   const std::string path = dir + "/survey.csv";
@@ -130,6 +135,16 @@ int RunOne(std::int64_t n, const std::string& name, bool command, bool undo, boo
     if (pt.Count() != n) {
       std::fprintf(stderr, "imported %d of %lld points\n", pt.Count(), static_cast<long long>(n));
       rc = 1;
+    } else if (mode == "snapshot") {
+      const double c0 = bench::CpuMs();
+      const auto t0 = Clock::now();
+      const bool taken = d.Undo_Add();
+      const double ms = MsSince(t0), cpu_ms = bench::CpuMs() - c0;
+      std::error_code ec;
+      const auto bytes = std::filesystem::file_size(d.UndoFile(d.UndoPosition()), ec);
+      std::printf("import_ms=%.0f ms=%.0f cpu_ms=%.0f snapshot_bytes=%llu maxrss_kb=%ld\n", import_ms, ms, cpu_ms,
+                  static_cast<unsigned long long>(ec ? 0 : bytes), bench::MaxRssKb());
+      rc = taken && !ec ? 0 : 1;
     } else {
       std::int32_t triangles = 0;
       const double c0 = bench::CpuMs();
@@ -248,7 +263,7 @@ int RunPairs(const std::string& self, int pairs, const std::string& n, const std
 
 int main(int argc, char** argv) {
   using namespace cold_click_main;
-  const std::string usage = " N CASE library|command [undo=off] [preview=off]\n   or: pairs=K N CASE [cores=C] [undo=off] [preview=off]\n";
+  const std::string usage = " N CASE library|command|snapshot [undo=off] [preview=off]\n   or: pairs=K N CASE [cores=C] [undo=off] [preview=off]\n";
   if (argc >= 4 && std::strncmp(argv[1], "pairs=", 6) == 0) {
     int cores = 0;
     std::vector<std::string> extra;
@@ -270,5 +285,5 @@ int main(int argc, char** argv) {
     if (std::strcmp(argv[i], "undo=off") == 0) undo = false;
     if (std::strcmp(argv[i], "preview=off") == 0) preview = false;
   }
-  return RunOne(std::atoll(argv[1]), argv[2], std::strcmp(argv[3], "command") == 0, undo, preview);
+  return RunOne(std::atoll(argv[1]), argv[2], argv[3], undo, preview);
 }

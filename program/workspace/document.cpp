@@ -72,13 +72,6 @@ double* ExtentField(DrawingExtentsRecord& e, int i) {
 // Within what the program writes (kMostStoredNumber).
 bool StorableNumber(double v) { return std::fabs(v) <= kMostStoredNumber; }
 
-void StreamList(const terrain::PointList& list, std::string& payload) {
-  payload.clear();
-  StringSink sink(payload);
-  std::ostream out(&sink);
-  list.SaveToStream(out);
-}
-
 bool IsModelChunk(const std::string& tag) {
   for (const char* t : {"pt", "tr", "lvl", "vor", "pt2d", "ptSez"}) {
     if (base::EqualsNoCase(tag, t)) return true;
@@ -1381,17 +1374,27 @@ namespace {
 // Writes the project of `meshes` and `objects` to `File`, `app` as its settings chunk.
 void WriteProject(const std::vector<MeshPtr>& meshes, const std::vector<DrawingObject>& objects,
                   const std::string& File, bool FromUndo, const std::string& app, SaveProgress& progress) {
-  // Each payload goes through one buffer, then straight into the file in its blocks.
-  // The buffer goes with the save: kept, it held the size of the largest payload for
-  // good after the first save or snapshot.
+  // The small payloads are put together whole, then go into the file in their blocks;
+  // the point lists and TINs go in as they come.
   // A snapshot is scratch: it goes with the program, no flush to disk.
   base::WriteFileAtomic(File, [&](std::ostream& file_out) {
     std::int64_t length = 0;
-    std::string payload;
     const std::function<void(std::size_t)> written = [&](std::size_t n) { progress.Written(n); };
     auto chunk = [&](std::string_view tag, std::string_view bytes) {
       progress.Check();
       WriteChunk(file_out, tag, bytes, length, written);
+      progress.Report();
+    };
+    // A point list's records and names go into the file as they come, in their blocks,
+    // its size told first: put together in a payload first, a survey's were a copy of
+    // the whole in fresh memory (a quarter of a snapshot's time).
+    auto list_chunk = [&](std::string_view tag, const terrain::PointList& list) {
+      progress.Check();
+      ChunkSink sink(file_out, length, written);
+      std::ostream out(&sink);
+      out.exceptions(std::ios::badbit);  // a stop or a failure in the sink comes through
+      list.SaveToStream(out, [&sink, tag](std::uint64_t size) { sink.Begin(tag, size); });
+      sink.Finish();
       progress.Report();
     };
     chunk("app", app);
@@ -1400,18 +1403,7 @@ void WriteProject(const std::vector<MeshPtr>& meshes, const std::vector<DrawingO
       m->SaveToBinary(record);
       chunk("mesh", record.Buffer());
       if (m->pt->Count() > 0) {
-        // A survey's records and names go into the file as they come, in their blocks:
-        // put together in a payload first, they were one more copy of the whole (first
-        // touches of fresh memory, a quarter of a snapshot's time).
-        progress.Check();
-        progress.Quiet(SaveProgress::kNameWork * m->pt->Count(), [&] {
-          ChunkSink sink(file_out, length, written);
-          std::ostream out(&sink);
-          out.exceptions(std::ios::badbit);  // a stop or a failure in the sink comes through
-          m->pt->SaveToStream(out, [&sink](std::uint64_t size) { sink.Begin("pt", size); });
-          sink.Finish();
-        });
-        progress.Report();
+        progress.Quiet(SaveProgress::kNameWork * m->pt->Count(), [&] { list_chunk("pt", *m->pt); });
       }
       if (m->Tr->TriangleCount() > 0) {
         // A TIN is written as opening the file leaves it (re-indexed), so that
@@ -1442,27 +1434,14 @@ void WriteProject(const std::vector<MeshPtr>& meshes, const std::vector<DrawingO
         sink.Finish();
         progress.Report();
       }
-      for (const PointListPtr& l : m->Levels) {
-        StreamList(*l, payload);
-        chunk("lvl", payload);
-      }
-      for (const PointListPtr& l : m->Vor) {
-        StreamList(*l, payload);
-        chunk("vor", payload);
-      }
-      if (m->sec.PT2D->Count() > 0) {
-        StreamList(*m->sec.PT2D, payload);
-        chunk("pt2d", payload);
-      }
-      if (m->sec.PTSez->Count() > 0) {
-        StreamList(*m->sec.PTSez, payload);
-        chunk("ptSez", payload);
-      }
+      for (const PointListPtr& l : m->Levels) list_chunk("lvl", *l);
+      for (const PointListPtr& l : m->Vor) list_chunk("vor", *l);
+      if (m->sec.PT2D->Count() > 0) list_chunk("pt2d", *m->sec.PT2D);
+      if (m->sec.PTSez->Count() > 0) list_chunk("ptSez", *m->sec.PTSez);
     }
     for (const DrawingObject& o : objects) {
       if (const auto* list = std::get_if<PointListPtr>(&o)) {
-        StreamList(**list, payload);
-        chunk("plobj", payload);
+        list_chunk("plobj", **list);
       } else {
         base::BinaryWriter record;
         std::get<std::shared_ptr<cObj>>(o)->SaveToBinary(record);

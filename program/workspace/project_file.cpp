@@ -26,6 +26,9 @@ std::int64_t chunk_field_limit = kMaxLong;
 constexpr std::int32_t kLongLength = -1;
 // Blocks written between two reports of a chunk's writing: 16 MB.
 constexpr std::size_t kReportBlocks = 16384;
+// A block with its mark, and the blocks a chunk hands on at a time.
+constexpr std::size_t kFramedBlockBytes = kBlockBytes + 2;
+constexpr std::size_t kFrameBlocks = 256;
 
 template <class T>
 void Put(std::string& out, T v) {
@@ -104,17 +107,25 @@ void ChunkSink::Begin(std::string_view tag, std::uint64_t size) {
   came_ = 0;
   blocks_ = 0;
   begun_ = true;
-  partial_.clear();
+  const std::size_t frame_blocks = static_cast<std::size_t>(std::min<std::uint64_t>(nblocks, kFrameBlocks));
+  if (frame_bytes_ < frame_blocks * kFramedBlockBytes) {
+    frame_bytes_ = frame_blocks * kFramedBlockBytes;
+    frame_ = std::make_unique_for_overwrite<char[]>(frame_bytes_);
+  }
+  framed_ = 0;
+  fill_ = 0;
 }
 
-void ChunkSink::Block(const char* p, std::size_t n) {
-  static constexpr char kMark[2] = {static_cast<char>(kBlockBytes & 0xFF), static_cast<char>(kBlockBytes >> 8)};
-  static constexpr char kZeros[kBlockBytes] = {};
-  out_.write(kMark, 2);
-  out_.write(p, static_cast<std::streamsize>(n));
-  if (n < kBlockBytes) out_.write(kZeros, static_cast<std::streamsize>(kBlockBytes - n));  // filler
+void ChunkSink::BlockDone() {
+  fill_ = 0;
   ++blocks_;
   if (written_ && blocks_ % kReportBlocks == 0) written_(kReportBlocks * kBlockBytes);
+}
+
+void ChunkSink::Flush() {
+  if (framed_ == 0) return;
+  out_.write(frame_.get(), static_cast<std::streamsize>(framed_));
+  framed_ = 0;
 }
 
 ChunkSink::int_type ChunkSink::overflow(int_type c) {
@@ -129,19 +140,22 @@ std::streamsize ChunkSink::xsputn(const char* p, std::streamsize n) {
     throw base::Error(base::kErrInvalidCall, "A chunk's payload passes the size it was begun with");
   }
   came_ += static_cast<std::uint64_t>(n);
-  std::size_t left = static_cast<std::size_t>(n);
-  if (!partial_.empty()) {
-    const std::size_t k = std::min(left, kBlockBytes - partial_.size());
-    partial_.append(p, k);
+  for (std::size_t left = static_cast<std::size_t>(n); left > 0;) {
+    if (fill_ == 0) {
+      // A block begins: its mark first.
+      if (framed_ == frame_bytes_) Flush();
+      frame_[framed_] = static_cast<char>(kBlockBytes & 0xFF);
+      frame_[framed_ + 1] = static_cast<char>(kBlockBytes >> 8);
+      framed_ += 2;
+    }
+    const std::size_t k = std::min(left, kBlockBytes - fill_);
+    std::memcpy(frame_.get() + framed_, p, k);
+    framed_ += k;
+    fill_ += k;
     p += k;
     left -= k;
-    if (partial_.size() < kBlockBytes) return n;
-    Block(partial_.data(), kBlockBytes);
-    partial_.clear();
+    if (fill_ == kBlockBytes) BlockDone();
   }
-  // Whole blocks straight from the caller's bytes.
-  for (; left >= kBlockBytes; p += kBlockBytes, left -= kBlockBytes) Block(p, kBlockBytes);
-  partial_.assign(p, left);
   return n;
 }
 
@@ -149,8 +163,12 @@ void ChunkSink::Finish() {
   if (!begun_ || came_ != size_) {
     throw base::Error(base::kErrInvalidCall, "A chunk's payload came short of the size it was begun with");
   }
-  if (!partial_.empty()) Block(partial_.data(), partial_.size());
-  partial_.clear();
+  if (fill_ > 0) {
+    std::memset(frame_.get() + framed_, 0, kBlockBytes - fill_);  // filler
+    framed_ += kBlockBytes - fill_;
+    BlockDone();
+  }
+  Flush();
   std::string tail;
   Put<std::int32_t>(tail, static_cast<std::int32_t>(blocks_));
   out_.write(tail.data(), static_cast<std::streamsize>(tail.size()));

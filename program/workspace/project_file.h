@@ -64,10 +64,10 @@ void WriteChunk(std::ostream& out, std::string_view tag, std::string_view payloa
 void WriteChunk(std::string& file, std::string_view tag, std::string_view payload);
 
 // A chunk record written into `out` as its payload comes: Begin with the payload's size
-// writes the head, the bytes then go out in their blocks as each fills, and Finish pads
-// the last block and closes the record (error 6 as WriteChunk; a payload that did not
-// come to the size begun with throws). A payload put together by a stream needs no
-// copy of its whole this way.
+// writes the head, the bytes then go out in their blocks, a few hundred at a time, and
+// Finish pads the last block and closes the record (error 6 as WriteChunk; a payload
+// that did not come to the size begun with throws). A payload put together by a stream
+// needs no copy of its whole this way.
 class ChunkSink : public std::streambuf {
  public:
   ChunkSink(std::ostream& out, std::int64_t& file_length, std::function<void(std::size_t)> written = {})
@@ -80,8 +80,10 @@ class ChunkSink : public std::streambuf {
   std::streamsize xsputn(const char* p, std::streamsize n) override;
 
  private:
-  // The payload's next block, its `n` bytes at `p` (filler after fewer than a block).
-  void Block(const char* p, std::size_t n);
+  // A block is full: counted, and heard of every few MB.
+  void BlockDone();
+  // The blocks framed so far go to `out`.
+  void Flush();
 
   std::ostream& out_;
   std::int64_t& file_length_;
@@ -89,7 +91,12 @@ class ChunkSink : public std::streambuf {
   std::uint64_t size_ = 0, came_ = 0;
   std::size_t blocks_ = 0, head_bytes_ = 0;
   bool begun_ = false;
-  std::string partial_;  // the bytes of a block not yet full
+  // Blocks with their marks, the last one filling: handed on in one write each few
+  // hundred (one small write a block and a copy into the file's buffer each had cost
+  // more than the bytes).
+  std::unique_ptr<char[]> frame_;
+  std::size_t frame_bytes_ = 0, framed_ = 0;
+  std::size_t fill_ = 0;  // the payload bytes in the last block, 0 before a block begins
 };
 
 // A stream buffer that appends to a string, whose memory a caller may reuse.

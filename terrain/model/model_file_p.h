@@ -49,6 +49,13 @@ Table ReadPointTable(base::BinaryReader& in, std::int32_t count);
 // Writes slot 0 and then every set / entry. Throws base::Error (5) for a value holding
 // an object, as the Variant writer does; the writer may then hold a partial table.
 void WritePropertySets(base::BinaryWriter& out, const PropertyBag& bag);
+// The same table streamed into `out` through a small window, and before it the bytes it
+// will take, reckoned without them (reporting quietly: 0 to 1). A survey's names are
+// hundreds of MB: put together whole first, they were the largest fresh memory of a
+// save. PropertySetsBytes throws where WritePropertySets would, so a value that cannot
+// be saved fails before a byte goes out.
+std::uint64_t PropertySetsBytes(const PropertyBag& bag);
+void StreamPropertySets(std::ostream& out, const PropertyBag& bag);
 void WritePropertyEntries(base::BinaryWriter& out, const std::vector<PropertyEntry>& entries);
 
 // Reads `count` + 1 records and returns records 1..count. A table of count 0 may be

@@ -213,9 +213,9 @@ class PointList : public base::Dispatch<PointList> {
   void SaveToBinary(const std::string& File) const;
   void LoadFromBinary(const std::string& File);
   // The same bytes through memory (a project file carries them as one of its chunks).
-  // A failed read leaves the list whole and throws base::Error. The save puts its
-  // property tables together first, reporting as it goes (ReportQuietly: 0 to 1 is that
-  // part); the bytes written are the stream's to count.
+  // A failed read leaves the list whole and throws base::Error. The save reckons its
+  // property sets' bytes first, reporting as it goes (ReportQuietly: 0 to 1 is that
+  // part), then streams them; the bytes written are the stream's to count.
   void SaveToStream(std::ostream& out) const;
   // The same, `sized` told how many bytes follow before the first goes out (a caller that
   // frames them as they come needs no copy of the whole).

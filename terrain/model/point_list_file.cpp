@@ -143,10 +143,11 @@ void PointList::SaveToBinary(const std::string& File) const {
 void PointList::SaveToStream(std::ostream& out) const { SaveToStream(out, {}); }
 
 void PointList::SaveToStream(std::ostream& out, const std::function<void(std::uint64_t)>& sized) const {
-  // Everything but the point table is built in memory first, so a value that cannot be
-  // saved (a Tag or a property holding an object) fails before a byte is written.
-  // The extents are the points' own, whatever a removal left in Bounds: the reader
-  // takes them from the points, so a list saves as it opens.
+  // Everything but the tables is built in memory first, and the property sets are
+  // reckoned before a byte is written, so a value that cannot be saved (a Tag or a
+  // property holding an object) fails before. The extents are the points' own,
+  // whatever a removal left in Bounds: the reader takes them from the points, so a list
+  // saves as it opens.
   base::BinaryWriter head;
   head.I32(Model);
   Extents extents = PointExtents(points_);
@@ -160,14 +161,15 @@ void PointList::SaveToStream(std::ostream& out, const std::function<void(std::ui
   const PropertyBag& bags = props();
   head.I32(bags.SetCount());
   head.I32(bags.ClassCount());
-  base::BinaryWriter tail;
-  if (bags.SetCount() > 0) WritePropertySets(tail, bags);
-  if (bags.ClassCount() > 0) WritePropertyEntries(tail, bags.ClassEntries());
+  const std::uint64_t set_bytes = bags.SetCount() > 0 ? PropertySetsBytes(bags) : 0;
+  base::BinaryWriter entries;
+  if (bags.ClassCount() > 0) WritePropertyEntries(entries, bags.ClassEntries());
 
-  if (sized) sized(head.Buffer().size() + std::uint64_t{kPointRecordBytes} * points_.size() + tail.Buffer().size());
+  if (sized) sized(head.Buffer().size() + std::uint64_t{kPointRecordBytes} * points_.size() + set_bytes + entries.Size());
   WriteBytes(out, head.Buffer());
   WritePointTable(out, points_);
-  WriteBytes(out, tail.Buffer());
+  if (bags.SetCount() > 0) StreamPropertySets(out, bags);
+  WriteBytes(out, entries.Buffer());
 }
 
 void PointList::LoadFromBinary(const std::string& File) {

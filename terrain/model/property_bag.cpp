@@ -89,6 +89,10 @@ void SharedEntries::Column::Close(std::size_t rows) {
   }
 }
 
+std::int64_t SharedEntries::Column::Number(std::size_t row) const {
+  return counting_->First + static_cast<std::int64_t>(row);
+}
+
 base::Variant SharedEntries::Column::Copy(std::size_t row) const {
   if (counting_) return AsValue(DecimalText{counting_->First + static_cast<std::int64_t>(row)});
   return Values[Same ? 0 : row];

@@ -89,6 +89,8 @@ struct SharedEntries {
 
     // Every row's value is the decimal text of a whole number, kept as the number.
     bool Counts() const { return counting_ != nullptr; }
+    // The number row `row`'s text spells, while the column Counts.
+    std::int64_t Number(std::size_t row) const;
 
     // Filled by Add; a counting column's texts only once read (At).
     mutable std::vector<base::Variant> Values;
@@ -142,6 +144,9 @@ class PropertySet {
   // Whether Value(k) is a String, the decimal text of a whole number its run keeps as
   // the number (names counting up): known without spelling it.
   bool KeptAsNumber(std::size_t k) const { return Shared() && Run()->Columns[k].Counts(); }
+  // The number whose text Value(k) is, for a value KeptAsNumber: a save writes its
+  // digits without a text made first.
+  std::int64_t KeptNumber(std::size_t k) const { return Run()->Columns[k].Number(static_cast<std::size_t>(row_)); }
   // The run of sets appended together that this one is a row of; nullptr for a set of
   // its own.
   const SharedEntries* SharedRun() const { return Shared() ? Run() : nullptr; }

@@ -1,4 +1,8 @@
 #include <algorithm>
+#include <charconv>
+#include <cstring>
+#include <cstdint>
+#include <ostream>
 #include <cstddef>
 #include <iterator>
 #include <span>
@@ -75,9 +79,47 @@ std::span<PropertyEntry> ReadSet(base::BinaryReader& in, std::int16_t& deleted, 
   return std::span<PropertyEntry>(records).subspan(static_cast<std::size_t>(1 - lower), static_cast<std::size_t>(count));
 }
 
-// The bytes a run of shared sets has in common: the table's descriptor and slot 0, and
-// per column the whole entry where every row holds one value, else the key. A survey's
-// layer and flags are put together once a run instead of once a point.
+// The decimal texts of names kept as numbers, as std::to_string writes them. A survey's
+// names count up: the next is the last with its digits carried, not spelled anew.
+class DecimalSpeller {
+ public:
+  std::string_view Spell(std::int64_t n) {
+    if (length_ > 0 && n > 0 && n - 1 == last_) {
+      std::size_t i = length_;
+      while (i > 0 && digits_[i - 1] == '9') digits_[--i] = '0';
+      if (i == 0) {
+        std::memmove(digits_ + 1, digits_, length_++);
+        digits_[0] = '1';
+      } else {
+        ++digits_[i - 1];
+      }
+    } else {
+      length_ = static_cast<std::size_t>(std::to_chars(digits_, digits_ + sizeof digits_, n).ptr - digits_);
+    }
+    last_ = n;
+    return {digits_, length_};
+  }
+
+ private:
+  char digits_[24];
+  std::size_t length_ = 0;
+  std::int64_t last_ = 0;
+};
+
+// A name kept as a number, as the Variant writer writes its text: the String type code,
+// the length, the digits (ASCII, their own code page text).
+constexpr std::uint64_t kTextValueHead = 4;
+void PutDecimalText(base::BinaryWriter& out, std::string_view digits) {
+  out.U16(static_cast<std::uint16_t>(base::VarKind::String));
+  out.U16(static_cast<std::uint16_t>(digits.size()));
+  out.Bytes(digits);
+}
+
+// The bytes a run of shared sets has in common, put together once a run: the table's
+// descriptor and slot 0, per column the whole entry where every row holds one value,
+// else the key, and the count; a row then adds its own values between them and its
+// Deleted mark. A survey's layer and flags are put together once a run instead of once
+// a point.
 class RunBytes {
  public:
   void Write(base::BinaryWriter& out, const PropertySet& set, std::int16_t deleted) {
@@ -86,41 +128,88 @@ class RunBytes {
       WriteSet(out, set, deleted);
       return;
     }
-    const std::int32_t count = set.Count();
-    if (run != run_) Take(*run, set, count);
-    out.Bytes(head_.Buffer());
+    if (run != run_) Take(*run, set);
     base::Variant spare;
-    for (std::size_t k = 0; k < columns_.size(); ++k) {
-      out.Bytes(columns_[k].Buffer());
-      if (!run->Columns[k].Same) out.VariantValue(set.ValueOnce(k, spare));
+    for (std::size_t j = 0; j < varying_.size(); ++j) {
+      const std::size_t k = varying_[j];
+      out.Bytes(pieces_[j]);
+      if (run->Columns[k].Counts()) {
+        PutDecimalText(out, speller_.Spell(set.KeptNumber(k)));
+      } else {
+        out.VariantValue(set.ValueOnce(k, spare));
+      }
     }
-    out.I32(count);
+    out.Bytes(pieces_.back());
     out.I16(deleted);
   }
 
- private:
-  void Take(const SharedEntries& run, const PropertySet& set, std::int32_t count) {
-    run_ = nullptr;
-    head_ = base::BinaryWriter();
-    head_.TableDescriptor(count);
-    if (count > 0) head_.EmptyPropertyEntry();
-    columns_.clear();
-    columns_.resize(static_cast<std::size_t>(count));
+  // The bytes Write appends for `set`, without them: a run's common part once, a name
+  // kept as a number by its digits; any other value through `scratch`, which also
+  // throws where Write would.
+  std::uint64_t Bytes(const PropertySet& set, std::int16_t deleted, base::BinaryWriter& scratch) {
+    const SharedEntries* run = set.SharedRun();
+    scratch.Clear();
+    if (run == nullptr) {
+      WriteSet(scratch, set, deleted);
+      return scratch.Size();
+    }
+    if (run != run_) Take(*run, set);
+    std::uint64_t bytes = common_;
     base::Variant spare;
-    for (std::size_t k = 0; k < columns_.size(); ++k) {
-      if (run.Columns[k].Same) {
-        columns_[k].PropertyEntry(set.Key(k), set.ValueOnce(k, spare));
+    for (const std::size_t k : varying_) {
+      if (run->Columns[k].Counts()) {
+        bytes += kTextValueHead + speller_.Spell(set.KeptNumber(k)).size();
       } else {
-        columns_[k].Text(set.Key(k));
+        scratch.VariantValue(set.ValueOnce(k, spare));
       }
     }
+    return bytes + scratch.Size();
+  }
+
+ private:
+  void Take(const SharedEntries& run, const PropertySet& set) {
+    run_ = nullptr;
+    const std::int32_t count = set.Count();
+    base::BinaryWriter piece;
+    piece.TableDescriptor(count);
+    if (count > 0) piece.EmptyPropertyEntry();
+    pieces_.clear();
+    varying_.clear();
+    base::Variant spare;
+    for (std::size_t k = 0; k < static_cast<std::size_t>(count); ++k) {
+      if (run.Columns[k].Same) {
+        piece.PropertyEntry(set.Key(k), set.ValueOnce(k, spare));
+      } else {
+        piece.Text(set.Key(k));
+        pieces_.emplace_back(piece.Buffer());
+        piece.Clear();
+        varying_.push_back(k);
+      }
+    }
+    piece.I32(count);
+    pieces_.emplace_back(piece.Buffer());
+    common_ = sizeof(std::int16_t);
+    for (const std::string& p : pieces_) common_ += p.size();
     run_ = &run;
   }
 
   const SharedEntries* run_ = nullptr;
-  base::BinaryWriter head_;
-  std::vector<base::BinaryWriter> columns_;
+  // The run's bytes before each column whose value is a row's own, and after the last.
+  std::vector<std::string> pieces_;
+  std::vector<std::size_t> varying_;  // those columns
+  std::uint64_t common_ = 0;          // the bytes of a row but its own values
+  DecimalSpeller speller_;
 };
+
+// A survey's names report as they are put together; a small table keeps no bar alive.
+void ReportSets(std::size_t i, std::size_t n) {
+  if (n >= static_cast<std::size_t>(kQuietItems) && (i & 0x3FFF) == 0x3FFF) {
+    ReportQuietly(static_cast<double>(i + 1) / static_cast<double>(n));
+  }
+}
+
+// The window a streamed set table goes out through.
+constexpr std::size_t kSetWindowBytes = std::size_t{256} << 10;
 
 }  // namespace
 
@@ -128,24 +217,51 @@ void WritePropertySets(base::BinaryWriter& out, const PropertyBag& bag) {
   out.EmptyPropertySet();
   const std::vector<PropertySet>& sets = bag.Sets();
   RunBytes runs;
-  // A survey's names take seconds to put together, before any byte goes out; a small
-  // one keeps no bar alive.
+  // A survey's names take seconds to put together, before any byte goes out.
   const bool report = sets.size() >= static_cast<std::size_t>(kQuietItems);
   const std::size_t start = out.Size();
   for (std::size_t i = 0; i < sets.size(); ++i) {
     runs.Write(out, sets[i], bag.Deleted(static_cast<std::int32_t>(i) + 1));
-    if (report && (i & 0x3FFF) == 0x3FFF) ReportQuietly(static_cast<double>(i + 1) / static_cast<double>(sets.size()));
+    ReportSets(i, sets.size());
     // Room for the rest at once, half as much again as the first sets take: grown as it
     // filled, a survey's names were copied at each doubling. Room never written takes
     // no memory.
     if (report && i + 1 == kEstimateSets) {
       const std::size_t each = (out.Size() - start) / kEstimateSets;
       out.Reserve((sets.size() - kEstimateSets) * (each + each / 2));
-      // The room the estimate fills is mapped at once (a survey's names are the
-      // snapshot's largest fresh memory), the half more kept for longer names is not.
+      // The room the estimate fills is mapped at once, the half more kept for longer
+      // names is not.
       PopulatePages(out.Buffer().data() + out.Size(), (sets.size() - kEstimateSets) * each);
     }
   }
+}
+
+std::uint64_t PropertySetsBytes(const PropertyBag& bag) {
+  const std::vector<PropertySet>& sets = bag.Sets();
+  RunBytes runs;
+  base::BinaryWriter scratch;
+  std::uint64_t bytes = kMinSetBytes;  // slot 0
+  for (std::size_t i = 0; i < sets.size(); ++i) {
+    bytes += runs.Bytes(sets[i], bag.Deleted(static_cast<std::int32_t>(i) + 1), scratch);
+    ReportSets(i, sets.size());
+  }
+  return bytes;
+}
+
+void StreamPropertySets(std::ostream& out, const PropertyBag& bag) {
+  const std::vector<PropertySet>& sets = bag.Sets();
+  RunBytes runs;
+  base::BinaryWriter window;
+  window.Reserve(kSetWindowBytes + 4096);
+  window.EmptyPropertySet();
+  for (std::size_t i = 0; i < sets.size(); ++i) {
+    runs.Write(window, sets[i], bag.Deleted(static_cast<std::int32_t>(i) + 1));
+    if (window.Size() >= kSetWindowBytes) {
+      WriteBytes(out, window.Buffer());
+      window.Clear();
+    }
+  }
+  WriteBytes(out, window.Buffer());
 }
 
 void WritePropertyEntries(base::BinaryWriter& out, const std::vector<PropertyEntry>& entries) {

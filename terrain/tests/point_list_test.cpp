@@ -642,6 +642,7 @@ TEST(PointList, AddVerticesOfNumberNamesAnswersAndSavesAsTheOneByOnePath) {
   };
   const std::vector<Case> cases = {
       {"counting", {7, 8, 9, 10, 11}},
+      {"carrying", {18, 19, 20, 99, 100, 101}},
       {"a gap", {1, 2, 3, 5, 6}},
       {"broken at once", {4, 4, 5}},
       {"negative", {-2, -1, 0, 1}},
@@ -692,10 +693,13 @@ TEST(PointList, AddVerticesOfNumberNamesAnswersAndSavesAsTheOneByOnePath) {
           ExpectPoint(got, i, p.X, p.Y, p.Z, p.T);
         }
       }
+      // The bytes told before the first are those written.
       std::ostringstream a, b;
       one.SaveToStream(a);
-      got.SaveToStream(b);
+      std::uint64_t told = 0;
+      got.SaveToStream(b, [&](std::uint64_t bytes) { told = bytes; });
       EXPECT_EQ(b.str(), a.str());
+      EXPECT_EQ(told, b.str().size());
     };
     // A set written to before any text was read, then the rest read.
     for (PointList* list : {&one, &table, &reader}) list->PointProperty(2, "Layer", Variant("X"));
@@ -725,11 +729,19 @@ TEST(PointList, DeletedMarksOnBulkSetsSaveOpenAndCompactAsOneByOne) {
     props.SetDeleted(1, 1);
     props.SetDeleted(3, -1);
     props.SetDeleted(6, 7);
+    list->ClassProperty("Survey", Variant("Größe"));
   }
   std::ostringstream a, b;
   one.SaveToStream(a);
   bulk.SaveToStream(b);
   ASSERT_EQ(b.str(), a.str());
+  // The bytes told before the first are those written, for sets of a run and of their own.
+  for (PointList* list : {&one, &bulk}) {
+    std::ostringstream out;
+    std::uint64_t told = 0;
+    list->SaveToStream(out, [&](std::uint64_t bytes) { told = bytes; });
+    EXPECT_EQ(told, out.str().size());
+  }
 
   PointList opened;
   opened.LoadFromBytes(b.str());

@@ -132,18 +132,39 @@ TEST(ProjectFile, ChunkRecordsCutPayloadsIntoBlocks) {
   EXPECT_EQ(length, std::int64_t{std::numeric_limits<std::int32_t>::max()} + static_cast<std::int64_t>(shifted.size()));
 }
 
+// What a stream buffer was given, and its largest write.
+class WritesSeen : public std::streambuf {
+ public:
+  std::string bytes;
+  std::size_t largest = 0;
+
+ protected:
+  int_type overflow(int_type c) override {
+    if (c != traits_type::eof()) bytes.push_back(static_cast<char>(c));
+    return c;
+  }
+  std::streamsize xsputn(const char* p, std::streamsize n) override {
+    bytes.append(p, static_cast<std::size_t>(n));
+    largest = std::max(largest, static_cast<std::size_t>(n));
+    return n;
+  }
+};
+
 // A payload streamed into its record as it comes, in pieces of any size, gives the bytes
-// the record of the whole payload gives; a payload that comes short of the size begun
-// with, or past it, is refused.
+// the record of the whole payload gives, handed on a few hundred blocks at a time (the
+// sink holds no more) and heard of every 16 MB; a payload that comes short of the size
+// begun with, or past it, is refused.
 TEST(ProjectFile, APayloadStreamedInPiecesGivesTheRecordOfTheWhole) {
-  for (const std::size_t size : {0u, 1u, 1023u, 1024u, 1025u, 3000u, 40000u}) {
+  constexpr std::size_t kMost = 256 * (kBlockBytes + 2);
+  for (const std::size_t size : {0u, 1u, 1023u, 1024u, 1025u, 3000u, 40000u, 700000u}) {
     std::string payload(size, '\0');
     for (std::size_t i = 0; i < size; ++i) payload[i] = static_cast<char>('a' + i % 23);
     std::string whole = "head";
     WriteChunk(whole, "pt", payload);
     for (const std::size_t piece : {1u, 7u, 1023u, 1024u, 1500u, 65536u}) {
       SCOPED_TRACE(::testing::Message() << size << " bytes in pieces of " << piece);
-      std::ostringstream out;
+      WritesSeen seen;
+      std::ostream out(&seen);
       out << "head";
       std::int64_t length = 4;
       ChunkSink sink(out, length);
@@ -152,9 +173,23 @@ TEST(ProjectFile, APayloadStreamedInPiecesGivesTheRecordOfTheWhole) {
         sink.sputn(payload.data() + at, static_cast<std::streamsize>(std::min(piece, size - at)));
       }
       sink.Finish();
-      EXPECT_EQ(FirstDifference(out.str(), whole), "none");
+      EXPECT_EQ(FirstDifference(seen.bytes, whole), "none");
       EXPECT_EQ(length, static_cast<std::int64_t>(whole.size()));
+      EXPECT_LE(seen.largest, kMost);
     }
+  }
+  {
+    const std::string table(33u << 20, 'p');
+    WritesSeen seen;
+    std::ostream out(&seen);
+    std::int64_t length = 0;
+    std::vector<std::size_t> heard;
+    ChunkSink sink(out, length, [&](std::size_t n) { heard.push_back(n); });
+    sink.Begin("pt", table.size());
+    sink.sputn(table.data(), static_cast<std::streamsize>(table.size()));
+    sink.Finish();
+    EXPECT_EQ(heard, std::vector<std::size_t>(2, 16u << 20));
+    EXPECT_LE(seen.largest, kMost);
   }
   std::ostringstream out;
   std::int64_t length = 0;
