@@ -8,9 +8,11 @@
 //     (Triangulator: Initialise and GetTriangleMesh) or the Triangulate command in a
 //     drawing window with the program's settings (Undo on, the 3D preview shown; the
 //     duplicates question, when it comes, answered No: go on with them). Prints one
-//     line: import_ms, ms and cpu_ms (the timed part, wall and CPU of every thread),
-//     triangles, preview (1 when the preview box was shown), preview_later_ms (the
-//     preview built after the command returned, as its timer builds it) and maxrss_kb.
+//     line: import_ms, ms and cpu_ms (the timed part, wall and CPU of every thread; the
+//     command run from the menu, as the window runs it), triangles, preview (1 when the
+//     preview box was shown), paint_ms (the plan's paint the command posted for after it
+//     returned), preview_later_ms (the preview built after the command returned, as its
+//     timer builds it) and maxrss_kb.
 //     MDV_CLICK_TRACE=1 writes the command's status texts (its phases) with their times
 //     on stderr.
 //   mdv_cold_click N CASE snapshot
@@ -50,7 +52,6 @@
 #include "program/commands/import_formats.h"
 #include "program/commands/install.h"
 #include "program/commands/tests/csv_format.h"
-#include "program/commands/tin_commands.h"
 #include "program/drawing_window/graf_window.h"
 #include "program/services/string_table.h"
 #include "program/workspace/document.h"
@@ -160,7 +161,8 @@ int RunOne(std::int64_t n, const std::string& name, const std::string& mode, boo
         }
         // The duplicates question, when it comes: No, go on with them.
         host.QueueMessageBox(platform::kMbResNo);
-        commands::Triangulate(*g);
+        // As the menu runs it: a large TIN's paint is posted for after the command.
+        g->DoAction("ID_Triangolazione");
       } else {
         terrain::Triangulator t;
         t.Initialise(pt, nullptr);
@@ -169,6 +171,10 @@ int RunOne(std::int64_t n, const std::string& name, const std::string& mode, boo
       }
       const double ms = MsSince(t0), cpu_ms = bench::CpuMs() - c0;
       if (command) triangles = d.ActiveMesh->Tr ? d.ActiveMesh->Tr->TriangleCount() : 0;
+      // The paint the command posted, as the window's loop runs it once it has returned.
+      const auto tp = Clock::now();
+      if (command) host.PumpMessages();
+      const double paint_ms = MsSince(tp);
       // The preview the command left to be built once it returned, as its tick builds it.
       double later_ms = 0;
       if (g->PreviewTimer.Enabled() && g->PreviewTimer.TimerEvent) {
@@ -176,8 +182,9 @@ int RunOne(std::int64_t n, const std::string& name, const std::string& mode, boo
         g->PreviewTimer.TimerEvent();
         later_ms = MsSince(t1);
       }
-      std::printf("import_ms=%.0f ms=%.0f cpu_ms=%.0f triangles=%d preview=%d preview_later_ms=%.0f maxrss_kb=%ld\n",
-                  import_ms, ms, cpu_ms, triangles, g->P3D.Visible() ? 1 : 0, later_ms, bench::MaxRssKb());
+      std::printf("import_ms=%.0f ms=%.0f cpu_ms=%.0f triangles=%d preview=%d paint_ms=%.0f preview_later_ms=%.0f "
+                  "maxrss_kb=%ld\n",
+                  import_ms, ms, cpu_ms, triangles, g->P3D.Visible() ? 1 : 0, paint_ms, later_ms, bench::MaxRssKb());
       rc = triangles > 0 ? 0 : 1;
     }
   }
