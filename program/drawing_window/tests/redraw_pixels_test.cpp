@@ -25,6 +25,7 @@
 #include "platform/gdi/gdi.h"
 #include "program/drawing_window/redraw.h"
 #include "program/drawing_window/tests/redraw_fixture.h"
+#include "program/drawing_window/tests/site_tin.h"
 #include "program/services/install_folder.h"
 #include "program/services/layers.h"
 #include "program/services/number_text.h"
@@ -128,6 +129,61 @@ TEST_F(RedrawFixture, TinThroughTheTypedCallKeepsThePixelsOfItsOwnDraw) {
           tr->Draw(&cad, paint, view);
           cad.Refresh();
           EXPECT_EQ(typed, Pixels());
+        }
+      }
+    }
+  }
+}
+
+// A large TIN at full extents: most triangles fall within a pixel, found on threads and
+// left out where they draw none. The pixels and the pen's last position stay those of the
+// TIN's own Draw, on one thread and on three, at the origin and at a national grid's, for
+// a thin and a wide pen, with the last triangle shown and hidden.
+TEST_F(RedrawFixture, TinWithinPixelsKeepsThePixelsOfItsOwnDrawOnAnyThreads) {
+  auto m = AddModel();
+  Set("TriPaint", std::int32_t{2});
+  Set("ColorTri", std::int32_t{1});
+  drawing::Plandrix& cad = *doc.CAD;
+  struct Restore {
+    ~Restore() { SetPlanThreads(0); }
+  } restore;
+  const struct {
+    double e0, n0;
+  } origins[] = {{0, 0}, {site_tin::kNationalE, site_tin::kNationalN}};
+  for (const auto& o : origins) {
+    // 121 x 121 points 0.3 m apart (28,800 triangles), about 0.4 pixels each; the
+    // window leaves the site's western part off the buffer.
+    auto tr = site_tin::SiteTin(121, 0.3, o.e0, o.n0);
+    tr->SetClassProperty("LayerVisible", Variant(std::int32_t{1}));
+    m->Tr = tr;
+    redraw.SetTrColors(*tr);
+    for (std::int32_t t = 1; t <= tr->TriangleCount(); t += 97) tr->SetGroup(t, 1);
+    tr->SetClassProperty("K1-Hidden", Variant(std::int32_t{1}));
+    double w0 = o.e0 + 5, w1 = o.n0 - 40, w2 = o.e0 + 155, w3 = o.n0 + 72.5;
+    cad.SetBoxWindow(w0, w1, w2, w3);
+    cad.SetViewPort();
+    const std::int32_t last = tr->TriangleCount();
+    for (const bool last_hidden : {false, true}) {
+      tr->SetGroup(last, last_hidden ? 1 : 0);
+      for (const std::int32_t width : {1, 3}) {
+        cad.DrawWidth(width);
+        cad.Cls();
+        tr->Draw(&cad, 2, 0);
+        cad.Refresh();
+        const auto by_name = Pixels();
+        platform::gdi::POINT by_name_at{};
+        platform::gdi::MoveToEx(cad.hDC(), 0, 0, &by_name_at);
+        for (const unsigned threads : {1u, 3u}) {
+          SCOPED_TRACE(::testing::Message() << "origin " << o.e0 << " last hidden " << last_hidden
+                                            << " width " << width << " threads " << threads);
+          SetPlanThreads(threads);
+          cad.DrawWidth(width);
+          redraw.Redraw();
+          EXPECT_EQ(Pixels(), by_name);
+          platform::gdi::POINT at{};
+          platform::gdi::MoveToEx(cad.hDC(), 0, 0, &at);
+          EXPECT_EQ(at.x, by_name_at.x);
+          EXPECT_EQ(at.y, by_name_at.y);
         }
       }
     }
