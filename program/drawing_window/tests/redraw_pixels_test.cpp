@@ -190,6 +190,65 @@ TEST_F(RedrawFixture, TinWithinPixelsKeepsThePixelsOfItsOwnDrawOnAnyThreads) {
   }
 }
 
+// A triangle of a large TIN whose corner has no pixel (far beyond single precision) raises
+// where the TIN's own Draw stops, after the same triangles; hidden, it is passed over.
+TEST_F(RedrawFixture, TinCornerWithoutAPixelRaisesWhereItsOwnDrawRaises) {
+  auto m = AddModel();
+  Set("TriPaint", std::int32_t{2});
+  drawing::Plandrix& cad = *doc.CAD;
+  struct Restore {
+    ~Restore() { SetPlanThreads(0); }
+  } restore;
+  for (const double e0 : {0.0, site_tin::kNationalE}) {
+    const double n0 = e0 == 0 ? 0 : site_tin::kNationalN;
+    const auto site = site_tin::SiteTin(101, 0.3, e0, n0);
+    // The site's triangles with one reaching 1e300 m east put in at number 9,000.
+    auto tr = std::make_shared<terrain::TriangleMesh>();
+    for (std::int32_t p = 1; p <= site->PointCount(); ++p) {
+      double x = 0, y = 0, z = 0;
+      site->GetPoint(p, x, y, z);
+      tr->AddPoint(x, y, z);
+    }
+    tr->AddPoint(1e300, n0, 0);
+    const std::int32_t far = tr->PointCount();
+    const auto add = [&](std::int32_t a, std::int32_t b, std::int32_t c) {
+      double x[3], y[3], z[3];
+      const std::int32_t v[3] = {a, b, c};
+      for (int k = 0; k < 3; ++k) tr->GetPoint(v[k], x[k], y[k], z[k]);
+      tr->AddTriangle(x[0], y[0], z[0], a, x[1], y[1], z[1], b, x[2], y[2], z[2], c);
+    };
+    for (std::int32_t t = 1; t <= site->TriangleCount(); ++t) {
+      if (t == 9000) add(1, 2, far);
+      std::int32_t a = 0, b = 0, c = 0;
+      site->GetTriangleIndexes(t, a, b, c);
+      add(a, b, c);
+    }
+    tr->SetClassProperty("LayerVisible", Variant(std::int32_t{1}));
+    tr->SetClassProperty("K1-Hidden", Variant(std::int32_t{1}));
+    m->Tr = tr;
+    double w0 = e0 + 5, w1 = n0 - 40, w2 = e0 + 155, w3 = n0 + 72.5;
+    cad.SetBoxWindow(w0, w1, w2, w3);
+    cad.SetViewPort();
+    for (const bool hidden : {false, true}) {
+      tr->SetGroup(9000, hidden ? 1 : 0);
+      cad.Cls();
+      tr->Draw(&cad, 2, 0);  // stops at the triangle, saying nothing
+      const auto by_name = Pixels();
+      for (const unsigned threads : {1u, 3u}) {
+        SCOPED_TRACE(::testing::Message() << "origin " << e0 << " hidden " << hidden << " threads " << threads);
+        SetPlanThreads(threads);
+        cad.Cls();
+        if (hidden) {
+          redraw.DrawTin();
+        } else {
+          EXPECT_THROW(redraw.DrawTin(), base::Error);
+        }
+        EXPECT_EQ(Pixels(), by_name);
+      }
+    }
+  }
+}
+
 // The upper-left triangle has mean Z 10 and the other 20 over a Z range of 30.
 TEST_F(RedrawFixture, ColorTriRampsColourTrianglesByMeanElevationOrGroup) {
   auto graded = [](std::int32_t from, std::int32_t to, int idx) {
