@@ -191,8 +191,8 @@ TEST_F(RedrawFixture, TinWithinPixelsKeepsThePixelsOfItsOwnDrawOnAnyThreads) {
 }
 
 // A triangle of a large TIN whose corner has no pixel (far beyond single precision) raises
-// where the TIN's own Draw stops, after the same triangles; hidden, it is passed over.
-TEST_F(RedrawFixture, TinCornerWithoutAPixelRaisesWhereItsOwnDrawRaises) {
+// once the triangles before it are drawn, on any threads; hidden, it is passed over.
+TEST_F(RedrawFixture, TinCornerWithoutAPixelRaisesAfterTheTrianglesBeforeIt) {
   auto m = AddModel();
   Set("TriPaint", std::int32_t{2});
   drawing::Plandrix& cad = *doc.CAD;
@@ -229,11 +229,17 @@ TEST_F(RedrawFixture, TinCornerWithoutAPixelRaisesWhereItsOwnDrawRaises) {
     double w0 = e0 + 5, w1 = n0 - 40, w2 = e0 + 155, w3 = n0 + 72.5;
     cad.SetBoxWindow(w0, w1, w2, w3);
     cad.SetViewPort();
+    const std::int32_t n = tr->TriangleCount();
     for (const bool hidden : {false, true}) {
-      tr->SetGroup(9000, hidden ? 1 : 0);
+      // By name, without the triangle hidden, and up to it shown (the TIN's own Draw
+      // clips its edges and goes on).
+      for (std::int32_t t = 9000; t <= n; ++t) tr->SetGroup(t, t == 9000 || !hidden ? 1 : 0);
       cad.Cls();
-      tr->Draw(&cad, 2, 0);  // stops at the triangle, saying nothing
+      tr->Draw(&cad, 2, 0);
+      cad.Refresh();
       const auto by_name = Pixels();
+      EXPECT_GT(Ink(), 600);
+      for (std::int32_t t = 9000; t <= n; ++t) tr->SetGroup(t, t == 9000 && hidden ? 1 : 0);
       for (const unsigned threads : {1u, 3u}) {
         SCOPED_TRACE(::testing::Message() << "origin " << e0 << " hidden " << hidden << " threads " << threads);
         SetPlanThreads(threads);
@@ -243,6 +249,7 @@ TEST_F(RedrawFixture, TinCornerWithoutAPixelRaisesWhereItsOwnDrawRaises) {
         } else {
           EXPECT_THROW(redraw.DrawTin(), base::Error);
         }
+        cad.Refresh();
         EXPECT_EQ(Pixels(), by_name);
       }
     }
