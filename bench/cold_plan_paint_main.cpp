@@ -1,15 +1,17 @@
 // mdv_cold_plan_paint: the plan's paint of a large TIN at full extents, as the window paints
 // it after a command, in a fresh process.
 //
-//   mdv_cold_plan_paint tin=FILE [paints=K]
+//   mdv_cold_plan_paint tin=FILE [paints=K] [threads=T]
 //     the TIN read from FILE (mdv_cold_preview N tin=FILE writes the month-end's ground),
 //     coloured and shown as the program shows a new TIN (fills and outlines), in the
-//     window's own drawing area; K paints (default 1), the first one cold.
+//     window's own drawing area; K paints (default 1), the first one cold; on T threads
+//     (default: the cores the process may run on).
 //
 // Prints one line: width, height (the drawing area in pixels), triangles, paint_ms (wall
 // of the first paint), paint_cpu_ms (CPU of every thread in it), next_ms (the mean wall of
 // the later paints), digest (of the picture's pixels: the same digest, the same picture).
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -23,6 +25,7 @@
 #include "platform/scripted_host.h"
 #include "platform/settings.h"
 #include "program/drawing_window/graf_window.h"
+#include "program/drawing_window/redraw.h"
 #include "program/services/install_folder.h"
 #include "program/services/string_table.h"
 #include "program/workspace/document.h"
@@ -37,7 +40,8 @@ double Ms(Clock::time_point a, Clock::time_point b) {
   return std::chrono::duration<double, std::milli>(b - a).count();
 }
 
-int Run(const std::string& file, int paints) {
+int Run(const std::string& file, int paints, unsigned threads) {
+  drawing_window::SetPlanThreads(threads);
   auto tin = std::make_shared<terrain::TriangleMesh>();
   if (!tin->LoadFromBinary(file)) return 1;
   platform::MemorySettingsStore store;
@@ -89,14 +93,16 @@ int Run(const std::string& file, int paints) {
 int main(int argc, char** argv) {
   std::string file;
   int paints = 1;
+  unsigned threads = 0;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a.rfind("tin=", 0) == 0) file = a.substr(4);
     if (a.rfind("paints=", 0) == 0) paints = std::max(1, std::atoi(a.c_str() + 7));
+    if (a.rfind("threads=", 0) == 0) threads = static_cast<unsigned>(std::max(0, std::atoi(a.c_str() + 8)));
   }
   if (file.empty()) {
     std::fprintf(stderr, "usage: mdv_cold_plan_paint tin=FILE [paints=K]\n");
     return 2;
   }
-  return cold_plan_paint_main::Run(file, paints);
+  return cold_plan_paint_main::Run(file, paints, threads);
 }
