@@ -185,7 +185,8 @@ void DrawTinOnCanvas(drawing::Plandrix& cad, const terrain::TriangleMesh& tin, b
   const float left = static_cast<float>(clip.left) - margin, top = static_cast<float>(clip.top) - margin;
   const float right = static_cast<float>(clip.right) + margin, bottom = static_cast<float>(clip.bottom) + margin;
   // Most triangles of a large TIN at full extents fall within a pixel and draw none: they
-  // are left here, but while the last triangle is hidden, as the last drawn leaves the pen.
+  // are left out, but not while the last triangle is hidden (the last one drawn leaves
+  // the pen where it is).
   drawing::Plandrix::OnePixelTriangles empty = cad.EmptyTriangles(fill, outline);
   if (n > 0 && !shown(tin.Group(n))) empty = {};
   std::vector<std::vector<Kept>> spare;
@@ -257,7 +258,7 @@ void DrawTinOnCanvas(drawing::Plandrix& cad, const terrain::TriangleMesh& tin, b
         find(part, c);
       } catch (...) {
         part.kept.clear();
-        part.raised = c * kPart + 1;  // this thread goes one by one from the part on
+        part.raised = c * kPart + 1;  // the drawing goes one by one from the part on
       }
       {
         const std::lock_guard<std::mutex> lock(mutex);
