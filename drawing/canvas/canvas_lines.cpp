@@ -359,18 +359,42 @@ std::size_t Plandrix::dwPointMarks(std::span<const double> x, std::span<const do
   return done;
 }
 
-std::size_t Plandrix::dwTriangles(std::span<const PixelTriangle> triangles, bool fill,
-                                  bool outline, std::int32_t edge) {
-  if (!Enabled || !Initialised || CanvasShared().gDXFCapture || mZoomCaptureExtents ||
-      Capturing || mDrawMode == platform::kDrawModeInvert || (!fill && !outline) ||
-      mDrawWidth > 1) {
-    return 0;
-  }
-  const float left = ClipRect.Left, right = ClipRect.Right;
-  const float top = ClipRect.Top, bottom = ClipRect.Bottom;
+bool Plandrix::OnePassTriangles(bool fill, bool outline) const {
   // Every corner inside the clip rectangle then rounds the short way.
   constexpr float kNear = SURFACE::kNearLineEnd;
-  if (!(left > -kNear && right < kNear && top > -kNear && bottom < kNear)) return 0;
+  return Enabled && Initialised && !CanvasShared().gDXFCapture && !mZoomCaptureExtents &&
+         !Capturing && mDrawMode != platform::kDrawModeInvert && (fill || outline) &&
+         mDrawWidth <= 1 && ClipRect.Left > -kNear && ClipRect.Right < kNear &&
+         ClipRect.Top > -kNear && ClipRect.Bottom < kNear;
+}
+
+Plandrix::OnePixelTriangles Plandrix::EmptyTriangles(bool fill, bool outline) const {
+  OnePixelTriangles e;
+  e.any = OnePassTriangles(fill, outline) && BackBuffer.PlainTriangles(outline) &&
+          gdi::PenTrianglesDrawable(BackBuffer.hDC(), &e.box);
+  e.left = ClipRect.Left, e.right = ClipRect.Right, e.top = ClipRect.Top, e.bottom = ClipRect.Bottom;
+  return e;
+}
+
+// Inside the clip rectangle and the device's box dwTriangles hands the triangle to the
+// raster, which finds no span (no two rows) and no segment (no length) in it.
+bool Plandrix::OnePixelTriangles::DrawsNothing(const PixelTriangle& t) const {
+  if (!any) return false;
+  for (int k = 0; k < 3; ++k) {
+    if (!(t.x[k] >= left && t.x[k] <= right && t.y[k] >= top && t.y[k] <= bottom)) return false;
+  }
+  const gdi::POINT p{SURFACE::NearLineEnd(t.x[0]), SURFACE::NearLineEnd(t.y[0])};
+  for (int k = 1; k < 3; ++k) {
+    if (SURFACE::NearLineEnd(t.x[k]) != p.x || SURFACE::NearLineEnd(t.y[k]) != p.y) return false;
+  }
+  return p.x >= box.left && p.x < box.right && p.y >= box.top && p.y < box.bottom;
+}
+
+std::size_t Plandrix::dwTriangles(std::span<const PixelTriangle> triangles, bool fill,
+                                  bool outline, std::int32_t edge) {
+  if (!OnePassTriangles(fill, outline)) return 0;
+  const float left = ClipRect.Left, right = ClipRect.Right;
+  const float top = ClipRect.Top, bottom = ClipRect.Bottom;
   BackBuffer.DrawWidth(mDrawWidth);
   // Where the outline follows, the polygon's own outline (the same pixels) is drawn over.
   const auto edge_colour = static_cast<gdi::COLORREF>(BackBuffer.LineColorOf(edge));

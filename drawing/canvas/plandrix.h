@@ -358,6 +358,17 @@ class Plandrix : public base::Dispatch<Plandrix> {
   // pen width are left as after those calls.
   std::size_t dwTriangles(std::span<const PixelTriangle> triangles, bool fill, bool outline,
                           std::int32_t edge);
+  // Triangles whose corners round to one pixel, which dwTriangles (as the canvas now
+  // stands, with these `fill` and `outline`) draws as no pixel at all: a caller may leave
+  // them out, but for its last, whose outline leaves the pen's position. Empty when
+  // dwTriangles would not draw in one pass.
+  struct OnePixelTriangles {
+    bool any = false;
+    float left = 0, top = 0, right = 0, bottom = 0;  // the clip rectangle
+    platform::gdi::RECT box{};                        // the device's clip box
+    bool DrawsNothing(const PixelTriangle& t) const;
+  };
+  OnePixelTriangles EmptyTriangles(bool fill, bool outline) const;
   // The bound setters: nothing before Init; a pair of bounds given in reverse is
   // swapped, in the caller's variables too. SetBoxWindow sets the window and the
   // extents; SetView only the window, saving the previous one as the last window.
@@ -526,6 +537,8 @@ class Plandrix : public base::Dispatch<Plandrix> {
   std::shared_ptr<CDIB> BackPicture;
   bool Initialised = false;
   std::vector<platform::gdi::PenStroke> stroke_scratch_;  // dwPointMarks' block of lines
+  // Whether dwTriangles draws in one pass as the canvas stands.
+  bool OnePassTriangles(bool fill, bool outline) const;
   std::vector<platform::gdi::PenTriangle> triangle_scratch_;  // dwTriangles' block
   rect_type CtlRect;
   rect_type CtlRectOrigin;

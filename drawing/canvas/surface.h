@@ -117,6 +117,8 @@ class SURFACE {
   // anti-aliased lines, knots, another style or width.
   std::size_t xTriangles(const platform::gdi::PenTriangle* triangles, std::size_t count,
                          bool fill, bool as_lines);
+  // Whether xTriangles draws as the surface stands.
+  bool PlainTriangles(bool as_lines) const;
   void xPolyGon();
   void xTextRect(double x1, double y1, double x2, double y2, const std::string& Text,
                  float Angle, const std::string& FontName, double FontSize,

@@ -118,12 +118,14 @@ bool SURFACE::xStrokes(const gdi::PenStroke* lines, std::size_t count, std::size
   return gdi::DrawPenStrokes(hDC(), lines, count, group);
 }
 
+bool SURFACE::PlainTriangles(bool as_lines) const {
+  return !(as_lines && CanvasShared().gAntialiasing) && CanvasShared().gKnotStyle == cwTransparent &&
+         draw_style_ == gdi::PS_SOLID && draw_width_ <= 1 && gdi::PenTrianglesDrawable(hDC());
+}
+
 std::size_t SURFACE::xTriangles(const gdi::PenTriangle* triangles, std::size_t count, bool fill,
                                 bool as_lines) {
-  if ((as_lines && CanvasShared().gAntialiasing) || CanvasShared().gKnotStyle != cwTransparent ||
-      draw_style_ != gdi::PS_SOLID || draw_width_ > 1) {
-    return 0;
-  }
+  if (!PlainTriangles(as_lines)) return 0;
   return gdi::DrawPenTriangles(hDC(), triangles, count, fill, as_lines);
 }
 

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include <cstdint>
 #include <functional>
 #include <random>
@@ -360,14 +362,50 @@ TEST_F(CanvasTriangles, OnePassRefusesWhatItDoesNotDrawPlainly) {
       {"anti-aliased lines", [&] { canvas->Antialiasing(true); },
        [&] { canvas->Antialiasing(false); }},
   };
+  // A triangle within a pixel is left out only where the pass would draw it.
+  const Plandrix::PixelTriangle dot{{40.1f, 40.2f, 40.3f}, {30.1f, 30.3f, 29.8f}, kRed};
   for (const auto& c : cases) {
     c.set();
     EXPECT_EQ(canvas->dwTriangles(one, true, true, 0), 0u) << c.what;
+    EXPECT_FALSE(canvas->EmptyTriangles(true, true).DrawsNothing(dot)) << c.what;
     c.reset();
     EXPECT_EQ(InkCount(), 0) << c.what;
   }
+  EXPECT_TRUE(canvas->EmptyTriangles(true, true).DrawsNothing(dot));
   EXPECT_EQ(canvas->dwTriangles(one, true, true, 0), 1u);
   EXPECT_GT(InkCount(), 0);
+}
+
+// What EmptyTriangles calls nothing the pass draws as nothing: drawn before another
+// triangle, it leaves the pixels of that one alone; anything else it does not call nothing.
+TEST_F(CanvasTriangles, TrianglesWithinAPixelAreThoseThePassDrawsAsNothing) {
+  const Plandrix::PixelTriangle after{{70, 90, 80}, {10, 12, 25}, 0x00FF00};
+  const struct {
+    const char* what;
+    Plandrix::PixelTriangle t;
+    bool nothing;
+  } cases[] = {
+      {"within a pixel", {{40.1f, 40.2f, 40.3f}, {30.1f, 30.3f, 29.8f}, kRed}, true},
+      {"on one pixel's corner rounding", {{39.6f, 40.4f, 40.0f}, {29.6f, 30.4f, 30.0f}, kRed}, true},
+      {"across two pixels' columns", {{40.4f, 40.6f, 40.5f}, {30.1f, 30.2f, 30.3f}, kRed}, false},
+      {"across two pixels' rows", {{40.1f, 40.2f, 40.3f}, {30.4f, 30.6f, 30.5f}, kRed}, false},
+      {"a flat sliver", {{40.1f, 43.0f, 40.3f}, {30.1f, 30.2f, 30.3f}, kRed}, false},
+      {"a corner off the view", {{-0.4f, -0.2f, -0.3f}, {30.1f, 30.2f, 30.3f}, kRed}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const bool fill : {true, false}) {
+      EXPECT_EQ(canvas->EmptyTriangles(fill, true).DrawsNothing(c.t), c.nothing);
+      if (!c.nothing) continue;
+      const std::array<Plandrix::PixelTriangle, 2> both{c.t, after};
+      canvas->Cls();
+      EXPECT_EQ(canvas->dwTriangles(std::span(both).subspan(1), fill, true, 0x000080), 1u);
+      const auto alone = canvas_test::Pixels(*canvas, 120, 90);
+      canvas->Cls();
+      EXPECT_EQ(canvas->dwTriangles(both, fill, true, 0x000080), 2u);
+      EXPECT_EQ(canvas_test::Pixels(*canvas, 120, 90), alone);
+    }
+  }
 }
 
 }  // namespace canvas_polygons_test

@@ -448,6 +448,9 @@ struct PenTriangle {
 // copy or a bitmap other than 32 bits.
 std::size_t DrawPenTriangles(HDC dc, const PenTriangle* triangles, std::size_t count, bool fill,
                              bool as_lines);
+// Whether DrawPenTriangles draws on `dc` as it stands (else it draws none); `box`, when
+// given, gets the clip box every corner must lie in.
+bool PenTrianglesDrawable(HDC dc, RECT* box = nullptr);
 // count = 3n + 1 (start point, then two control points and an end point per curve);
 // false otherwise.
 bool PolyBezier(HDC dc, const POINT* points, int count);

@@ -586,14 +586,27 @@ bool DrawPenStrokes(HDC dc, const PenStroke* strokes, std::size_t count, std::si
   return true;
 }
 
+namespace {
+
+bool PenTrianglesTarget(detail::DcObj* d, detail::Target& t) {
+  return d && !d->recorder && detail::GetTarget(d, &t) && !t.clip.region && d->rop2 == R2_COPYPEN &&
+         t.surface.format == detail::PixelFormat::kBgrx32;
+}
+
+}  // namespace
+
+bool PenTrianglesDrawable(HDC dc, RECT* box) {
+  detail::Target t;
+  if (!PenTrianglesTarget(detail::LookupDc(dc), t)) return false;
+  if (box) *box = t.clip.box;
+  return true;
+}
+
 std::size_t DrawPenTriangles(HDC dc, const PenTriangle* triangles, std::size_t count, bool fill,
                              bool as_lines) {
   detail::DcObj* d = detail::LookupDc(dc);
   detail::Target t;
-  if (!d || d->recorder || !detail::GetTarget(d, &t) || t.clip.region || d->rop2 != R2_COPYPEN ||
-      t.surface.format != detail::PixelFormat::kBgrx32) {
-    return 0;
-  }
+  if (!PenTrianglesTarget(d, t)) return 0;
   const RECT box = t.clip.box;
   const detail::Surface& s = t.surface;
   COLORREF fill_colour = 0, stroke_colour = 0;

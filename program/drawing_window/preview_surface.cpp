@@ -1,8 +1,5 @@
 #include "program/drawing_window/preview_surface.h"
 
-#if defined(__linux__)
-#include <sched.h>
-#endif
 
 #include <algorithm>
 #include <atomic>
@@ -15,6 +12,7 @@
 
 #include "drawing/canvas/daviv3i.h"
 #include "program/drawing_window/tin_thinning.h"
+#include "program/drawing_window/window_helpers_p.h"
 #include "terrain/model/status.h"
 #include "terrain/model/triangle_mesh.h"
 
@@ -314,12 +312,7 @@ void SetPreviewThreads(unsigned threads) { g_threads = threads; }
 
 unsigned PreviewThreads() {
   if (const unsigned set = g_threads.load(); set > 0) return set;
-#if defined(__linux__)
-  // A process held to a few cores thins on those, not on threads taking turns.
-  cpu_set_t cores;
-  if (sched_getaffinity(0, sizeof(cores), &cores) == 0) return static_cast<unsigned>(std::max(1, CPU_COUNT(&cores)));
-#endif
-  return std::max(1u, std::thread::hardware_concurrency());
+  return ProcessCores();
 }
 
 SampledTin SampleTin(const terrain::TriangleMesh& tr, std::int32_t triangles, double cx, double cy, double cz,

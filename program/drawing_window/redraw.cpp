@@ -2,13 +2,18 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <system_error>
+#include <thread>
 #include <variant>
 
 #include "base/error.h"
@@ -82,6 +87,8 @@ std::string PointDxfLayer(const std::string& recorded) {
   return recorded;
 }
 
+std::atomic<unsigned> g_plan_threads{0};
+
 // Outlines and fills of a TIN as its own Draw makes them (its hidden groups left out, the
 // mesh's fill colour for triangles without one, fill before outline, in index order), but
 // through the canvas's typed calls instead of argument arrays by name. A triangle wholly
@@ -117,6 +124,30 @@ void DrawTinOnCanvas(drawing::Plandrix& cad, const terrain::TriangleMesh& tin, b
     if (fill) cad.dwPolyGon(x, y, 4, fill_colour(t));
     if (outline) cad.dwPolyLine(x, y, 4, tin.EdgeColor());
   };
+  std::int32_t group = 0;
+  bool hidden = false, known = false;
+  const auto shown = [&](std::int32_t g) {
+    if (!known || g != group) {
+      group = g;
+      known = true;
+      try {
+        hidden = base::Compare(tin.ClassProperty("K" + std::to_string(g) + "-Hidden"),
+                               Variant(std::int32_t{1})) == 0;
+      } catch (const base::Error&) {
+        hidden = false;
+      }
+    }
+    return !hidden;
+  };
+  const std::int32_t n = tin.TriangleCount();
+  if (!cull) {
+    for (std::int32_t t = 1; t <= n; ++t) {
+      if (!shown(tin.Group(t))) continue;
+      corners(t);
+      draw_one(t);
+    }
+    return;
+  }
   // Triangles on screen wait in blocks for the canvas's one-pass drawing, which takes them
   // while the canvas draws plainly and each lies inside the view.
   std::vector<drawing::Plandrix::PixelTriangle> block;
@@ -135,56 +166,178 @@ void DrawTinOnCanvas(drawing::Plandrix& cad, const terrain::TriangleMesh& tin, b
     block.clear();
     numbers.clear();
   };
-  std::int32_t group = 0;
-  bool hidden = false, known = false;
-  const std::int32_t n = tin.TriangleCount();
-  for (std::int32_t t = 1; t <= n; ++t) {
-    const std::int32_t g = tin.Group(t);
-    if (!known || g != group) {
-      group = g;
-      known = true;
-      try {
-        hidden = base::Compare(tin.ClassProperty("K" + std::to_string(g) + "-Hidden"),
-                               Variant(std::int32_t{1})) == 0;
-      } catch (const base::Error&) {
-        hidden = false;
+  // The triangles in parts: the threads read each part's corners, take them to pixels and
+  // pass over those off the buffer; this thread draws the parts in order, a few parts
+  // behind at most. A corner whose pixel raises stops its part there: from that triangle
+  // on this thread goes one by one, as the drawing had always gone.
+  struct Kept {
+    drawing::Plandrix::PixelTriangle p;
+    std::int32_t t, group;
+  };
+  struct Part {
+    std::vector<Kept> kept;
+    std::int32_t raised = 0;  // the triangle whose pixels raised; 0 when none did
+    bool ready = false;
+  };
+  constexpr std::int32_t kPart = 4096;
+  const std::int32_t parts = (n + kPart - 1) / kPart;
+  const terrain::MeshTriangleReader reader = tin.TriangleReader();
+  const float left = static_cast<float>(clip.left) - margin, top = static_cast<float>(clip.top) - margin;
+  const float right = static_cast<float>(clip.right) + margin, bottom = static_cast<float>(clip.bottom) + margin;
+  // Most triangles of a large TIN at full extents fall within a pixel and draw none: they
+  // are left out, but not while the last triangle is hidden (the last one drawn leaves
+  // the pen where it is).
+  drawing::Plandrix::OnePixelTriangles empty = cad.EmptyTriangles(fill, outline);
+  if (n > 0 && !shown(tin.Group(n))) empty = {};
+  std::vector<std::vector<Kept>> spare;
+  std::mutex mutex;
+  // Each part is listed apart and put in its place once whole: parts side by side would
+  // share cache lines at every triangle kept.
+  const auto find = [&](Part& part, std::int32_t c) {
+    const std::int32_t from = c * kPart + 1, to = std::min(n, from + kPart - 1);
+    std::vector<Kept> kept;
+    {
+      // A list a drawn part gave back: fresh pages for every part had been most of the time.
+      const std::lock_guard<std::mutex> lock(mutex);
+      if (!spare.empty()) {
+        kept = std::move(spare.back());
+        spare.pop_back();
       }
     }
-    if (hidden) continue;
-    corners(t);
-    if (!cull) {
-      draw_one(t);
-      continue;
-    }
-    drawing::Plandrix::PixelTriangle p{};
-    float lo_x = 0, hi_x = 0, lo_y = 0, hi_y = 0;
-    for (std::size_t k = 1; k <= 3; ++k) {
-      float px = 0, py = 0;
+    kept.reserve(static_cast<std::size_t>(kPart));
+    std::int32_t raised = 0;
+    for (std::int32_t t = from; t <= to && raised == 0; ++t) {
+      const auto at = static_cast<std::size_t>(t);
+      if (t + 8 <= to) reader.Prefetch(at + 8);
+      Kept k{};
+      float lo_x = 0, hi_x = 0, lo_y = 0, hi_y = 0;
       try {
-        px = cad.xToPix(x[k]);
-        py = cad.yToPix(y[k]);
+        for (int v = 0; v < 3; ++v) {
+          const terrain::TerrainPoint q = reader.Vertex(at, v);
+          const double wx = view == 2 ? q.Y : q.X, wy = view != 0 ? q.Z : q.Y;
+          const float px = cad.xToPix(wx), py = cad.yToPix(wy);
+          k.p.x[v] = px;
+          k.p.y[v] = py;
+          lo_x = v == 0 ? px : std::min(lo_x, px);
+          hi_x = v == 0 ? px : std::max(hi_x, px);
+          lo_y = v == 0 ? py : std::min(lo_y, py);
+          hi_y = v == 0 ? py : std::max(hi_y, py);
+        }
+      } catch (...) {
+        raised = t;
+        continue;
+      }
+      // The last triangle is always drawn, so the pen is left as the mesh's Draw leaves it.
+      if (t < n && (hi_x < left || hi_y < top || lo_x > right || lo_y > bottom)) continue;
+      if (t < n && empty.DrawsNothing(k.p)) continue;
+      k.p.fill = fill ? fill_colour(t) : 0;
+      k.t = t;
+      k.group = tin.Group(t);
+      kept.push_back(k);
+    }
+    part.kept = std::move(kept);
+    part.raised = raised;
+  };
+  std::vector<Part> found(static_cast<std::size_t>(parts));
+  std::condition_variable changed;
+  std::int32_t next = 0, drawn = 0;
+  bool stop = false;
+  const unsigned helpers = std::min<unsigned>(PlanThreads(), static_cast<unsigned>(parts)) - (parts > 0 ? 1 : 0);
+  const std::int32_t ahead = 8 * static_cast<std::int32_t>(helpers) + 8;
+  const auto work = [&] {
+    for (;;) {
+      std::int32_t c = 0;
+      {
+        std::unique_lock<std::mutex> lock(mutex);
+        changed.wait(lock, [&] { return stop || next >= parts || next < drawn + ahead; });
+        if (stop || next >= parts) return;
+        c = next++;
+      }
+      Part& part = found[static_cast<std::size_t>(c)];
+      try {
+        find(part, c);
+      } catch (...) {
+        part.kept.clear();
+        part.raised = c * kPart + 1;  // the drawing goes one by one from the part on
+      }
+      {
+        const std::lock_guard<std::mutex> lock(mutex);
+        part.ready = true;
+      }
+      changed.notify_all();
+    }
+  };
+  std::vector<std::jthread> pool;
+  // The helpers end before the drawing leaves, whichever way it leaves.
+  struct Ending {
+    std::mutex& mutex;
+    std::condition_variable& changed;
+    bool& stop;
+    std::vector<std::jthread>& pool;
+    ~Ending() {
+      {
+        const std::lock_guard<std::mutex> lock(mutex);
+        stop = true;
+      }
+      changed.notify_all();
+      pool.clear();
+    }
+  } ending{mutex, changed, stop, pool};
+  try {
+    for (unsigned k = 0; k < helpers; ++k) pool.emplace_back(work);
+  } catch (const std::system_error&) {
+    // Fewer threads, the same picture.
+  }
+  for (std::int32_t c = 0; c < parts; ++c) {
+    Part& part = found[static_cast<std::size_t>(c)];
+    bool mine = false;
+    {
+      std::unique_lock<std::mutex> lock(mutex);
+      if (next == c) {
+        next = c + 1;
+        mine = true;
+      } else {
+        changed.wait(lock, [&] { return part.ready; });
+      }
+    }
+    if (mine) find(part, c);
+    for (const Kept& k : part.kept) {
+      if (!shown(k.group)) continue;
+      block.push_back(k.p);
+      numbers.push_back(k.t);
+      if (block.size() == kBlock) flush();
+    }
+    const std::int32_t raised = part.raised;
+    part.kept.clear();
+    {
+      const std::lock_guard<std::mutex> lock(mutex);
+      spare.push_back(std::move(part.kept));
+      drawn = c + 1;
+    }
+    changed.notify_all();
+    if (raised == 0) continue;
+    for (std::int32_t t = raised; t <= n; ++t) {
+      if (!shown(tin.Group(t))) continue;
+      corners(t);
+      drawing::Plandrix::PixelTriangle p{};
+      try {
+        for (std::size_t v = 1; v <= 3; ++v) {
+          p.x[v - 1] = cad.xToPix(x[v]);
+          p.y[v - 1] = cad.yToPix(y[v]);
+        }
       } catch (...) {
         flush();  // the triangles before it are drawn, as one by one
         throw;
       }
-      p.x[k - 1] = px;
-      p.y[k - 1] = py;
-      lo_x = k == 1 ? px : std::min(lo_x, px);
-      hi_x = k == 1 ? px : std::max(hi_x, px);
-      lo_y = k == 1 ? py : std::min(lo_y, py);
-      hi_y = k == 1 ? py : std::max(hi_y, py);
+      const auto [lx, hx] = std::minmax({p.x[0], p.x[1], p.x[2]});
+      const auto [ly, hy] = std::minmax({p.y[0], p.y[1], p.y[2]});
+      if (t < n && (hx < left || hy < top || lx > right || ly > bottom)) continue;
+      p.fill = fill ? fill_colour(t) : 0;
+      block.push_back(p);
+      numbers.push_back(t);
+      if (block.size() == kBlock) flush();
     }
-    // The last triangle is always drawn, so the pen is left as the mesh's Draw leaves it.
-    if (t < n && (hi_x < static_cast<float>(clip.left) - margin ||
-                  hi_y < static_cast<float>(clip.top) - margin ||
-                  lo_x > static_cast<float>(clip.right) + margin ||
-                  lo_y > static_cast<float>(clip.bottom) + margin)) {
-      continue;
-    }
-    p.fill = fill ? fill_colour(t) : 0;
-    block.push_back(p);
-    numbers.push_back(t);
-    if (block.size() == kBlock) flush();
+    break;
   }
   flush();
 }
@@ -354,6 +507,13 @@ double GrafRedraw::PixToWorld(double pixels) const {
 }
 
 // --- Redraw ------------------------------------------------------------------------------
+
+void SetPlanThreads(unsigned threads) { g_plan_threads = threads; }
+
+unsigned PlanThreads() {
+  if (const unsigned set = g_plan_threads.load(); set > 0) return set;
+  return ProcessCores();
+}
 
 void GrafRedraw::Redraw() {
   drawing::Plandrix& cad = *doc_.CAD;

@@ -142,4 +142,9 @@ class GrafRedraw {
   std::string shown_extents_;  // the text ShowExtents last showed
 };
 
+// The threads the plan's TIN finds its pixels on: the cores this process may run on,
+// or, when set (tests: the picture does not depend on it), that many; 0 sets it back.
+void SetPlanThreads(unsigned threads);
+unsigned PlanThreads();
+
 }  // namespace mdv::drawing_window

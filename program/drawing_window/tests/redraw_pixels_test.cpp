@@ -25,6 +25,7 @@
 #include "platform/gdi/gdi.h"
 #include "program/drawing_window/redraw.h"
 #include "program/drawing_window/tests/redraw_fixture.h"
+#include "program/drawing_window/tests/site_tin.h"
 #include "program/services/install_folder.h"
 #include "program/services/layers.h"
 #include "program/services/number_text.h"
@@ -129,6 +130,127 @@ TEST_F(RedrawFixture, TinThroughTheTypedCallKeepsThePixelsOfItsOwnDraw) {
           cad.Refresh();
           EXPECT_EQ(typed, Pixels());
         }
+      }
+    }
+  }
+}
+
+// A large TIN at full extents: most triangles fall within a pixel, found on threads and
+// left out where they draw none. The pixels and the pen's last position stay those of the
+// TIN's own Draw, on one thread and on three, at the origin and at a national grid's, for
+// a thin and a wide pen, with the last triangle shown and hidden.
+TEST_F(RedrawFixture, TinWithinPixelsKeepsThePixelsOfItsOwnDrawOnAnyThreads) {
+  auto m = AddModel();
+  Set("TriPaint", std::int32_t{2});
+  Set("ColorTri", std::int32_t{1});
+  drawing::Plandrix& cad = *doc.CAD;
+  struct Restore {
+    ~Restore() { SetPlanThreads(0); }
+  } restore;
+  const struct {
+    double e0, n0;
+  } origins[] = {{0, 0}, {site_tin::kNationalE, site_tin::kNationalN}};
+  for (const auto& o : origins) {
+    // 121 x 121 points 0.3 m apart (28,800 triangles), about 0.4 pixels each; the
+    // window leaves the site's western part off the buffer.
+    auto tr = site_tin::SiteTin(121, 0.3, o.e0, o.n0);
+    tr->SetClassProperty("LayerVisible", Variant(std::int32_t{1}));
+    m->Tr = tr;
+    redraw.SetTrColors(*tr);
+    for (std::int32_t t = 1; t <= tr->TriangleCount(); t += 97) tr->SetGroup(t, 1);
+    tr->SetClassProperty("K1-Hidden", Variant(std::int32_t{1}));
+    double w0 = o.e0 + 5, w1 = o.n0 - 40, w2 = o.e0 + 155, w3 = o.n0 + 72.5;
+    cad.SetBoxWindow(w0, w1, w2, w3);
+    cad.SetViewPort();
+    const std::int32_t last = tr->TriangleCount();
+    for (const bool last_hidden : {false, true}) {
+      tr->SetGroup(last, last_hidden ? 1 : 0);
+      for (const std::int32_t width : {1, 3}) {
+        cad.DrawWidth(width);
+        cad.Cls();
+        tr->Draw(&cad, 2, 0);
+        cad.Refresh();
+        const auto by_name = Pixels();
+        platform::gdi::POINT by_name_at{};
+        platform::gdi::MoveToEx(cad.hDC(), 0, 0, &by_name_at);
+        for (const unsigned threads : {1u, 3u}) {
+          SCOPED_TRACE(::testing::Message() << "origin " << o.e0 << " last hidden " << last_hidden
+                                            << " width " << width << " threads " << threads);
+          SetPlanThreads(threads);
+          cad.DrawWidth(width);
+          redraw.Redraw();
+          EXPECT_EQ(Pixels(), by_name);
+          platform::gdi::POINT at{};
+          platform::gdi::MoveToEx(cad.hDC(), 0, 0, &at);
+          EXPECT_EQ(at.x, by_name_at.x);
+          EXPECT_EQ(at.y, by_name_at.y);
+        }
+      }
+    }
+  }
+}
+
+// A triangle of a large TIN whose corner has no pixel (far beyond single precision) raises
+// once the triangles before it are drawn, on any threads; hidden, it is passed over.
+TEST_F(RedrawFixture, TinCornerWithoutAPixelRaisesAfterTheTrianglesBeforeIt) {
+  auto m = AddModel();
+  Set("TriPaint", std::int32_t{2});
+  drawing::Plandrix& cad = *doc.CAD;
+  struct Restore {
+    ~Restore() { SetPlanThreads(0); }
+  } restore;
+  for (const double e0 : {0.0, site_tin::kNationalE}) {
+    const double n0 = e0 == 0 ? 0 : site_tin::kNationalN;
+    const auto site = site_tin::SiteTin(101, 0.3, e0, n0);
+    // The site's triangles with one reaching 1e300 m east put in at number 9,000.
+    auto tr = std::make_shared<terrain::TriangleMesh>();
+    for (std::int32_t p = 1; p <= site->PointCount(); ++p) {
+      double x = 0, y = 0, z = 0;
+      site->GetPoint(p, x, y, z);
+      tr->AddPoint(x, y, z);
+    }
+    tr->AddPoint(1e300, n0, 0);
+    const std::int32_t far = tr->PointCount();
+    const auto add = [&](std::int32_t a, std::int32_t b, std::int32_t c) {
+      double x[3], y[3], z[3];
+      const std::int32_t v[3] = {a, b, c};
+      for (int k = 0; k < 3; ++k) tr->GetPoint(v[k], x[k], y[k], z[k]);
+      tr->AddTriangle(x[0], y[0], z[0], a, x[1], y[1], z[1], b, x[2], y[2], z[2], c);
+    };
+    for (std::int32_t t = 1; t <= site->TriangleCount(); ++t) {
+      if (t == 9000) add(1, 2, far);
+      std::int32_t a = 0, b = 0, c = 0;
+      site->GetTriangleIndexes(t, a, b, c);
+      add(a, b, c);
+    }
+    tr->SetClassProperty("LayerVisible", Variant(std::int32_t{1}));
+    tr->SetClassProperty("K1-Hidden", Variant(std::int32_t{1}));
+    m->Tr = tr;
+    double w0 = e0 + 5, w1 = n0 - 40, w2 = e0 + 155, w3 = n0 + 72.5;
+    cad.SetBoxWindow(w0, w1, w2, w3);
+    cad.SetViewPort();
+    const std::int32_t n = tr->TriangleCount();
+    for (const bool hidden : {false, true}) {
+      // By name, without the triangle hidden, and up to it shown (the TIN's own Draw
+      // clips its edges and goes on).
+      for (std::int32_t t = 9000; t <= n; ++t) tr->SetGroup(t, t == 9000 || !hidden ? 1 : 0);
+      cad.Cls();
+      tr->Draw(&cad, 2, 0);
+      cad.Refresh();
+      const auto by_name = Pixels();
+      EXPECT_GT(Ink(), 600);
+      for (std::int32_t t = 9000; t <= n; ++t) tr->SetGroup(t, t == 9000 && hidden ? 1 : 0);
+      for (const unsigned threads : {1u, 3u}) {
+        SCOPED_TRACE(::testing::Message() << "origin " << e0 << " hidden " << hidden << " threads " << threads);
+        SetPlanThreads(threads);
+        cad.Cls();
+        if (hidden) {
+          redraw.DrawTin();
+        } else {
+          EXPECT_THROW(redraw.DrawTin(), base::Error);
+        }
+        cad.Refresh();
+        EXPECT_EQ(Pixels(), by_name);
       }
     }
   }
