@@ -58,6 +58,14 @@ class StatusTest : public ::testing::Test {
   void SetUp() override { TakeCancel(); }
   void TearDown() override { TakeCancel(); }
 
+  // `s` reports to `log`, which answers Esc with a stop, a second passing every report.
+  void ListenCancelling(Status& s, EventLog& log) {
+    log.Connect(s);
+    log.answer_cancel = true;
+    s.Listen();
+    host_.SetClockStep(1000);
+  }
+
   ScriptedHost host_;
   ScopedHost scope_{host_};
 };
@@ -247,10 +255,7 @@ TEST_F(StatusTest, StaleCancelDoesNotStopTheNextOperation) {
     SCOPED_TRACE(c.name);
     Status s;
     EventLog log;
-    log.Connect(s);
-    log.answer_cancel = true;
-    s.Listen();
-    host_.SetClockStep(1000);
+    ListenCancelling(s, log);
 
     // An operation ends with an untimed last report and does not test the flag.
     host_.QueueEscKey(true);
@@ -322,10 +327,7 @@ TEST_F(StatusTest, QuietReportsShowWithinTheirCallersShare) {
 TEST_F(StatusTest, ASilentThreadReachesNoneOfTheCallersReporting) {
   Status s;
   EventLog log;
-  log.Connect(s);
-  log.answer_cancel = true;
-  s.Listen();
-  host_.SetClockStep(1000);
+  ListenCancelling(s, log);
   host_.QueueEscKey(true);
   s.SendEvents(10);
   ASSERT_TRUE(CancelPending());  // the operation's cancel, not yet taken
@@ -422,10 +424,7 @@ TEST_F(StatusTest, QuietReportsReadEscOnlyWhereTheWorkMayStop) {
 TEST_F(StatusTest, ASilentThreadsQuietWorkStopsWhereItsCallerSaysSo) {
   Status s;
   EventLog log;
-  log.Connect(s);
-  log.answer_cancel = true;
-  s.Listen();
-  host_.SetClockStep(1000);
+  ListenCancelling(s, log);
   host_.QueueEscKey(true);
   struct Case {
     bool given, set, stops, unwinds;
