@@ -10,9 +10,9 @@
 #include <thread>
 #include <vector>
 
+#include "base/cores.h"
 #include "drawing/canvas/daviv3i.h"
 #include "program/drawing_window/tin_thinning.h"
-#include "program/drawing_window/window_helpers_p.h"
 #include "terrain/model/status.h"
 #include "terrain/model/triangle_mesh.h"
 
@@ -312,7 +312,7 @@ void SetPreviewThreads(unsigned threads) { g_threads = threads; }
 
 unsigned PreviewThreads() {
   if (const unsigned set = g_threads.load(); set > 0) return set;
-  return ProcessCores();
+  return base::ProcessCores();
 }
 
 SampledTin SampleTin(const terrain::TriangleMesh& tr, std::int32_t triangles, double cx, double cy, double cz,

@@ -16,6 +16,7 @@
 #include <thread>
 #include <variant>
 
+#include "base/cores.h"
 #include "base/error.h"
 #include "base/numbers.h"
 #include "base/text_case.h"
@@ -512,7 +513,7 @@ void SetPlanThreads(unsigned threads) { g_plan_threads = threads; }
 
 unsigned PlanThreads() {
   if (const unsigned set = g_plan_threads.load(); set > 0) return set;
-  return ProcessCores();
+  return base::ProcessCores();
 }
 
 void GrafRedraw::Redraw() {

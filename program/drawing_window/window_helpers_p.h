@@ -25,8 +25,4 @@ base::Variant SettingOf(workspace::Document& d, const char* key);
 // A property's text; empty when it has none.
 std::string TextOf(const base::Variant& v);
 
-// The cores this process may run on (its affinity mask): a process held to one core
-// works as one thread, not as many taking turns.
-unsigned ProcessCores();
-
 }  // namespace mdv::drawing_window

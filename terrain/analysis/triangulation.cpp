@@ -21,6 +21,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/cores.h"
 #include "base/numbers.h"
 #include "terrain/analysis/exact_predicates_p.h"
 #include "terrain/analysis/on_threads_p.h"
@@ -36,7 +37,6 @@
 #include <malloc.h>
 #endif
 #if defined(__linux__)
-#include <sched.h>
 #include <sys/mman.h>
 #include <unistd.h>
 #endif
@@ -463,13 +463,7 @@ void TouchOnThreads(void* begin, std::size_t bytes, unsigned threads) {
 unsigned TriangulationThreads() {
   const unsigned threads = g_threads.load();
   if (threads > 0) return threads;
-#if defined(__linux__)
-  // The cores this process may run on: a process held to one core runs as one thread,
-  // not as many taking turns.
-  cpu_set_t cores;
-  if (sched_getaffinity(0, sizeof(cores), &cores) == 0) return static_cast<unsigned>(std::max(1, CPU_COUNT(&cores)));
-#endif
-  return std::max(1u, std::thread::hardware_concurrency());
+  return base::ProcessCores();
 }
 
 bool SortSetupVertices(TriangulationSetup& setup, const PointTable& points, std::int32_t n,
